@@ -1,0 +1,95 @@
+// The user-interface host: every message box, question, status cell and verbose-list line
+// of the system goes through one Host. Command-line runs use the headless host (never waits
+// for a person); manual mode uses the web console; tests use the scripted host.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexra::platform::ui {
+
+enum class Icon { none, critical, question, exclamation, information };
+enum class Buttons { ok, ok_cancel, abort_retry_ignore, yes_no_cancel, yes_no, retry_cancel };
+enum class Answer { ok, cancel, abort, retry, ignore, yes, no };
+
+struct Box {
+  std::string text;
+  std::string title;          // empty: the program's own title
+  Icon icon = Icon::none;
+  Buttons buttons = Buttons::ok;
+  int default_button = 1;     // 1-based, as the buttons are listed
+  bool fatal = false;         // the program ends after this box
+};
+
+// The answer a box gives when nobody is there to press a button: its default button.
+Answer default_answer(const Box& box);
+
+// A free-text question (support query and the like).
+struct Question {
+  std::string prompt;
+  std::string title;
+  std::string default_answer;
+  bool filter = false;        // refuse , TAB LF CR " ' ;
+  int max_length = 0;         // >0: an answer must be shorter than this
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Shows a box and returns the button pressed.
+  virtual Answer message_box(const Box& box) = 0;
+  // Asks for a text; nullopt when cancelled.
+  virtual std::optional<std::string> ask(const Question& q) = 0;
+  // The main window's status cell (row 0 of the status bar, column col).
+  virtual void set_status_cell(int col, const std::string& text) = 0;
+  // One line added at the top of the verbose list.
+  virtual void verbose_add(const std::string& line) = 0;
+  // Lets pending events run ("DoEvents"). Headless: nothing.
+  virtual void pump() = 0;
+  // Whether a person can answer (console) or not (headless, scripted).
+  virtual bool interactive() const = 0;
+};
+
+// Command-line runs: every box becomes an error line through `log_error` (which the status log
+// forces to the daily file) and gets its default answer at once. A fatal box does not end
+// the process here: the caller unwinds and the run ends with a non-zero exit status.
+class HeadlessHost : public Host {
+ public:
+  using LogFn = std::function<void(const std::string&)>;
+  explicit HeadlessHost(LogFn log_error) : log_error_(std::move(log_error)) {}
+  Answer message_box(const Box& box) override;
+  std::optional<std::string> ask(const Question& q) override;
+  void set_status_cell(int col, const std::string& text) override;
+  void verbose_add(const std::string& line) override;
+  void pump() override {}
+  bool interactive() const override { return false; }
+
+  void set_log(LogFn log_error) { log_error_ = std::move(log_error); }
+
+ private:
+  LogFn log_error_;
+};
+
+// Tests: records every box, question and line; answers from queues (default answer when the
+// queue is empty).
+class ScriptedHost : public Host {
+ public:
+  Answer message_box(const Box& box) override;
+  std::optional<std::string> ask(const Question& q) override;
+  void set_status_cell(int col, const std::string& text) override;
+  void verbose_add(const std::string& line) override;
+  void pump() override { ++pumps; }
+  bool interactive() const override { return false; }
+
+  std::vector<Box> boxes;
+  std::vector<Question> questions;
+  std::vector<std::string> verbose;
+  std::vector<std::pair<int, std::string>> cells;
+  std::vector<Answer> answers;                          // consumed front first
+  std::vector<std::optional<std::string>> text_answers; // consumed front first
+  int pumps = 0;
+};
+
+}  // namespace vexra::platform::ui
