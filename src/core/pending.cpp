@@ -1,0 +1,79 @@
+#include "core/pending.h"
+
+#include <filesystem>
+
+#include "core/boxes.h"
+#include "core/server.h"
+
+namespace vexra::core {
+
+namespace {
+void not_built(Server& server, const char* name) {
+  log_error_line(server, std::string(name) + ": service not built yet");
+}
+}  // namespace
+
+Status OpenDatabases(Server& server) {
+  not_built(server, "OpenDatabases");
+  return ok_status();
+}
+
+Status LoadServerSettings(Server& server, const std::string&) {
+  not_built(server, "LoadServerSettings");
+  return ok_status();
+}
+
+Status InitVexra(Server& server) {
+  std::filesystem::path file = std::filesystem::path(server.local.DataPath) / "Vexra.mdb";
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    return fatal_box(server, "Main Vexra Database Missing", platform::ui::Icon::critical,
+                     "Unable to Continue", Errc::not_found);
+  }
+  not_built(server, "OpenVexra");
+  return ok_status();
+}
+
+Status fnSwitchDataSet(Server& server, const std::string& name) {
+  not_built(server, "fnSwitchDataSet");
+  return Error(Errc::unsupported, "data set " + name + " cannot be switched to: data sets not built yet");
+}
+
+void CloseAllDatabases(Server&) {}
+void CloseVexraDB(Server&) {}
+void RepairWorkflowEntriesComment(Server& server) { not_built(server, "fnDoesFieldExist"); }
+
+void LoadScreenLayout(Server&) {}
+void LoadTreeRoot(Server&) {}
+void CentreForm(Server&) {}
+
+bool fnManagerLogin(Server& server) {
+  not_built(server, "fnManagerLogin");
+  return false;
+}
+void subInitTree(Server&) {}
+void subInitStatusGrid(Server&) {}
+void subSetHelpText(Server&) {}
+void subCheckSubLogPPRef(Server& server) { not_built(server, "subCheckSubLogPPRef"); }
+void subLoadTrackingColumns(Server& server) { not_built(server, "subLoadTrackingColumns"); }
+
+void LoadAllTemplates(Server& server) { not_built(server, "LoadAllTemplates"); }
+void LoadGeneralSettings(Server& server) { not_built(server, "LoadGeneralSettings"); }
+void ReadDvDefaults(Server& server) { not_built(server, "ReadDvDefaults"); }
+void LoadConsoleMailSettings(Server& server) { not_built(server, "LoadMailSettings"); }
+void LoadSubFields(Server& server) { not_built(server, "LoadSubFields"); }
+void LoadAttachFields(Server& server) { not_built(server, "LoadAttachFields"); }
+void LoadAllWorkflowRules(Server& server) { not_built(server, "LoadAllWorkflowRules"); }
+void StartServices(Server& server) { not_built(server, "StartServices"); }
+
+void subCheckMailBox(Server& server, const std::string&) { not_built(server, "subCheckMailBox"); }
+void FullCheck(Server& server) { not_built(server, "Full Check"); }
+void CHECKCHASING(Server& server) { not_built(server, "CHECKCHASING"); }
+void PerformVexraTask(Server& server) { not_built(server, "PerformVexraTask"); }
+int fnUpdateID(Server& server, const std::string&, const std::string&, const std::string&) {
+  not_built(server, "fnUpdateID");
+  return 1;
+}
+void subSaveUpdateResult(Server& server, int) { not_built(server, "subSaveUpdateResult"); }
+
+}  // namespace vexra::core

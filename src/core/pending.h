@@ -1,0 +1,55 @@
+// Services of later subsystems that start-up calls but that are not built yet. Each logs
+// that it is not built and does nothing else; as a service is built, its declaration moves
+// to its own module's header and its stub leaves this file.
+#pragma once
+
+#include <string>
+
+#include "platform/result.h"
+
+namespace vexra::core {
+
+struct Server;
+
+// Database access.
+Status OpenDatabases(Server& server);
+Status LoadServerSettings(Server& server, const std::string& mode);
+Status InitVexra(Server& server);
+Status fnSwitchDataSet(Server& server, const std::string& name);
+void CloseAllDatabases(Server& server);
+void CloseVexraDB(Server& server);
+void RepairWorkflowEntriesComment(Server& server);
+
+// Screen layout and tree root files.
+void LoadScreenLayout(Server& server);
+void LoadTreeRoot(Server& server);
+void CentreForm(Server& server);
+
+// Console.
+bool fnManagerLogin(Server& server);
+void subInitTree(Server& server);
+void subInitStatusGrid(Server& server);
+void subSetHelpText(Server& server);
+void subCheckSubLogPPRef(Server& server);
+void subLoadTrackingColumns(Server& server);
+
+// Server settings.
+void LoadAllTemplates(Server& server);
+void LoadGeneralSettings(Server& server);
+void ReadDvDefaults(Server& server);
+void LoadConsoleMailSettings(Server& server);  // the three editor copies, in order
+void LoadSubFields(Server& server);
+void LoadAttachFields(Server& server);
+void LoadAllWorkflowRules(Server& server);
+void StartServices(Server& server);
+
+// Jobs.
+void subCheckMailBox(Server& server, const std::string& mode);
+void FullCheck(Server& server);
+void CHECKCHASING(Server& server);
+void PerformVexraTask(Server& server);
+int fnUpdateID(Server& server, const std::string& kind, const std::string& old_id,
+               const std::string& new_id);
+void subSaveUpdateResult(Server& server, int result);
+
+}  // namespace vexra::core

@@ -1,0 +1,30 @@
+#include "core/server.h"
+
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vexra::core {
+
+Server::Server(platform::ui::Host& h)
+    : host(h), env(process_environment()), now([] { return std::chrono::system_clock::now(); }) {
+  std::error_code ec;
+  program_file = std::filesystem::read_symlink("/proc/self/exe", ec);
+}
+
+std::string Server::getenv(const std::string& name) const {
+  auto it = env.find(name);
+  return it == env.end() ? std::string() : it->second;
+}
+
+std::map<std::string, std::string> process_environment() {
+  std::map<std::string, std::string> out;
+  for (char** e = environ; e && *e; ++e) {
+    std::string kv = *e;
+    auto eq = kv.find('=');
+    if (eq != std::string::npos) out[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  return out;
+}
+
+}  // namespace vexra::core

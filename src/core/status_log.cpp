@@ -1,0 +1,124 @@
+#include "core/status_log.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "core/server.h"
+#include "core/time_text.h"
+
+namespace fs = std::filesystem;
+
+namespace vexra::core {
+
+namespace {
+
+std::string upper_ascii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+std::string trim(const std::string& s) {
+  auto b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  auto e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+// Appends one line, creating the file with its header when it is new. Never throws.
+void append_daily_line(const fs::path& path, const std::string& header, const std::string& line) {
+  std::error_code ec;
+  bool exists = fs::exists(path, ec);
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  if (!out) return;
+  if (!exists) out << header << '\n';
+  out << line << '\n';
+}
+
+std::string computer_name() {
+  char buf[256] = {0};
+  if (gethostname(buf, sizeof buf - 1) != 0) return "";
+  return buf;
+}
+
+std::string quote_field(std::string_view v) {
+  std::string out = "'";
+  for (char c : v) {
+    if (c == '\'') out += "''";
+    else if (c == '\r' || c == '\n') out += ' ';
+    else out += c;
+  }
+  out += "'";
+  return out;
+}
+
+}  // namespace
+
+fs::path daily_log_path(const Server& server, std::chrono::system_clock::time_point when) {
+  fs::path folder = trim(server.local.CentralPath);
+  if (folder.empty()) folder = server.program_folder();
+  return folder / ("VEXRALOG" + format_local(when, "%d-%m-%y") + ".TXT");
+}
+
+void subLogStatus(Server& server, std::string& message, bool window, bool is_error, bool to_file) {
+  if (is_error) message = "ER:" + upper_ascii(message);
+  auto now = server.now();
+  if (window) server.host.set_status_cell(1, message);
+  if (server.mail_client.VERBOSE || server.run.blnTesting) {
+    std::string t = hhnnss(now);
+    server.log.verbose_rows.insert(server.log.verbose_rows.begin(), {t, message});
+    server.run.blnVerboseShown = true;
+    server.host.verbose_add(t + "\t" + message);
+  }
+  if (to_file || server.mail_client.LOGFILES) {
+    append_daily_line(daily_log_path(server, now), "Vexra Server Log File " + long_stamp(now),
+                      hhnnss(now) + "\t" + message);
+  }
+}
+
+void log_line(Server& server, std::string message, bool to_file) {
+  subLogStatus(server, message, false, false, to_file);
+}
+
+void log_error_line(Server& server, std::string message, bool to_file) {
+  subLogStatus(server, message, false, true, to_file);
+}
+
+void log_failure(Server& server, std::string_view where, const Error& error) {
+  std::string text = std::string(where) + ":" + error.message;
+  subLogStatus(server, text, false, true, false);
+}
+
+void subAppendErrorLog(Server& server, std::string_view source, const Error* error,
+                       std::string_view detail) {
+  std::string folder = trim(server.local.CentralPath);
+  if (folder.empty()) return;
+  std::string number = error ? std::to_string(static_cast<int>(error->code)) : "0";
+  std::string description = error ? error->message : "Not an error";
+  std::string line = quote_field(short_stamp(server.now())) + "," + quote_field(computer_name()) +
+                     "," + quote_field(source) + "," + quote_field(detail) + "," +
+                     quote_field(number) + "," + quote_field(description);
+  std::ofstream out(fs::path(folder) / "ErrorLog.txt", std::ios::binary | std::ios::app);
+  if (out) out << line << '\n';
+}
+
+Result<fs::path> save_verbose_list(Server& server) {
+  fs::path folder = trim(server.local.CentralPath);
+  if (folder.empty()) folder = server.program_folder();
+  fs::path path = folder / ("VEXRA-REPORT" + format_local(server.now(), "%H-%M-%S") + ".TXT");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return Error(Errc::io, "cannot create " + path.string());
+  for (const auto& [t, m] : server.log.verbose_rows) out << t << "," << m << '\n';
+  out.close();
+  if (!out) return Error(Errc::io, "cannot write " + path.string());
+  platform::ui::Box box;
+  box.text = "File saved as " + path.string();
+  box.icon = platform::ui::Icon::information;
+  box.title = "Vexra Server";
+  server.host.message_box(box);
+  return path;
+}
+
+}  // namespace vexra::core

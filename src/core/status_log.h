@@ -1,0 +1,50 @@
+// The one status log of the server: the main window's status cell, the verbose list and the
+// daily log file (<server folder>/VEXRALOG<DD-MM-YY>.TXT), plus the separate ErrorLog.txt.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace vexra::core {
+
+struct Server;
+
+// The verbose list's rows, newest first: (time "hh:nn:ss", message).
+struct StatusLog {
+  std::vector<std::pair<std::string, std::string>> verbose_rows;
+};
+
+// Logs one line. With is_error the caller's text becomes "ER:" + its upper-cased form before
+// anything else. The daily file gets the line when to_file is set or LOGFILES is on; the
+// verbose list when VERBOSE or testing is on. Failures to write are silent by design: the log
+// must never stop the run.
+void subLogStatus(Server& server, std::string& message, bool window, bool is_error, bool to_file);
+
+// Convenience forms of subLogStatus for callers that do not need the rewritten text.
+void log_line(Server& server, std::string message, bool to_file = false);
+void log_error_line(Server& server, std::string message, bool to_file = false);
+
+// The one "log and go on" helper: "<where>:" followed by the error's text, as an error line.
+void log_failure(Server& server, std::string_view where, const Error& error);
+
+// Appends one line to <server folder>/ErrorLog.txt:
+// 'dd/mm/yy hh:nn:ss','<computer>','<source>','<detail>','<number>','<description>'
+// Apostrophes inside values are doubled. Nothing is written when the server folder is empty.
+void subAppendErrorLog(Server& server, std::string_view source, const Error* error,
+                       std::string_view detail);
+
+// Path of the daily log file for the given time.
+std::filesystem::path daily_log_path(const Server& server,
+                                     std::chrono::system_clock::time_point when);
+
+// "Save List" of the verbose window: writes <server folder>/VEXRA-REPORT<hh-nn-ss>.TXT (the
+// original's fixed drive root does not exist here) and shows "File saved as <path>".
+Result<std::filesystem::path> save_verbose_list(Server& server);
+
+}  // namespace vexra::core
