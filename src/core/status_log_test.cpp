@@ -1,0 +1,81 @@
+#include "core/status_log.h"
+
+#include <gtest/gtest.h>
+
+#include "support/server_fixture.h"
+
+namespace vexra::core {
+namespace {
+
+using testing::ServerFixture;
+
+TEST(StatusLog, ErrorLinesAreUpperCasedEverywhereAndRewriteTheCallersText) {
+  ServerFixture f;
+  f.write_local_config();
+  f.server.mail_client.VERBOSE = true;
+  f.server.mail_client.LOGFILES = true;
+  std::string msg = "cannot open mailbox";
+  subLogStatus(f.server, msg, true, true, false);
+  EXPECT_EQ(msg, "ER:CANNOT OPEN MAILBOX");
+  ASSERT_EQ(f.host.cells.size(), 1u);
+  EXPECT_EQ(f.host.cells[0].second, msg);
+  ASSERT_EQ(f.server.log.verbose_rows.size(), 1u);
+  EXPECT_EQ(f.server.log.verbose_rows[0].first, "05:06:07");
+  EXPECT_EQ(f.server.log.verbose_rows[0].second, msg);
+  EXPECT_EQ(f.daily_log(),
+            "Vexra Server Log File 04/03/2026 05:06:07\n05:06:07\tER:CANNOT OPEN MAILBOX\n");
+  EXPECT_EQ(daily_log_path(f.server, f.server.now()).filename(), "VEXRALOG04-03-26.TXT");
+}
+
+TEST(StatusLog, SwitchesDecideWhichOutputsALineReaches) {
+  ServerFixture f;
+  f.write_local_config();
+  // Before the mail-client settings are read, only forced lines reach the file.
+  log_line(f.server, "not forced");
+  log_line(f.server, "forced", true);
+  EXPECT_EQ(f.daily_log(), "Vexra Server Log File 04/03/2026 05:06:07\n05:06:07\tforced\n");
+  EXPECT_TRUE(f.server.log.verbose_rows.empty());
+  f.server.run.blnTesting = true;
+  log_line(f.server, "testing");
+  log_line(f.server, "newest");
+  ASSERT_EQ(f.server.log.verbose_rows.size(), 2u);
+  EXPECT_EQ(f.server.log.verbose_rows[0].second, "newest");
+}
+
+TEST(StatusLog, EmptyServerFolderUsesProgramFolder) {
+  ServerFixture f;
+  log_line(f.server, "line", true);
+  EXPECT_TRUE(std::filesystem::exists(f.dir / "bin" / "VEXRALOG04-03-26.TXT"));
+  subAppendErrorLog(f.server, "OpenDBTable", nullptr, "detail");
+  EXPECT_FALSE(std::filesystem::exists(f.dir / "bin" / "ErrorLog.txt"));
+}
+
+TEST(ErrorLogFile, FieldsAreQuotedAndApostrophesDoubled) {
+  ServerFixture f;
+  f.write_local_config();
+  subAppendErrorLog(f.server, "OpenDBTable", nullptr, "O'Brien's table");
+  Error e(Errc::missing_table, "no table 'X'");
+  subAppendErrorLog(f.server, "fnDoesFieldExist", &e, "d");
+  std::string text = testing::read_file(f.central() / "ErrorLog.txt");
+  auto first = text.substr(0, text.find('\n'));
+  EXPECT_EQ(first.substr(0, 20), "'04/03/26 05:06:07',");
+  EXPECT_NE(first.find(",'OpenDBTable','O''Brien''s table','0','Not an error'"), std::string::npos);
+  EXPECT_NE(text.find("'fnDoesFieldExist','d','7','no table ''X'''"), std::string::npos);
+}
+
+TEST(VerboseList, SaveListWritesEveryRowToTheServerFolder) {
+  ServerFixture f;
+  f.write_local_config();
+  f.server.run.blnTesting = true;
+  log_line(f.server, "one");
+  log_line(f.server, "two");
+  auto p = save_verbose_list(f.server);
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p->filename(), "VEXRA-REPORT05-06-07.TXT");
+  EXPECT_EQ(testing::read_file(*p), "05:06:07,two\n05:06:07,one\n");
+  ASSERT_EQ(f.host.boxes.size(), 1u);
+  EXPECT_EQ(f.host.boxes[0].text, "File saved as " + p->string());
+}
+
+}  // namespace
+}  // namespace vexra::core

@@ -1,0 +1,116 @@
+// The built binary run as a scheduler would run it, against a scratch installation.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/instance_lock.h"
+#include "support/services.h"
+
+namespace fs = std::filesystem;
+
+namespace vexra {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+struct Installation {
+  TempDir dir;
+  Installation(bool with_server_db = true) {
+    write_file(dir / "RUDPATW.CFG", (dir / "local").string() + "\n" + (dir / "central").string() + "\n" +
+                                        (dir / "data").string() + "\nDOCVAN\n/tmp\nD:\nADO-ACCESS\n");
+    fs::create_directories(dir / "local");
+    fs::create_directories(dir / "central");
+    fs::create_directories(dir / "data");
+    if (with_server_db) write_file(dir / "data" / "Vexra.mdb", "");
+  }
+  int run(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv("RUDDISK", dir.path().c_str(), 1);
+      setenv("USERNAME", "scheduler", 1);
+      std::vector<char*> argv{const_cast<char*>(VEXRA_BIN)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(VEXRA_BIN, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string log() {
+    std::string all;
+    for (const auto& e : fs::directory_iterator(dir / "central")) {
+      if (e.path().filename().string().rfind("VEXRALOG", 0) == 0) all += read_file(e.path());
+    }
+    return all;
+  }
+};
+
+size_t pos(const std::string& text, const std::string& what) { return text.find(what); }
+
+TEST(Startup, CheckSubsRunLogsStartUpInOrderAndEnds) {
+  Installation inst;
+  EXPECT_EQ(inst.run({"[START=CHECKSUBS]", "[END=AUTO]"}), 0);
+  std::string log = inst.log();
+  auto a = pos(log, "Starting for user:scheduler");
+  auto b = pos(log, "Vexra Server Running from command line:CHECKSUBS");
+  ASSERT_NE(a, std::string::npos) << log;
+  ASSERT_NE(b, std::string::npos) << log;
+  EXPECT_LT(a, b);
+  EXPECT_EQ(log.rfind("Vexra Server Log File ", 0), 0u);
+}
+
+TEST(Startup, LowerCaseStartIsCommandLineModeWithoutAJob) {
+  Installation inst;
+  EXPECT_EQ(inst.run({"[START=checksubs]", "[END=auto]"}), 0);
+  std::string log = inst.log();
+  EXPECT_NE(pos(log, "Vexra Server Running from command line:checksubs"), std::string::npos) << log;
+  EXPECT_EQ(pos(log, "Request to start in manual mode"), std::string::npos);
+  EXPECT_EQ(pos(log, "SUBCHECKMAILBOX"), std::string::npos) << "no job may be dispatched";
+  EXPECT_FALSE(fs::exists(inst.dir / "local" / "CLOSE.DAT"));
+}
+
+TEST(Startup, SecondInstanceIsRefused) {
+  Installation inst;
+  auto lock = core::InstanceLock::acquire(inst.dir / "vexra.lock");
+  ASSERT_TRUE(lock.ok());
+  EXPECT_EQ(inst.run({"[START=CHECKSUBS]", "[END=AUTO]"}), 2);
+  std::string log = inst.log();
+  EXPECT_NE(pos(log, "Vexra Server Couldnt run as it was already running"), std::string::npos) << log;
+  EXPECT_EQ(pos(log, "Running from command line"), std::string::npos);
+}
+
+TEST(Startup, StartWithoutClosingBracketIsIgnoredAndRunsManualMode) {
+  Installation inst;
+  // Manual mode needs the sign-in, which no unattended run can give: the run ends with 3.
+  EXPECT_EQ(inst.run({"[START=CHECKSUBS", "[END=AUTO]"}), 3);
+  std::string log = inst.log();
+  EXPECT_NE(pos(log, "ER:ERROR FINDING RUNVALUE"), std::string::npos) << log;
+  std::string close = read_file(inst.dir / "local" / "CLOSE.DAT");
+  EXPECT_NE(close.find("\nCommand Line =[START=CHECKSUBS [END=AUTO]=\n"), std::string::npos) << close;
+}
+
+TEST(Startup, MissingServerDatabaseEndsTheRun) {
+  Installation inst(false);
+  EXPECT_EQ(inst.run({"[START=CHECKSUBS]", "[END=AUTO]"}), 1);
+  EXPECT_NE(pos(inst.log(), "MAIN VEXRA DATABASE MISSING"), std::string::npos) << inst.log();
+}
+
+TEST(Startup, LogfilesFalseKeepsOnlyForcedLines) {
+  Installation inst;
+  EXPECT_EQ(inst.run({"[START=CHECKSUBS]", "[END=AUTO]", "[LOGFILES=FALSE]"}), 0);
+  std::string log = inst.log();
+  EXPECT_NE(pos(log, "Starting for user:"), std::string::npos);
+  EXPECT_EQ(pos(log, "Running from command line"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vexra

@@ -1,0 +1,46 @@
+#include "support/server_fixture.h"
+
+#include <ctime>
+
+#include "core/local_config.h"
+#include "core/status_log.h"
+
+namespace vexra::testing {
+
+std::chrono::system_clock::time_point fixed_time() {
+  std::tm tm{};
+  tm.tm_year = 2026 - 1900;
+  tm.tm_mon = 2;
+  tm.tm_mday = 4;
+  tm.tm_hour = 5;
+  tm.tm_min = 6;
+  tm.tm_sec = 7;
+  tm.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+ServerFixture::ServerFixture() : server(host) {
+  server.env = {{"RUDDISK", dir.path().string()}, {"USERNAME", "tester"}, {"HOME", dir.path().string()}};
+  server.now = [] { return fixed_time(); };
+  server.program_file = dir / "bin" / "vexra";
+  std::filesystem::create_directories(local());
+  std::filesystem::create_directories(central());
+  std::filesystem::create_directories(data());
+  std::filesystem::create_directories(dir / "bin");
+}
+
+void ServerFixture::write_local_config(const std::string& kind) {
+  core::LocalConfigLines l{local().string(), central().string(), data().string(), "DOCVAN",
+                           (dir / "tmp").string(), "D:", kind};
+  auto st = core::WriteLocalConfig(server, l);
+  if (!st.ok()) throw std::runtime_error(st.error().message);
+  server.local.LocalPath = l.local;
+  server.local.CentralPath = l.central;
+  server.local.DataPath = l.data;
+}
+
+std::string ServerFixture::daily_log() const {
+  return read_file(core::daily_log_path(server, server.now()));
+}
+
+}  // namespace vexra::testing
