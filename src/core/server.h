@@ -11,8 +11,13 @@
 #include "core/local_config.h"
 #include "core/run_state.h"
 #include "core/status_log.h"
+#include "docreg/docreg_state.h"
+#include "intake/intake_state.h"
+#include "mail/mail_state.h"
 #include "platform/ui/host.h"
 #include "store/mail_client_settings.h"
+#include "store/store_state.h"
+#include "tasks/tasks_state.h"
 
 namespace vexra::core {
 
@@ -38,6 +43,13 @@ struct Server {
   LocalConfig local;
   store::MailClientSettings mail_client;
   StatusLog log;
+
+  // State of each subsystem, owned by its own module.
+  docreg::DocRegState docreg;
+  store::StoreState store;
+  mail::MailState mail;
+  intake::IntakeState intake;
+  tasks::TasksState tasks;
 };
 
 // The environment of this process as a map.
