@@ -6,6 +6,7 @@
 #include "core/atomic_file.h"
 #include "core/boxes.h"
 #include "core/pending.h"
+#include "core/screen_routines.h"
 #include "core/server.h"
 
 namespace fs = std::filesystem;
@@ -147,8 +148,10 @@ Status LoadLocalConfig(Server& server) {
   }
   VEXRA_TRY(OpenDatabases(server));
   c.Edition = normalise_edition(l.product_type, c.Edition, server.program_file.stem().string());
-  LoadScreenLayout(server);
-  LoadTreeRoot(server);
+  server.screen = LoadScreenLayout(c.LocalPath);
+  auto root = LoadTreeRoot(c.CentralPath);
+  if (root.ok()) server.tree_root = *root;
+  else log_failure(server, "LoadTreeRoot", root.error());
   VEXRA_TRY(LoadServerSettings(server, "SET"));
   return ok_status();
 }

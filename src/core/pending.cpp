@@ -43,9 +43,6 @@ void CloseAllDatabases(Server&) {}
 void CloseVexraDB(Server&) {}
 void RepairWorkflowEntriesComment(Server& server) { not_built(server, "fnDoesFieldExist"); }
 
-void LoadScreenLayout(Server&) {}
-void LoadTreeRoot(Server&) {}
-void CentreForm(Server&) {}
 
 bool fnManagerLogin(Server& server) {
   not_built(server, "fnManagerLogin");

@@ -20,10 +20,6 @@ void CloseAllDatabases(Server& server);
 void CloseVexraDB(Server& server);
 void RepairWorkflowEntriesComment(Server& server);
 
-// Screen layout and tree root files.
-void LoadScreenLayout(Server& server);
-void LoadTreeRoot(Server& server);
-void CentreForm(Server& server);
 
 // Console.
 bool fnManagerLogin(Server& server);

@@ -10,6 +10,7 @@
 
 #include "core/local_config.h"
 #include "core/run_state.h"
+#include "core/screen_routines.h"
 #include "core/status_log.h"
 #include "docreg/docreg_state.h"
 #include "intake/intake_state.h"
@@ -41,6 +42,8 @@ struct Server {
 
   RunState run;
   LocalConfig local;
+  ScreenLayout screen;
+  std::string tree_root;  // TREEDIR.DAT
   store::MailClientSettings mail_client;
   StatusLog log;
 

@@ -14,6 +14,7 @@
 #include "core/pending.h"
 #include "core/run_options.h"
 #include "core/server.h"
+#include "core/text_routines.h"
 #include "core/time_text.h"
 
 namespace fs = std::filesystem;
@@ -21,13 +22,6 @@ namespace fs = std::filesystem;
 namespace vexra::core {
 
 namespace {
-
-std::string trim(const std::string& s) {
-  auto b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  auto e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
 
 std::string user_name(const Server& server) {
   for (const char* v : {"USERNAME", "USER", "LOGNAME"}) {
@@ -110,8 +104,8 @@ int FormLoad(Server& server) {
       continue;
     }
 
-    run.update_id_from = trim(GetRunValue(server, "UPDATEIDFROM"));
-    run.update_id_to = trim(GetRunValue(server, "UPDATEIDTO"));
+    run.update_id_from = Trim(GetRunValue(server, "UPDATEIDFROM"));
+    run.update_id_to = Trim(GetRunValue(server, "UPDATEIDTO"));
     server.local.Edition = "VEXRASERVER";
 
     if (run.strStartMode.empty()) {
@@ -157,7 +151,7 @@ int FormLoad(Server& server) {
   LoadAllWorkflowRules(server);
   subInitStatusGrid(server);
   StartServices(server);
-  CentreForm(server);
+  // The main window is the console's page: there is nothing to centre.
   subSetHelpText(server);
   RepairWorkflowEntriesComment(server);
 

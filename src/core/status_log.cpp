@@ -1,10 +1,10 @@
 #include "core/status_log.h"
 
-#include <unistd.h>
-
 #include <fstream>
 
+#include "core/file_routines.h"
 #include "core/server.h"
+#include "core/text_routines.h"
 #include "core/time_text.h"
 
 namespace fs = std::filesystem;
@@ -12,20 +12,6 @@ namespace fs = std::filesystem;
 namespace vexra::core {
 
 namespace {
-
-std::string upper_ascii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
-std::string trim(const std::string& s) {
-  auto b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  auto e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
 
 // Appends one line, creating the file with its header when it is new. Never throws.
 void append_daily_line(const fs::path& path, const std::string& header, const std::string& line) {
@@ -35,12 +21,6 @@ void append_daily_line(const fs::path& path, const std::string& header, const st
   if (!out) return;
   if (!exists) out << header << '\n';
   out << line << '\n';
-}
-
-std::string computer_name() {
-  char buf[256] = {0};
-  if (gethostname(buf, sizeof buf - 1) != 0) return "";
-  return buf;
 }
 
 std::string quote_field(std::string_view v) {
@@ -57,13 +37,13 @@ std::string quote_field(std::string_view v) {
 }  // namespace
 
 fs::path daily_log_path(const Server& server, std::chrono::system_clock::time_point when) {
-  fs::path folder = trim(server.local.CentralPath);
+  fs::path folder = Trim(server.local.CentralPath);
   if (folder.empty()) folder = server.program_folder();
   return folder / ("VEXRALOG" + format_local(when, "%d-%m-%y") + ".TXT");
 }
 
 void subLogStatus(Server& server, std::string& message, bool window, bool is_error, bool to_file) {
-  if (is_error) message = "ER:" + upper_ascii(message);
+  if (is_error) message = "ER:" + UpperAscii(message);
   auto now = server.now();
   if (window) server.host.set_status_cell(1, message);
   if (server.mail_client.VERBOSE || server.run.blnTesting) {
@@ -93,11 +73,11 @@ void log_failure(Server& server, std::string_view where, const Error& error) {
 
 void subAppendErrorLog(Server& server, std::string_view source, const Error* error,
                        std::string_view detail) {
-  std::string folder = trim(server.local.CentralPath);
+  std::string folder = Trim(server.local.CentralPath);
   if (folder.empty()) return;
   std::string number = error ? std::to_string(static_cast<int>(error->code)) : "0";
   std::string description = error ? error->message : "Not an error";
-  std::string line = quote_field(short_stamp(server.now())) + "," + quote_field(computer_name()) +
+  std::string line = quote_field(short_stamp(server.now())) + "," + quote_field(GetComputerNameStr()) +
                      "," + quote_field(source) + "," + quote_field(detail) + "," +
                      quote_field(number) + "," + quote_field(description);
   std::ofstream out(fs::path(folder) / "ErrorLog.txt", std::ios::binary | std::ios::app);
@@ -105,7 +85,7 @@ void subAppendErrorLog(Server& server, std::string_view source, const Error* err
 }
 
 Result<fs::path> save_verbose_list(Server& server) {
-  fs::path folder = trim(server.local.CentralPath);
+  fs::path folder = Trim(server.local.CentralPath);
   if (folder.empty()) folder = server.program_folder();
   fs::path path = folder / ("VEXRA-REPORT" + format_local(server.now(), "%H-%M-%S") + ".TXT");
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -19,6 +19,13 @@ std::size_t find_no_case(std::string_view text, char c, std::size_t from) {
 
 }  // namespace
 
+std::string Trim(std::string_view text) {
+  auto b = text.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return "";
+  auto e = text.find_last_not_of(" \t");
+  return std::string(text.substr(b, e - b + 1));
+}
+
 std::string UpperAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = upper(c);
