@@ -222,7 +222,7 @@ TEST(ArchiveExtract, BrokenArchivesAreParseErrors) {
   std::string zip = read_file(tmp / "crc.zip");
   zip[zip.find(text.substr(0, 50)) + 100] ^= 0x20;
   write_file(tmp / "crc.zip", zip);
-  expect_refused_cleanly(tmp / "crc.zip", Errc::parse, "crc.zip");
+  expect_refused_cleanly(tmp / "crc.zip", Errc::parse, "CRC");
 
   write_zip(tmp / "t.zip", {{"a.txt", text}});
   std::string whole = read_file(tmp / "t.zip");
@@ -236,6 +236,10 @@ TEST(ArchiveExtract, BrokenArchivesAreParseErrors) {
 
   write_file(tmp / "letter.zip", "Dear planning officer, please find attached...");
   expect_refused_cleanly(tmp / "letter.zip", Errc::parse, "neither a ZIP file nor a cabinet");
+
+  auto missing = extract(tmp / "missing.zip", tmp / "out");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().code, Errc::not_found);
 }
 
 TEST(ArchiveExtract, EncryptedZipIsUnsupported) {

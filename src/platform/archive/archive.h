@@ -14,7 +14,11 @@
 //    is left in or beside the destination.
 //  - Limits (entries, bytes, expansion ratio, time) are checked while reading, and against
 //    the sizes the archive declares before any data of an entry is written, so a bomb is
-//    refused without filling the disk.
+//    refused without filling the disk. Time is checked per entry and per 256 KiB block.
+//  - Names are UTF-8: names stored as UTF-8 stay so; others are read in the legacy code
+//    page of the format (IBM PC CP437 for ZIP, Windows-1252 for cabinets).
+//  - A destination folder made by extraction is readable by the owner only (attachments
+//    hold applicants' personal data).
 //
 // Errors: Errc::refused (unsafe name, link, a limit), Errc::parse (not a ZIP or cabinet,
 // corrupt, truncated, bad checksum, unsupported compression), Errc::unsupported (encrypted

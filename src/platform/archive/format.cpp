@@ -35,8 +35,11 @@ bool has_zip_start(std::string_view head) {
 
 Result<Format> detect_format(const fs::path& file) {
   std::error_code ec;
-  if (!fs::is_regular_file(file, ec))
-    return Error(ec ? Errc::io : Errc::not_found, file.string() + ": no such archive file");
+  auto st = fs::status(file, ec);
+  if (st.type() == fs::file_type::not_found)
+    return Error(Errc::not_found, file.string() + ": no such archive file");
+  if (ec) return Error(Errc::io, file.string() + ": " + ec.message());
+  if (!fs::is_regular_file(st)) return Error(Errc::parse, file.string() + " is not a file");
   std::uint64_t size = fs::file_size(file, ec);
   std::ifstream in(file, std::ios::binary);
   if (ec || !in) return Error(Errc::io, file.string() + ": " + std::strerror(errno));
