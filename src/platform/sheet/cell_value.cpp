@@ -94,8 +94,7 @@ CellValue make_cell_value(std::string_view value) {
   if (value.empty()) return cv;
   if (looks_like_number(value)) {
     cv.kind = CellValue::Kind::number;
-    cv.text = std::string(value);
-    if (cv.text == "-0") cv.text = "0";
+    cv.text = std::string(value == "-0" ? std::string_view("0") : value);
     return cv;
   }
   cv.kind = CellValue::Kind::text;
