@@ -21,8 +21,11 @@ using vexra::testing::TempDir;
 
 BuilderBook template_book() {
   BuilderBook b;
-  b.sheets = {{"Form", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Application</t></is></c></row>)"}};
-  b.names = {{"AppNo", "Form!$B$1", std::nullopt}, {"Attachments", "Form!$B$2", std::nullopt}};
+  b.sheets = {{"Form", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Application</t></is></c></row>)"
+                       R"(<row r="3"><c r="C3"><f>B3*2</f><v>0</v></c></row>)"}};
+  b.names = {{"AppNo", "Form!$B$1", std::nullopt},
+             {"Attachments", "Form!$B$2", std::nullopt},
+             {"Count", "Form!$B$3", std::nullopt}};
   return b;
 }
 
@@ -49,6 +52,7 @@ TEST(SheetConvert, LegacyTemplateIsFilledAndWrittenBack) {
   ASSERT_TRUE(wb.ok()) << wb.error().message;
   EXPECT_EQ(wb->set_name("AppNo", "SUB7").status, NameOutcome::Status::written);
   EXPECT_EQ(wb->set_name("Attachments", "a.pdf - Plan\r\n").status, NameOutcome::Status::written);
+  EXPECT_EQ(wb->set_name("Count", "21").status, NameOutcome::Status::written);
   Status saved = wb->save(blank, Format::xls);
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   ASSERT_EQ(detect_format(blank).value(), Format::xls);
@@ -63,6 +67,8 @@ TEST(SheetConvert, LegacyTemplateIsFilledAndWrittenBack) {
   std::string strings = pkg->read("xl/sharedStrings.xml").value_or("");
   EXPECT_NE((xml + strings).find("SUB7"), std::string::npos);
   EXPECT_NE((xml + strings).find("Application"), std::string::npos);
+  // The template's formula was worked out again from the value written.
+  EXPECT_NE(xml.find("<v>42</v>"), std::string::npos) << xml;
 }
 
 TEST(SheetConvert, WithoutLibreOfficeOtherFormatsAreUnsupported) {

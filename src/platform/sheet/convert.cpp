@@ -38,6 +38,15 @@ std::string file_uri(const fs::path& p) {
   return out;
 }
 
+// Formulas are recalculated on load: the values cached in a filled template are stale.
+constexpr const char* kProfileSettings =
+    R"(<?xml version="1.0" encoding="UTF-8"?>)"
+    R"(<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" )"
+    R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">)"
+    R"(<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>)"
+    R"(<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="ODFRecalcMode" oor:op="fuse"><value>0</value></prop></item>)"
+    R"(</oor:items>)";
+
 std::string tail_of(const fs::path& p) {
   std::ifstream in(p);
   std::stringstream ss;
@@ -67,6 +76,8 @@ Status convert(const fs::path& input, Format to, const fs::path& output, const C
   std::error_code ec;
   fs::create_directories(dir / "in", ec);
   fs::create_directories(dir / "out", ec);
+  fs::create_directories(dir / "profile" / "user", ec);
+  std::ofstream(dir / "profile" / "user" / "registrymodifications.xcu") << kProfileSettings;
   // A plain name of our own: the caller's name may say nothing of the content, or start
   // with '-'.
   fs::path source = dir / "in" / (std::string("book") + extension_of(*from));
