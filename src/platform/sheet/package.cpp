@@ -1,0 +1,236 @@
+#include "platform/sheet/package.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "platform/sheet/atomic_file.h"
+
+namespace vexra::platform::sheet {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string strip_slash(std::string_view p) {
+  while (!p.empty() && p.front() == '/') p.remove_prefix(1);
+  return std::string(p);
+}
+
+std::string zip_message(zip_error_t* e) { return zip_error_strerror(e); }
+
+}  // namespace
+
+struct Package::Zip {
+  zip_t* z = nullptr;
+  std::map<std::string, zip_uint64_t> index;  // lower-case name -> entry
+  ~Zip() {
+    if (z) zip_discard(z);
+  }
+};
+
+Package::Package(std::unique_ptr<Zip> z) : zip_(std::move(z)) {}
+Package::Package(Package&&) noexcept = default;
+Package& Package::operator=(Package&&) noexcept = default;
+Package::~Package() = default;
+
+Result<Package> Package::open(const fs::path& path) {
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  if (ec) return Error(Errc::not_found, path.string() + ": cannot open workbook: " + ec.message());
+  if (size > kMaxPackageBytes)
+    return Error(Errc::refused, path.string() + ": workbook larger than " +
+                                    std::to_string(kMaxPackageBytes >> 20) + " MiB refused");
+  std::ifstream in(path, std::ios::binary);
+  // libzip owns (and frees) the buffer once the source is made.
+  void* buf = std::malloc(size ? size : 1);
+  if (!buf) return Error(Errc::io, "out of memory reading " + path.string());
+  in.read(static_cast<char*>(buf), static_cast<std::streamsize>(size));
+  if (static_cast<std::uintmax_t>(in.gcount()) != size) {
+    std::free(buf);
+    return Error(Errc::io, path.string() + ": cannot read workbook");
+  }
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(buf, size, 1, &err);
+  if (!src) {
+    std::free(buf);
+    std::string m = zip_message(&err);
+    zip_error_fini(&err);
+    return Error(Errc::io, path.string() + ": " + m);
+  }
+  zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &err);
+  if (!z) {
+    zip_source_free(src);
+    std::string m = zip_message(&err);
+    zip_error_fini(&err);
+    return Error(Errc::parse, path.string() + ": not a valid workbook archive: " + m);
+  }
+  zip_error_fini(&err);
+  auto holder = std::make_unique<Zip>();
+  holder->z = z;
+  zip_int64_t n = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (name) holder->index.emplace(lower(strip_slash(name)), static_cast<zip_uint64_t>(i));
+  }
+  return Package(std::move(holder));
+}
+
+bool Package::has(std::string_view part) const {
+  std::string key = lower(strip_slash(part));
+  if (removed_.count(key)) return false;
+  return replaced_.count(key) || zip_->index.count(key);
+}
+
+Result<std::string> Package::read(std::string_view part) const {
+  std::string key = lower(strip_slash(part));
+  if (removed_.count(key)) return Error(Errc::not_found, "part " + std::string(part) + " is missing");
+  if (auto r = replaced_.find(key); r != replaced_.end()) return r->second;
+  auto it = zip_->index.find(key);
+  if (it == zip_->index.end()) return Error(Errc::not_found, "part " + std::string(part) + " is missing");
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(zip_->z, it->second, 0, &st) != 0)
+    return Error(Errc::parse, "part " + std::string(part) + ": " + zip_strerror(zip_->z));
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+    return Error(Errc::unsupported, "part " + std::string(part) + " is encrypted");
+  if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxPartBytes)
+    return Error(Errc::refused, "part " + std::string(part) + " is larger than " +
+                                    std::to_string(kMaxPartBytes >> 20) + " MiB");
+  zip_file_t* f = zip_fopen_index(zip_->z, it->second, 0);
+  if (!f) return Error(Errc::parse, "part " + std::string(part) + ": " + zip_strerror(zip_->z));
+  std::string data;
+  std::vector<char> chunk(64 * 1024);
+  for (;;) {
+    zip_int64_t got = zip_fread(f, chunk.data(), chunk.size());
+    if (got < 0) {
+      std::string m = zip_error_strerror(zip_file_get_error(f));
+      zip_fclose(f);
+      return Error(Errc::parse, "part " + std::string(part) + " is damaged: " + m);
+    }
+    if (got == 0) break;
+    if (data.size() + static_cast<size_t>(got) > kMaxPartBytes) {
+      zip_fclose(f);
+      return Error(Errc::refused, "part " + std::string(part) + " unpacks beyond the size limit");
+    }
+    data.append(chunk.data(), static_cast<size_t>(got));
+  }
+  zip_fclose(f);
+  return data;
+}
+
+void Package::replace(std::string_view part, std::string data) {
+  std::string key = lower(strip_slash(part));
+  removed_.erase(key);
+  replaced_[key] = std::move(data);
+}
+
+void Package::remove(std::string_view part) {
+  std::string key = lower(strip_slash(part));
+  replaced_.erase(key);
+  removed_.insert(key);
+}
+
+Status Package::save(const fs::path& dest) const {
+  return write_atomically(dest, [&](const fs::path& tmp) -> Status {
+    int errcode = 0;
+    zip_t* out = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &errcode);
+    if (!out) {
+      zip_error_t e;
+      zip_error_init_with_code(&e, errcode);
+      std::string m = zip_message(&e);
+      zip_error_fini(&e);
+      return Error(Errc::io, "cannot write " + tmp.string() + ": " + m);
+    }
+    auto fail = [&](const std::string& what) {
+      Error e(Errc::io, "cannot write " + dest.string() + ": " + what + ": " + zip_strerror(out));
+      zip_discard(out);
+      return e;
+    };
+    std::set<std::string> written;
+    zip_int64_t n = zip_get_num_entries(zip_->z, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+      auto idx = static_cast<zip_uint64_t>(i);
+      const char* raw = zip_get_name(zip_->z, idx, ZIP_FL_ENC_RAW);
+      if (!raw) continue;
+      std::string name = raw;
+      std::string key = lower(strip_slash(name));
+      if (removed_.count(key) || !written.insert(key).second) continue;
+      if (!name.empty() && name.back() == '/') {
+        if (zip_dir_add(out, name.c_str(), ZIP_FL_ENC_GUESS) < 0) return fail(name);
+        continue;
+      }
+      zip_source_t* s = nullptr;
+      if (auto r = replaced_.find(key); r != replaced_.end())
+        s = zip_source_buffer(out, r->second.data(), r->second.size(), 0);
+      else
+        s = zip_source_zip(out, zip_->z, idx, 0, 0, -1);  // copied without unpacking
+      if (!s) return fail(name);
+      if (zip_file_add(out, name.c_str(), s, ZIP_FL_ENC_GUESS) < 0) {
+        zip_source_free(s);
+        return fail(name);
+      }
+    }
+    for (const auto& [key, data] : replaced_) {
+      if (written.count(key)) continue;
+      zip_source_t* s = zip_source_buffer(out, data.data(), data.size(), 0);
+      if (!s) return fail(key);
+      if (zip_file_add(out, key.c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(s);
+        return fail(key);
+      }
+    }
+    if (zip_close(out) != 0) return fail("closing");
+    return ok_status();
+  });
+}
+
+std::string resolve_part(std::string_view source_part, std::string_view target) {
+  std::string joined;
+  if (!target.empty() && target.front() == '/') {
+    joined = std::string(target);
+  } else {
+    std::string_view src = source_part;
+    size_t slash = src.rfind('/');
+    joined = (slash == std::string_view::npos ? std::string() : std::string(src.substr(0, slash + 1))) +
+             std::string(target);
+  }
+  std::vector<std::string> segs;
+  size_t start = 0;
+  while (start <= joined.size()) {
+    size_t end = joined.find('/', start);
+    if (end == std::string::npos) end = joined.size();
+    std::string seg = joined.substr(start, end - start);
+    if (seg == "..") {
+      if (!segs.empty()) segs.pop_back();
+    } else if (!seg.empty() && seg != ".") {
+      segs.push_back(seg);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const auto& s : segs) out += (out.empty() ? "" : "/") + s;
+  return out;
+}
+
+std::string rels_part_of(std::string_view part) {
+  std::string p = strip_slash(part);
+  size_t slash = p.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : p.substr(0, slash + 1);
+  std::string file = slash == std::string::npos ? p : p.substr(slash + 1);
+  return dir + "_rels/" + file + ".rels";
+}
+
+}  // namespace vexra::platform::sheet
