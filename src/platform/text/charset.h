@@ -1,0 +1,32 @@
+// Conversion of outside text to UTF-8, the one encoding used inside the server.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace vexra::platform::text {
+
+// Charset assumed for detail files, attachment lists and legacy templates when nothing says
+// otherwise.
+inline constexpr std::string_view kDefaultCharset = "windows-1252";
+
+// Converts bytes in the named charset (any name iconv knows) to UTF-8. Bytes that are invalid
+// in that charset become U+FFFD; the rest of the text is kept. Input that starts with a UTF-8
+// byte order mark is taken as UTF-8 whatever the name says (the mark is dropped). Latin-1 and
+// ASCII labels are read as windows-1252, its superset, as browsers do: files that claim them
+// routinely carry windows-1252 punctuation. Fails only for a charset name iconv does not know
+// (Errc::unsupported).
+Result<std::string> to_utf8(std::string_view bytes, std::string_view charset = kDefaultCharset);
+
+// True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// The bytes with every ill-formed UTF-8 sequence replaced by U+FFFD.
+std::string repair_utf8(std::string_view bytes);
+
+// True for the labels that mean UTF-8 ("UTF-8", "utf8", any case).
+bool is_utf8_label(std::string_view charset);
+
+}  // namespace vexra::platform::text

@@ -1,0 +1,18 @@
+// Making outside text safe for the place it is put: HTML documents and mail header values.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vexra::platform::text {
+
+// The text with & < > " ' written as character references, fit for element content and
+// quoted attribute values alike.
+std::string html_escape(std::string_view s);
+
+// A value fit for one mail header line: every run of CR and LF becomes one blank (so a value
+// cannot start a header of its own), tabs become blanks, and the other control characters
+// (C0, DEL, C1) are dropped.
+std::string clean_header_value(std::string_view s);
+
+}  // namespace vexra::platform::text
