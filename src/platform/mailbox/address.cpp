@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "platform/mailbox/names.h"
+
 namespace vexra::platform::mailbox {
 
 namespace {
@@ -100,11 +102,7 @@ std::string clean_header_text(std::string_view s) {
       out += ch;
     }
   }
-  if (!g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr)) {
-    gchar* fixed = g_utf8_make_valid(out.data(), static_cast<gssize>(out.size()));
-    out = fixed;
-    g_free(fixed);
-  }
+  out = valid_utf8(out);
   auto first = out.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   auto last = out.find_last_not_of(' ');

@@ -8,12 +8,6 @@
 
 namespace vexra::platform::mailbox {
 
-namespace {
-Error gone(const MessageId& id) {
-  return Error(Errc::not_found, "the message " + id + " is no longer in the Inbox");
-}
-}  // namespace
-
 FakeStore::FakeStore(std::string profile, std::string password)
     : profile_(std::move(profile)), password_(std::move(password)) {
   folders_["INBOX"];
@@ -73,7 +67,7 @@ Result<Message> FakeStore::fetch(const MessageId& id) {
     return e;
   }
   auto it = find_in_inbox(id);
-  if (it == folders_["INBOX"].end()) return gone(id);
+  if (it == folders_["INBOX"].end()) return message_gone(id);
   auto msg = Message::parse(it->raw);
   if (!msg) return Error(msg.error().code, "message " + id + ": " + msg.error().message);
   msg->set_id(id);
@@ -84,7 +78,7 @@ Result<Message> FakeStore::fetch(const MessageId& id) {
 Status FakeStore::move_to_folder(const MessageId& id, std::string_view folder) {
   VEXRA_TRY(create_folder(folder));
   auto it = find_in_inbox(id);
-  if (it == folders_["INBOX"].end()) return gone(id);
+  if (it == folders_["INBOX"].end()) return message_gone(id);
   Stored s = std::move(*it);
   folders_["INBOX"].erase(it);
   folders_[key(folder)].push_back(std::move(s));
@@ -94,7 +88,7 @@ Status FakeStore::move_to_folder(const MessageId& id, std::string_view folder) {
 Status FakeStore::remove(const MessageId& id) {
   VEXRA_TRY(require_logon());
   auto it = find_in_inbox(id);
-  if (it == folders_["INBOX"].end()) return gone(id);
+  if (it == folders_["INBOX"].end()) return message_gone(id);
   folders_["INBOX"].erase(it);
   return ok_status();
 }

@@ -20,9 +20,6 @@ bool is_uid(std::string_view id) {
          }) && id != "0";
 }
 
-Error gone(const MessageId& id) {
-  return Error(Errc::not_found, "the message " + id + " is no longer in the Inbox");
-}
 
 bool contains_word(std::string_view text, std::string_view word) {
   size_t pos = 0;
@@ -173,7 +170,7 @@ Result<std::vector<MessageId>> ImapStore::inbox_snapshot() {
 }
 
 Status ImapStore::require_message(const MessageId& id) {
-  if (!is_uid(id)) return gone(id);
+  if (!is_uid(id)) return message_gone(id);
   auto r = inbox_command("UID FETCH " + id + " (FLAGS)", "looking for message " + id);
   if (!r) return r.error();
   for (auto line : lines_of(*r)) {
@@ -183,20 +180,20 @@ Status ImapStore::require_message(const MessageId& id) {
       return ok_status();
     }
   }
-  return gone(id);
+  return message_gone(id);
 }
 
 Result<Message> ImapStore::fetch(const MessageId& id) {
-  if (!is_uid(id)) return gone(id);
+  if (!is_uid(id)) return message_gone(id);
   auto meta = inbox_command("UID FETCH " + id + " (INTERNALDATE)", "reading message " + id);
   if (!meta) return meta.error();
   auto received = parse_internaldate(*meta, id);
-  if (!received) return gone(id);
+  if (!received) return message_gone(id);
   auto s = session();
   if (!s) return s.error();
   auto raw = (*s)->request(inbox_url() + "/;UID=" + id, {}, "fetching message " + id);
   if (!raw) {
-    if (raw.error().code == Errc::not_found) return gone(id);
+    if (raw.error().code == Errc::not_found) return message_gone(id);
     return raw.error();
   }
   auto msg = Message::parse(*raw);

@@ -17,10 +17,6 @@ namespace vexra::platform::mailbox {
 
 namespace {
 
-Error gone(const MessageId& id) {
-  return Error(Errc::not_found, "the message " + id + " is no longer in the Inbox");
-}
-
 Clock::time_point mtime_of(const fs::path& p) {
   struct stat st {};
   if (::stat(p.c_str(), &st) != 0) return {};
@@ -82,7 +78,7 @@ Result<std::vector<MessageId>> MaildirStore::inbox_snapshot() {
 }
 
 Result<fs::path> MaildirStore::locate(const MessageId& id) {
-  if (id.empty() || id.find('/') != std::string::npos || id[0] == '.') return gone(id);
+  if (id.empty() || id.find('/') != std::string::npos || id[0] == '.') return message_gone(id);
   auto it = known_.find(id);
   if (it != known_.end() && ::access(it->second.c_str(), F_OK) == 0) return it->second;
   // Moved between new/ and cur/ or reflagged by someone else since the snapshot.
@@ -95,7 +91,7 @@ Result<fs::path> MaildirStore::locate(const MessageId& id) {
       }
     }
   }
-  return gone(id);
+  return message_gone(id);
 }
 
 Result<Message> MaildirStore::fetch(const MessageId& id) {
@@ -103,7 +99,7 @@ Result<Message> MaildirStore::fetch(const MessageId& id) {
   auto path = locate(id);
   if (!path) return path.error();
   std::ifstream in(*path, std::ios::binary);
-  if (!in) return gone(id);
+  if (!in) return message_gone(id);
   std::ostringstream buf;
   buf << in.rdbuf();
   auto msg = Message::parse(buf.str());
@@ -133,7 +129,7 @@ Status MaildirStore::move_to_folder(const MessageId& id, std::string_view folder
     }
     known_.erase(id);
   }
-  return gone(id);
+  return message_gone(id);
 }
 
 Status MaildirStore::remove(const MessageId& id) {
@@ -150,7 +146,7 @@ Status MaildirStore::remove(const MessageId& id) {
     }
     known_.erase(id);
   }
-  return gone(id);
+  return message_gone(id);
 }
 
 Status MaildirStore::create_folder(std::string_view folder) {

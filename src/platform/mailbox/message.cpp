@@ -19,11 +19,7 @@ namespace {
 // Deeper nesting than this is not real mail; stop rather than recurse without end.
 constexpr int kMaxDepth = 40;
 
-std::string utf8_or_repaired(const char* s) {
-  if (!s) return {};
-  if (g_utf8_validate(s, -1, nullptr)) return s;
-  return take_gstring(g_utf8_make_valid(s, -1));
-}
+std::string utf8_or_repaired(const char* s) { return s ? valid_utf8(s) : std::string(); }
 
 Address first_mailbox(InternetAddressList* list) {
   if (!list) return {};
@@ -70,7 +66,7 @@ bool disposition_is_attachment(GMimeObject* obj) {
 // Content of a text part as UTF-8 (charset converted by GMime, repaired when it lies).
 std::string text_of(GMimePart* part) {
   if (!GMIME_IS_TEXT_PART(part)) return {};
-  return utf8_or_repaired(take_gstring(g_mime_text_part_get_text(GMIME_TEXT_PART(part))).c_str());
+  return valid_utf8(take_gstring(g_mime_text_part_get_text(GMIME_TEXT_PART(part))));
 }
 
 }  // namespace

@@ -6,14 +6,6 @@ namespace vexra::platform::mailbox {
 
 namespace {
 
-std::string make_valid_utf8(std::string_view s) {
-  if (g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr)) return std::string(s);
-  gchar* fixed = g_utf8_make_valid(s.data(), static_cast<gssize>(s.size()));
-  std::string out(fixed);
-  g_free(fixed);
-  return out;
-}
-
 // Longest prefix of valid UTF-8 `s` that fits in `max` bytes without cutting a character.
 std::string_view utf8_prefix(std::string_view s, size_t max) {
   if (s.size() <= max) return s;
@@ -23,6 +15,14 @@ std::string_view utf8_prefix(std::string_view s, size_t max) {
 }
 
 }  // namespace
+
+std::string valid_utf8(std::string_view s) {
+  if (g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr)) return std::string(s);
+  gchar* fixed = g_utf8_make_valid(s.data(), static_cast<gssize>(s.size()));
+  std::string out(fixed);
+  g_free(fixed);
+  return out;
+}
 
 std::string safe_file_name(std::string_view received) {
   auto cut = received.find_last_of("/\\");
@@ -35,7 +35,7 @@ std::string safe_file_name(std::string_view received) {
     if (ch == '.' && !name.empty() && name.back() == '.') continue;
     name += ch;
   }
-  name = make_valid_utf8(name);
+  name = valid_utf8(name);
   // U+FFFD replacements and C1 controls are harmless bytes; only ASCII matters for paths.
   while (!name.empty() && name.front() == '.') name.erase(0, 1);
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
@@ -53,7 +53,7 @@ std::string safe_file_name(std::string_view received) {
 
 Status check_folder_name(std::string_view name) {
   auto bad = [&](const std::string& why) {
-    return Error(Errc::invalid_argument, "unusable mail folder name \"" + make_valid_utf8(name) +
+    return Error(Errc::invalid_argument, "unusable mail folder name \"" + valid_utf8(name) +
                                              "\": " + why);
   };
   if (name.empty()) return Error(Errc::invalid_argument, "a mail folder name is empty");
@@ -93,7 +93,7 @@ std::string to_imap_utf7(std::string_view utf8) {
     out += '-';
     pending.clear();
   };
-  std::string valid = make_valid_utf8(utf8);
+  std::string valid = valid_utf8(utf8);
   const char* p = valid.c_str();
   const char* end = p + valid.size();
   while (p < end) {

@@ -8,6 +8,9 @@
 
 namespace vexra::platform::mailbox {
 
+// `s` as valid UTF-8: invalid bytes become U+FFFD.
+std::string valid_utf8(std::string_view s);
+
 // Longest file name (in bytes) that saving an attachment writes.
 inline constexpr size_t kMaxFileNameBytes = 200;
 

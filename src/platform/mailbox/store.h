@@ -43,6 +43,9 @@ class Store {
   virtual Status append(std::string_view folder, std::string_view raw) = 0;
 };
 
+// The error of a message that is no longer in the Inbox, alike for every store.
+Error message_gone(const MessageId& id);
+
 // The store of an account by the scheme of its store URL: maildir, imap or imaps.
 Result<std::unique_ptr<Store>> open_store(const Account& account);
 

@@ -1,23 +1,9 @@
-// Stores and transports chosen by the scheme of an account's URLs.
-#include "platform/mailbox/imap_store.h"
-#include "platform/mailbox/maildir_store.h"
+#include "platform/mailbox/transport.h"
+
 #include "platform/mailbox/maildir_transport.h"
 #include "platform/mailbox/smtp_transport.h"
 
 namespace vexra::platform::mailbox {
-
-Result<std::unique_ptr<Store>> open_store(const Account& account) {
-  auto url = parse_mail_url(account.store_url);
-  if (!url) return Error(url.error().code, "account " + account.name + ": " + url.error().message);
-  if (url->scheme == "maildir") {
-    return std::unique_ptr<Store>(std::make_unique<MaildirStore>(account.name, url->path));
-  }
-  if (url->scheme == "imap" || url->scheme == "imaps") {
-    return std::unique_ptr<Store>(std::make_unique<ImapStore>(account.name, *url, account.login));
-  }
-  return Error(Errc::unsupported, "account " + account.name + ": a store cannot be reached by " +
-                                      url->scheme + "://");
-}
 
 Result<std::unique_ptr<Transport>> open_transport(const Account& account, const std::string& password) {
   auto url = parse_mail_url(account.transport_url);
