@@ -1,0 +1,64 @@
+// One libcurl easy handle kept for a logon, so that its connection is reused between
+// requests. Carries the login, the TLS rule and the last line the server said, for errors.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/mailbox/url.h"
+#include "platform/result.h"
+
+namespace vexra::platform::mailbox {
+
+// Largest response or message this layer takes in; a bigger one is refused, not buffered.
+inline constexpr size_t kMaxMailBytes = size_t{256} << 20;
+
+class CurlSession {
+ public:
+  // `protocols`: what curl may speak ("imap,imaps"). Plain imap:// and smtp:// to another
+  // machine must upgrade with STARTTLS; only loopback may stay in the clear.
+  CurlSession(MailUrl url, std::string protocols);
+  ~CurlSession();
+  CurlSession(const CurlSession&) = delete;
+  CurlSession& operator=(const CurlSession&) = delete;
+
+  void set_login(const std::string& user, const std::string& password);
+  const MailUrl& url() const { return url_; }
+
+  // Runs one request on `url` (custom command when not empty) and returns what the server
+  // sent as data (custom commands: their untagged response lines). `what` names the step
+  // in an error.
+  Result<std::string> request(const std::string& url, const std::string& custom,
+                              const std::string& what);
+  // Uploads `data` to `url` (IMAP APPEND; SMTP DATA after the envelope set by the caller).
+  Result<std::string> upload(const std::string& url, std::string_view data, const std::string& what);
+
+  CURL* handle() { return curl_; }
+  // The last line the server answered with (never what we sent).
+  const std::string& last_server_line() const { return last_line_; }
+
+  // An Error for a curl result, in words, naming the server; never the password.
+  Error error_for(CURLcode rc, const std::string& what) const;
+
+ private:
+  Result<std::string> perform(const std::string& what);
+  void reset_request();
+
+  static size_t on_write(char* data, size_t size, size_t n, void* self);
+  static size_t on_read(char* buffer, size_t size, size_t n, void* self);
+  static int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* self);
+
+  MailUrl url_;
+  std::string protocols_;
+  CURL* curl_ = nullptr;
+  std::string body_;
+  bool too_big_ = false;
+  std::string_view upload_;
+  size_t upload_pos_ = 0;
+  std::string last_line_;
+  char errbuf_[CURL_ERROR_SIZE] = {};
+};
+
+}  // namespace vexra::platform::mailbox

@@ -1,0 +1,208 @@
+#include "platform/mailbox/message.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/mailbox/gmime_util.h"
+#include "platform/mailbox/html_text.h"
+#include "platform/mailbox/names.h"
+
+namespace fs = std::filesystem;
+
+namespace vexra::platform::mailbox {
+
+namespace {
+
+// Deeper nesting than this is not real mail; stop rather than recurse without end.
+constexpr int kMaxDepth = 40;
+
+std::string utf8_or_repaired(const char* s) { return s ? valid_utf8(s) : std::string(); }
+
+Address first_mailbox(InternetAddressList* list) {
+  if (!list) return {};
+  int n = internet_address_list_length(list);
+  for (int i = 0; i < n; ++i) {
+    InternetAddress* a = internet_address_list_get_address(list, i);
+    if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
+      return {utf8_or_repaired(internet_address_get_name(a)),
+              utf8_or_repaired(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)))};
+    }
+  }
+  return {};
+}
+
+void add_mailboxes(InternetAddressList* list, std::vector<Address>& out) {
+  if (!list) return;
+  int n = internet_address_list_length(list);
+  for (int i = 0; i < n; ++i) {
+    InternetAddress* a = internet_address_list_get_address(list, i);
+    if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
+      out.push_back({utf8_or_repaired(internet_address_get_name(a)),
+                     utf8_or_repaired(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)))});
+    } else if (INTERNET_ADDRESS_IS_GROUP(a)) {
+      add_mailboxes(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)), out);
+    }
+  }
+}
+
+std::string type_of(GMimeObject* obj) {
+  GMimeContentType* ct = g_mime_object_get_content_type(obj);
+  if (!ct) return "application/octet-stream";
+  const char* t = g_mime_content_type_get_media_type(ct);
+  const char* s = g_mime_content_type_get_media_subtype(ct);
+  std::string out = std::string(t ? t : "application") + "/" + (s ? s : "octet-stream");
+  for (auto& c : out) c = static_cast<char>(g_ascii_tolower(c));
+  return out;
+}
+
+bool disposition_is_attachment(GMimeObject* obj) {
+  const char* d = g_mime_object_get_disposition(obj);
+  return d && g_ascii_strcasecmp(d, GMIME_DISPOSITION_ATTACHMENT) == 0;
+}
+
+// Content of a text part as UTF-8 (charset converted by GMime, repaired when it lies).
+std::string text_of(GMimePart* part) {
+  if (!GMIME_IS_TEXT_PART(part)) return {};
+  return valid_utf8(take_gstring(g_mime_text_part_get_text(GMIME_TEXT_PART(part))));
+}
+
+}  // namespace
+
+Status Attachment::write_to(GMimeStream* out) const {
+  GMimeObject* obj = part_.get();
+  if (GMIME_IS_MESSAGE_PART(obj)) {
+    GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(obj));
+    if (!inner) return Error(Errc::parse, "the attached message \"" + name_ + "\" is empty");
+    if (g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, out) < 0) {
+      return Error(Errc::io, "cannot write the attached message \"" + name_ + "\"");
+    }
+  } else if (GMIME_IS_PART(obj)) {
+    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(obj));
+    if (content && g_mime_data_wrapper_write_to_stream(content, out) < 0) {
+      return Error(Errc::io, "cannot decode the attachment \"" + name_ + "\"");
+    }
+  }
+  if (g_mime_stream_flush(out) < 0) {
+    return Error(Errc::io, "cannot write the attachment \"" + name_ + "\"");
+  }
+  return ok_status();
+}
+
+Result<std::string> Attachment::data() const {
+  GPtr<GMimeStream> mem(g_mime_stream_mem_new());
+  VEXRA_TRY(write_to(mem.get()));
+  GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
+  return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
+}
+
+Result<fs::path> Attachment::save(const fs::path& folder, std::string_view file_name) const {
+  fs::path target = folder / safe_file_name(file_name.empty() ? std::string_view(name_) : file_name);
+  std::string tmpl = (folder / ".vexra-save-XXXXXX").string();
+  int fd = mkstemp(tmpl.data());
+  if (fd < 0) {
+    return Error(Errc::io, "cannot write into " + folder.string() + ": " + std::strerror(errno));
+  }
+  Status written = [&]() -> Status {
+    GPtr<GMimeStream> out(g_mime_stream_fs_new(fd));  // owns fd from here
+    return write_to(out.get());
+  }();
+  if (written.ok() && std::rename(tmpl.c_str(), target.c_str()) != 0) {
+    written = Error(Errc::io, "cannot save the attachment as " + target.string() + ": " +
+                                  std::strerror(errno));
+  }
+  if (!written.ok()) {
+    ::unlink(tmpl.c_str());
+    return written.error();
+  }
+  return target;
+}
+
+Result<Message> Message::parse(std::string_view raw) {
+  ensure_gmime();
+  Message m;
+  GMimeStream* stream = g_mime_stream_mem_new_with_buffer(raw.data(), raw.size());
+  m.stream_ = std::shared_ptr<GMimeStream>(stream, GObjectUnref());
+  GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
+  GMimeMessage* msg = g_mime_parser_construct_message(parser.get(), nullptr);
+  if (!msg) return Error(Errc::parse, "malformed mail: no message could be read from it");
+  m.mime_ = std::shared_ptr<GMimeMessage>(msg, GObjectUnref());
+  if (g_mime_header_list_get_count(g_mime_object_get_header_list(GMIME_OBJECT(msg))) == 0) {
+    return Error(Errc::parse, "malformed mail: it has no header lines");
+  }
+
+  m.subject_ = utf8_or_repaired(g_mime_message_get_subject(msg));
+  m.sender_ = first_mailbox(g_mime_message_get_from(msg));
+  if (m.sender_.address.empty()) m.sender_ = first_mailbox(g_mime_message_get_sender(msg));
+  add_mailboxes(g_mime_message_get_to(msg), m.to_);
+  add_mailboxes(g_mime_message_get_cc(msg), m.cc_);
+  if (GDateTime* date = g_mime_message_get_date(msg)) {
+    m.received_ = Clock::from_time_t(static_cast<std::time_t>(g_date_time_to_unix(date)));
+  }
+  if (GMimeObject* body = g_mime_message_get_mime_part(msg)) m.collect(body, 0);
+  if (m.text_.empty() && !m.html_.empty()) m.text_ = html_to_text(m.html_);
+  return m;
+}
+
+void Message::collect(GMimeObject* obj, int depth) {
+  if (depth > kMaxDepth) return;
+  if (GMIME_IS_MULTIPART(obj)) {
+    GMimeMultipart* mp = GMIME_MULTIPART(obj);
+    int n = g_mime_multipart_get_count(mp);
+    for (int i = 0; i < n; ++i) collect(g_mime_multipart_get_part(mp, i), depth + 1);
+    return;
+  }
+  if (GMIME_IS_MESSAGE_PART(obj)) {
+    Attachment a;
+    a.is_message_ = true;
+    a.content_type_ = type_of(obj);
+    a.part_ = share_gobject(obj);
+    const char* fname = g_mime_object_get_content_disposition_parameter(obj, "filename");
+    if (!fname) fname = g_mime_object_get_content_type_parameter(obj, "name");
+    std::string name = utf8_or_repaired(fname);
+    if (name.empty()) {
+      GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(obj));
+      name = inner ? utf8_or_repaired(g_mime_message_get_subject(inner)) : "";
+      if (name.empty()) name = "message";
+    }
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || g_ascii_strcasecmp(name.c_str() + dot, ".eml") != 0) {
+      name += ".eml";
+    }
+    a.name_ = std::move(name);
+    attachments_.push_back(std::move(a));
+    return;
+  }
+  if (!GMIME_IS_PART(obj)) return;
+  GMimePart* part = GMIME_PART(obj);
+  std::string type = type_of(obj);
+  const char* fname = g_mime_part_get_filename(part);
+  bool named = fname && *fname;
+  if (!named && !disposition_is_attachment(obj)) {
+    // Body parts: the first plain and the first HTML one count; other inline parts
+    // without a name (images of an HTML mail) are not attachments.
+    if (type == "text/plain" && !have_text_) {
+      text_ = text_of(part);
+      have_text_ = true;
+    } else if (type == "text/html" && !have_html_) {
+      html_ = text_of(part);
+      have_html_ = true;
+    }
+    return;
+  }
+  Attachment a;
+  a.content_type_ = type;
+  a.part_ = share_gobject(obj);
+  a.name_ = named ? utf8_or_repaired(fname) : "attachment" + std::to_string(attachments_.size() + 1);
+  attachments_.push_back(std::move(a));
+}
+
+std::string_view Message::raw() const {
+  if (!stream_) return {};
+  GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream_.get()));
+  return {reinterpret_cast<const char*>(bytes->data), bytes->len};
+}
+
+}  // namespace vexra::platform::mailbox

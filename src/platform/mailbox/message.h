@@ -1,0 +1,100 @@
+// A received mail, parsed: what the mailbox check and the intake read of it.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/mailbox/address.h"
+#include "platform/result.h"
+
+typedef struct _GMimeObject GMimeObject;
+typedef struct _GMimeMessage GMimeMessage;
+typedef struct _GMimeStream GMimeStream;
+
+namespace vexra::platform::mailbox {
+
+using Clock = std::chrono::system_clock;
+
+// An id that a Store gives a message: an IMAP UID or a Maildir unique name.
+using MessageId = std::string;
+
+// One attachment: a MIME part with a file name or a disposition of "attachment", or an
+// attached message (saved as .eml). Its content is decoded only when asked for.
+class Attachment {
+ public:
+  // The long name as received (RFC 2231 and RFC 2047 decoded); kept as data, never used as
+  // a path as it stands.
+  const std::string& name() const { return name_; }
+  const std::string& content_type() const { return content_type_; }  // "type/subtype"
+  bool is_message() const { return is_message_; }
+
+  // The decoded content.
+  Result<std::string> data() const;
+
+  // Writes the decoded content into `folder` under safe_file_name(file_name), or of the
+  // received name when file_name is empty; an existing file of that name is replaced (a
+  // link in its place is replaced, not followed). Returns the path written.
+  Result<std::filesystem::path> save(const std::filesystem::path& folder,
+                                     std::string_view file_name = {}) const;
+
+ private:
+  friend class Message;
+  Status write_to(GMimeStream* out) const;
+
+  std::string name_;
+  std::string content_type_;
+  bool is_message_ = false;
+  std::shared_ptr<GMimeObject> part_;
+};
+
+class Message {
+ public:
+  // Parses a whole raw message (LF or CRLF). Errc::parse when the bytes hold no header.
+  static Result<Message> parse(std::string_view raw);
+
+  const MessageId& id() const { return id_; }
+  void set_id(MessageId id) { id_ = std::move(id); }
+
+  // Decoded subject (UTF-8); empty when absent.
+  const std::string& subject() const { return subject_; }
+  // The plain text body; for a mail with only an HTML body, that body as text; empty when
+  // the mail has no text at all.
+  const std::string& text() const { return text_; }
+  // The HTML body as received, empty when there is none.
+  const std::string& html() const { return html_; }
+  // The sender (From, else Sender); name empty when the mail gives none.
+  const Address& sender() const { return sender_; }
+  const std::vector<Address>& to() const { return to_; }
+  const std::vector<Address>& cc() const { return cc_; }
+  const std::vector<Attachment>& attachments() const { return attachments_; }
+
+  // When the store received it (IMAP INTERNALDATE, the Maildir file's delivery time); until a
+  // store sets it, the Date header, else the epoch.
+  Clock::time_point received() const { return received_; }
+  void set_received(Clock::time_point t) { received_ = t; }
+
+  // The whole message as received.
+  std::string_view raw() const;
+
+  // The parsed GMime message (for building a forward that carries it).
+  GMimeMessage* gmime() const { return mime_.get(); }
+
+ private:
+  void collect(GMimeObject* obj, int depth);
+
+  MessageId id_;
+  std::string subject_, text_, html_;
+  bool have_text_ = false, have_html_ = false;
+  Address sender_;
+  std::vector<Address> to_, cc_;
+  std::vector<Attachment> attachments_;
+  Clock::time_point received_{};
+  std::shared_ptr<GMimeStream> stream_;
+  std::shared_ptr<GMimeMessage> mime_;
+};
+
+}  // namespace vexra::platform::mailbox
