@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "core/installation_settings.h"
 #include "core/local_config.h"
 #include "core/run_state.h"
 #include "core/screen_routines.h"
@@ -42,6 +43,7 @@ struct Server {
 
   RunState run;
   LocalConfig local;
+  InstallationSettings installation;  // VEXRA.INI
   ScreenLayout screen;
   std::string tree_root;  // TREEDIR.DAT
   store::MailClientSettings mail_client;

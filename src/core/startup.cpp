@@ -9,6 +9,7 @@
 #include "core/atomic_file.h"
 #include "core/boxes.h"
 #include "core/dialogs.h"
+#include "core/installation_settings.h"
 #include "core/instance_lock.h"
 #include "core/local_config.h"
 #include "core/pending.h"
@@ -85,6 +86,10 @@ int FormLoad(Server& server) {
   bool signed_in = false;
   for (;;) {
     // Configuration entry point: a data-set switch comes back here.
+    if (auto st = LoadInstallationSettings(server); !st.ok()) {
+      log_failure(server, "LoadInstallationSettings", st.error());
+      return kExitFatal;
+    }
     if (!LoadLocalConfig(server).ok()) return kExitFatal;
     log_line(server, "Running for windows user:" + user_name(server));
     if (!InitVexra(server).ok()) return kExitFatal;

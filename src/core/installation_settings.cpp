@@ -1,0 +1,111 @@
+#include "core/installation_settings.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/local_config.h"
+#include "core/server.h"
+#include "core/text_routines.h"
+
+namespace vexra::core {
+
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool truthy(const std::string& v) {
+  std::string l = lower(v);
+  return l == "1" || l == "true" || l == "yes" || l == "-1" || l == "on";
+}
+
+}  // namespace
+
+InstallationSettings parse_installation_settings(const std::string& text) {
+  InstallationSettings s;
+  std::istringstream in(text);
+  std::string line, section;
+  std::vector<std::string> account_order;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string t = Trim(line);
+    if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+    if (t.front() == '[' && t.back() == ']') {
+      std::string name = Trim(t.substr(1, t.size() - 2));
+      std::string l = lower(name);
+      if (l.rfind("account ", 0) == 0) {
+        std::string acc = Trim(name.substr(8));
+        section = "account " + acc;
+        if (!s.raw.count(lower(section))) account_order.push_back(acc);
+      } else {
+        section = name;
+      }
+      s.raw[lower(section)];
+      continue;
+    }
+    auto eq = t.find('=');
+    if (eq == std::string::npos || section.empty()) continue;
+    s.raw[lower(section)][lower(Trim(t.substr(0, eq)))] = Trim(t.substr(eq + 1));
+  }
+  auto get = [&](const std::string& sec, const std::string& key, std::string& out) {
+    auto it = s.raw.find(sec);
+    if (it == s.raw.end()) return;
+    auto k = it->second.find(key);
+    if (k != it->second.end()) out = k->second;
+  };
+  get("site", "organisationname", s.OrganisationName);
+  get("site", "supportmailaddress", s.SupportMailAddress);
+  get("site", "automailwebaddress", s.AutoMailWebAddress);
+  get("database", "password", s.DatabasePassword);
+  get("database", "login", s.SqlLogin);
+  get("console", "listen", s.ConsoleListen);
+  get("gateway", "url", s.GatewayUrl);
+  get("gateway", "token", s.GatewayToken);
+  get("gateway", "listen", s.GatewayListen);
+  for (const auto& name : account_order) {
+    const auto& kv = s.raw[lower("account " + name)];
+    platform::mailbox::Account a;
+    a.name = name;
+    auto val = [&](const char* k) {
+      auto it = kv.find(k);
+      return it == kv.end() ? std::string() : it->second;
+    };
+    a.store_url = val("storeurl");
+    a.login = val("login");
+    a.transport_url = val("transporturl");
+    a.from_address = val("fromaddress");
+    a.from_name = val("fromname");
+    a.is_default = truthy(val("default"));
+    s.accounts.push_back(std::move(a));
+  }
+  return s;
+}
+
+std::filesystem::path installation_settings_file(const Server& server) {
+  return local_config_folder(server) / "VEXRA.INI";
+}
+
+Status LoadInstallationSettings(Server& server) {
+  auto file = installation_settings_file(server);
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    server.installation = InstallationSettings{};
+    return ok_status();
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  server.installation = parse_installation_settings(text.str());
+  struct stat st{};
+  if (::stat(file.c_str(), &st) == 0 && (st.st_mode & (S_IRGRP | S_IROTH))) {
+    log_error_line(server, "VEXRA.INI is readable by other users: it holds passwords (chmod 600 " +
+                               file.string() + ")",
+                   true);
+  }
+  return ok_status();
+}
+
+}  // namespace vexra::core

@@ -1,0 +1,49 @@
+// VEXRA.INI in the local configuration folder: the installation's settings that the original
+// kept in the registry, MAPI profiles and database logins. Readable by its owner only; a
+// warning is logged when others can read it (it holds passwords).
+//
+//   [site]      OrganisationName, SupportMailAddress, AutoMailWebAddress
+//   [database]  Password (system database / SQL login), Login (SQL login, default "dvSuper")
+//   [console]   Listen (default 127.0.0.1:8470)
+//   [gateway]   Url, Token, Listen
+//   [account NAME]  StoreUrl, Login, TransportUrl, FromAddress, FromName, Default
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/mailbox/account.h"
+#include "platform/result.h"
+
+namespace vexra::core {
+
+struct Server;
+
+struct InstallationSettings {
+  std::string OrganisationName;
+  std::string SupportMailAddress;
+  std::string AutoMailWebAddress;
+  std::string DatabasePassword;   // never logged
+  std::string SqlLogin = "dvSuper";
+  std::string ConsoleListen = "127.0.0.1:8470";
+  std::string GatewayUrl;
+  std::string GatewayToken;       // never logged
+  std::string GatewayListen;
+  std::vector<platform::mailbox::Account> accounts;
+  // Every key of every section, for values no field names (section and key lower-cased).
+  std::map<std::string, std::map<std::string, std::string>> raw;
+};
+
+// Parses the text of an INI file: [section] lines, key = value lines, ';' and '#' comments.
+// Section and key names are case-insensitive; values are trimmed and keep their case.
+InstallationSettings parse_installation_settings(const std::string& text);
+
+std::filesystem::path installation_settings_file(const Server& server);
+
+// Reads VEXRA.INI into server.installation (defaults when the file is missing). A file that
+// others can read is used but logged as a warning.
+Status LoadInstallationSettings(Server& server);
+
+}  // namespace vexra::core

@@ -1,0 +1,46 @@
+#include "core/installation_settings.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "support/server_fixture.h"
+
+namespace vexra::core {
+namespace {
+
+TEST(InstallationSettings, SectionsKeysAndAccounts) {
+  auto s = parse_installation_settings(
+      "; comment\r\n[Site]\r\nOrganisationName = Borough of Testham \r\n"
+      "[database]\npassword=s3cret;x\n"
+      "[account Submissions]\nStoreUrl=maildir:///srv/Mail/Sub\nLogin=intake\nTransportUrl=smtp://mx:25\n"
+      "FromAddress=sub@example.org\nFromName=Submissions Desk\nDefault=yes\n"
+      "[ACCOUNT info]\nstoreurl=imap://127.0.0.1:10143/\n");
+  EXPECT_EQ(s.OrganisationName, "Borough of Testham");
+  EXPECT_EQ(s.DatabasePassword, "s3cret;x");
+  EXPECT_EQ(s.SqlLogin, "dvSuper");
+  EXPECT_EQ(s.ConsoleListen, "127.0.0.1:8470");
+  ASSERT_EQ(s.accounts.size(), 2u);
+  EXPECT_EQ(s.accounts[0].name, "Submissions");
+  EXPECT_EQ(s.accounts[0].store_url, "maildir:///srv/Mail/Sub");
+  EXPECT_EQ(s.accounts[0].from_name, "Submissions Desk");
+  EXPECT_TRUE(s.accounts[0].is_default);
+  EXPECT_EQ(s.accounts[1].name, "info");
+  EXPECT_FALSE(s.accounts[1].is_default);
+}
+
+TEST(InstallationSettings, ReadableByOthersIsWarnedAbout) {
+  testing::ServerFixture f;
+  f.write_local_config();
+  auto file = installation_settings_file(f.server);
+  testing::write_file(file, "[database]\nPassword=pw\n");
+  chmod(file.c_str(), 0644);
+  ASSERT_TRUE(LoadInstallationSettings(f.server).ok());
+  EXPECT_EQ(f.server.installation.DatabasePassword, "pw");
+  std::string log = f.daily_log();
+  EXPECT_NE(log.find("READABLE BY OTHER USERS"), std::string::npos);
+  EXPECT_EQ(log.find("pw\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexra::core
