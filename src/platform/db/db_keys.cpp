@@ -1,0 +1,30 @@
+#include "platform/db/db_keys.h"
+
+#include "platform/db/sql.h"
+
+namespace vexra::platform::db {
+
+const std::vector<DbKeyInfo>& db_keys() {
+  static const std::vector<DbKeyInfo> keys = {
+      {"MAIN", "KRVDB.MDB", "", {"MAIN", "KRVDB", "MAINDB", ""}},
+      {"ARCH", "ARCHDB.MDB", "-ARCH", {"ARCH", "ARCHDB"}},
+      {"SCAN", "SCANDB.MDB", "-SCAN", {"SCAN", "SCANDB"}},
+      {"PARTS", "KRVPART.MDB", "-PARTS", {"PARTS", "PARTSDB"}},
+      {"LOG", "KRVLOG.MDB", "-LOG", {"LOG", "LOGDB"}},
+      {"QORIS", "QORIS.MDB", "-QORI", {"QORIS", "QORISDB"}},
+      {"VEXRA", "Vexra.mdb", "-VEXRA", {"VEXRA", "VEXRADB"}},
+      {"DESKTOP", "DESKTOP2000.MDB", "", {"DESKTOP", "DESKTOPDB", "DESKTOP2000"}},
+  };
+  return keys;
+}
+
+const DbKeyInfo* find_db_key(std::string_view key) {
+  for (const auto& k : db_keys()) {
+    for (auto s : k.synonyms) {
+      if (iequals(s, key)) return &k;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace vexra::platform::db

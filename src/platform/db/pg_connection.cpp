@@ -1,0 +1,259 @@
+#include "platform/db/pg_connection.h"
+
+#include <libpq-fe.h>
+
+#include <cstring>
+
+#include <fmt/format.h>
+
+namespace vexra::platform::db {
+
+namespace {
+
+// Type oids of the built-in types results are read as (pg_type.h).
+enum : Oid {
+  kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+  kFloat8 = 701, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
+};
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using PgResult = std::unique_ptr<PGresult, ResultDeleter>;
+
+void ignore_notice(void*, const char*) {}
+
+std::string field(const PGresult* r, int code) {
+  const char* f = PQresultErrorField(r, code);
+  return f ? f : "";
+}
+
+// The first name in double quotes of a server message ('relation "X" does not exist').
+std::string quoted_name(const std::string& msg) {
+  auto a = msg.find('"');
+  if (a == std::string::npos) return "";
+  auto b = msg.find('"', a + 1);
+  return b == std::string::npos ? "" : msg.substr(a + 1, b - a - 1);
+}
+
+class PgConnection final : public Connection {
+ public:
+  explicit PgConnection(PgOptions options) : options_(std::move(options)) {}
+  ~PgConnection() override { close(); }
+
+  Dialect dialect() const override { return Dialect::postgres; }
+
+  std::string target() const override {
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) {
+      return fmt::format("{}:{}/{}", PQhost(conn_), PQport(conn_), PQdb(conn_));
+    }
+    return "PostgreSQL database";
+  }
+
+  bool is_open() const override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+  Status open() override {
+    if (is_open()) return ok_status();
+    close();
+    std::string timeout = std::to_string(options_.connect_timeout_s);
+    std::vector<const char*> keys = {"connect_timeout", "dbname"};
+    std::vector<const char*> values = {timeout.c_str(), options_.conninfo.c_str()};
+    if (!options_.login.empty()) {
+      keys.push_back("user");
+      values.push_back(options_.login.c_str());
+    }
+    if (!options_.password.empty()) {
+      keys.push_back("password");
+      values.push_back(options_.password.c_str());
+    }
+    keys.push_back("client_encoding");
+    values.push_back("UTF8");
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+      std::string msg = conn_ ? scrub(PQerrorMessage(conn_)) : "out of memory";
+      close();
+      Errc code = msg.find("authentication") != std::string::npos ||
+                          msg.find("password") != std::string::npos
+                      ? Errc::auth
+                      : Errc::connection_lost;
+      return Error(code, "cannot connect to PostgreSQL: " + msg);
+    }
+    PQsetNoticeProcessor(conn_, ignore_notice, nullptr);
+    auto r = execute("SET DateStyle = ISO", {});
+    if (!r) {
+      close();
+      return r.error();
+    }
+    return ok_status();
+  }
+
+  void close() override {
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
+    reset_transactions();
+  }
+
+  Result<Rows> query(std::string_view sql, const Params& params) override {
+    auto res = run(sql, params);
+    if (!res) return res.error();
+    PGresult* r = res->get();
+    Rows out;
+    int ncol = PQnfields(r), nrow = PQntuples(r);
+    std::vector<std::string> names;
+    for (int i = 0; i < ncol; ++i) names.emplace_back(PQfname(r, i));
+    out.columns = std::make_shared<const ColumnSet>(std::move(names));
+    out.rows.reserve(static_cast<size_t>(nrow));
+    for (int row = 0; row < nrow; ++row) {
+      std::vector<Value> values;
+      values.reserve(static_cast<size_t>(ncol));
+      for (int i = 0; i < ncol; ++i) values.push_back(cell(r, row, i));
+      out.rows.emplace_back(out.columns, std::move(values));
+    }
+    return out;
+  }
+
+  Result<std::int64_t> execute(std::string_view sql, const Params& params) override {
+    auto res = run(sql, params);
+    if (!res) return res.error();
+    const char* n = PQcmdTuples(res->get());
+    return n && *n ? static_cast<std::int64_t>(std::strtoll(n, nullptr, 10)) : std::int64_t{0};
+  }
+
+ protected:
+  std::string begin_sql(TxKind) const override {
+    // Row locks taken by UPDATE serialise read-modify-write here; no lock mode needed.
+    return "BEGIN";
+  }
+
+ private:
+  std::string scrub(std::string msg) const {
+    const std::string& pw = options_.password;
+    if (!pw.empty()) {
+      for (auto p = msg.find(pw); p != std::string::npos; p = msg.find(pw, p)) msg.replace(p, pw.size(), "***");
+    }
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+    return msg;
+  }
+
+  static Value cell(const PGresult* r, int row, int col) {
+    if (PQgetisnull(r, row, col)) return Value();
+    const char* text = PQgetvalue(r, row, col);
+    size_t len = static_cast<size_t>(PQgetlength(r, row, col));
+    switch (PQftype(r, col)) {
+      case kInt2:
+      case kInt4:
+      case kInt8:
+      case kOid: return Value(static_cast<std::int64_t>(std::strtoll(text, nullptr, 10)));
+      case kFloat4:
+      case kFloat8:
+      case kNumeric: return Value(std::strtod(text, nullptr));
+      case kBool: return Value(text[0] == 't');
+      case kDate:
+      case kTimestamp:
+      case kTimestampTz: {
+        auto d = DateTime::parse(std::string_view(text, len));
+        return d ? Value(*d) : Value(std::string(text, len));
+      }
+      case kBytea: {
+        size_t n = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &n);
+        Blob b(bytes, bytes + n);
+        PQfreemem(bytes);
+        return Value(std::move(b));
+      }
+      default: return Value(std::string(text, len));
+    }
+  }
+
+  Result<PgResult> run(std::string_view sql, const Params& params) {
+    if (!is_open()) {
+      reset_transactions();
+      return Error(Errc::connection_lost, "the PostgreSQL connection is not open");
+    }
+    int count = 0;
+    std::string text = numbered_placeholders(sql, count);
+    if (count != static_cast<int>(params.size())) {
+      return Error(Errc::invalid_argument,
+                   fmt::format("statement wants {} values, {} given [{}]", count, params.size(), sql));
+    }
+    std::vector<std::string> store(params.size());
+    std::vector<const char*> values(params.size(), nullptr);
+    std::vector<int> lengths(params.size(), 0), formats(params.size(), 0);
+    std::vector<Oid> types(params.size(), 0);  // 0: the server infers the type from context
+    for (size_t i = 0; i < params.size(); ++i) {
+      const Value& v = params[i];
+      if (v.is_null()) continue;
+      if (v.kind() == Value::Kind::binary) {
+        Blob b = v.as_blob();
+        store[i].assign(b.begin(), b.end());
+        formats[i] = 1;
+        types[i] = kBytea;
+      } else if (v.kind() == Value::Kind::real) {
+        store[i] = fmt::format("{}", v.as_double());
+      } else {
+        store[i] = v.as_text();  // flags as -1 / 0, dates as YYYY-MM-DD HH:MM:SS
+      }
+      values[i] = store[i].data();
+      lengths[i] = static_cast<int>(store[i].size());
+    }
+    PgResult res(PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), types.data(),
+                              values.data(), lengths.data(), formats.data(), 0));
+    auto status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+      // COMMIT of a transaction that already failed answers ROLLBACK, not an error.
+      if (iequals(sql, "COMMIT") && std::strcmp(PQcmdStatus(res.get()), "ROLLBACK") == 0) {
+        return Error(Errc::database, "the transaction failed earlier and was rolled back");
+      }
+      return res;
+    }
+    if (status == PGRES_EMPTY_QUERY) return Error(Errc::invalid_argument, "empty statement");
+    return pg_error(res.get(), sql);
+  }
+
+  Error pg_error(const PGresult* r, std::string_view sql) {
+    std::string state = r ? field(r, PG_DIAG_SQLSTATE) : "";
+    std::string msg = r ? field(r, PG_DIAG_MESSAGE_PRIMARY) : "";
+    if (msg.empty()) msg = PQerrorMessage(conn_);
+    msg = scrub(msg);
+    std::string where = fmt::format(" [{}]", sql.substr(0, 300));
+    auto typed = [&](Errc c, const std::string& object) {
+      return Error(c, object.empty() ? msg + where : fmt::format("'{}': {}{}", object, msg, where));
+    };
+    if (PQstatus(conn_) != CONNECTION_OK || state.starts_with("08") || state == "57P01" ||
+        state == "57P02" || state == "57P03") {
+      reset_transactions();
+      return typed(Errc::connection_lost, "");
+    }
+    if (state == "42P01") return typed(Errc::missing_table, quoted_name(msg));
+    if (state == "42703") return typed(Errc::missing_column, quoted_name(msg));
+    if (state == "22001") return typed(Errc::value_too_long, r ? field(r, PG_DIAG_COLUMN_NAME) : "");
+    if (state == "23505") return typed(Errc::duplicate, r ? field(r, PG_DIAG_CONSTRAINT_NAME) : "");
+    if (state == "23514") {
+      // Length limits are CHECK constraints named "vx_len_<column>".
+      std::string name = r ? field(r, PG_DIAG_CONSTRAINT_NAME) : "";
+      if (iequals(name.substr(0, 7), "vx_len_")) return typed(Errc::value_too_long, name.substr(7));
+      return typed(Errc::database, name);
+    }
+    if (state == "40001" || state == "40P01" || state == "55P03") return typed(Errc::busy, "");
+    return typed(Errc::database, "");
+  }
+
+  PgOptions options_;
+  PGconn* conn_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> make_pg_connection(PgOptions options) {
+  return std::make_unique<PgConnection>(std::move(options));
+}
+
+Result<std::unique_ptr<Connection>> open_pg(PgOptions options) {
+  auto c = make_pg_connection(std::move(options));
+  VEXRA_TRY(c->open());
+  return c;
+}
+
+}  // namespace vexra::platform::db
