@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/instance_lock.h"
+#include "site.h"
 #include "support/services.h"
 
 namespace fs = std::filesystem;
@@ -23,12 +24,12 @@ using testing::write_file;
 struct Installation {
   TempDir dir;
   Installation(bool with_server_db = true) {
-    write_file(dir / "RUDPATW.CFG", (dir / "local").string() + "\n" + (dir / "central").string() + "\n" +
-                                        (dir / "data").string() + "\nDOCVAN\n/tmp\nD:\nADO-ACCESS\n");
-    fs::create_directories(dir / "local");
-    fs::create_directories(dir / "central");
-    fs::create_directories(dir / "data");
-    if (with_server_db) write_file(dir / "data" / "Vexra.mdb", "");
+    tools::SiteOptions o;
+    o.root = dir.path();
+    o.manager_password = "manager";
+    auto st = tools::create_site(o);
+    if (!st.ok()) throw std::runtime_error(st.error().message);
+    if (!with_server_db) fs::remove(dir / "data" / "Vexra.mdb");
   }
   int run(const std::vector<std::string>& args) {
     pid_t pid = fork();

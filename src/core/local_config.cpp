@@ -5,6 +5,7 @@
 
 #include "core/atomic_file.h"
 #include "core/boxes.h"
+#include "core/databases.h"
 #include "core/pending.h"
 #include "core/screen_routines.h"
 #include "core/server.h"

@@ -53,7 +53,10 @@ TEST(LocalConfigFile, KindAndEditionNormalisation) {
 
 TEST(LoadLocalConfig, MissingFileGetsTheDefault) {
   ServerFixture f;
-  ASSERT_TRUE(LoadLocalConfig(f.server).ok());
+  // The default names folders with no databases in them yet: the desktop database is missing.
+  EXPECT_FALSE(LoadLocalConfig(f.server).ok());
+  ASSERT_EQ(f.host.boxes.size(), 1u);
+  EXPECT_EQ(f.host.boxes[0].text, "Main DESKTOP2000 Desktop Database Missing\r\nCheck your Local Configuration");
   auto bin = (f.dir / "bin").string();
   EXPECT_EQ(f.server.local.LocalPath, bin);
   EXPECT_EQ(f.server.local.CentralPath, bin + "/Central");

@@ -13,35 +13,11 @@ void not_built(Server& server, const char* name) {
 }
 }  // namespace
 
-Status OpenDatabases(Server& server) {
-  not_built(server, "OpenDatabases");
-  return ok_status();
-}
-
 Status LoadServerSettings(Server& server, const std::string&) {
   not_built(server, "LoadServerSettings");
   return ok_status();
 }
 
-Status InitVexra(Server& server) {
-  std::filesystem::path file = std::filesystem::path(server.local.DataPath) / "Vexra.mdb";
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    return fatal_box(server, "Main Vexra Database Missing", platform::ui::Icon::critical,
-                     "Unable to Continue", Errc::not_found);
-  }
-  not_built(server, "OpenVexra");
-  return ok_status();
-}
-
-Status fnSwitchDataSet(Server& server, const std::string& name) {
-  not_built(server, "fnSwitchDataSet");
-  return Error(Errc::unsupported, "data set " + name + " cannot be switched to: data sets not built yet");
-}
-
-void CloseAllDatabases(Server&) {}
-void CloseVexraDB(Server&) {}
-void RepairWorkflowEntriesComment(Server& server) { not_built(server, "fnDoesFieldExist"); }
 
 
 bool fnManagerLogin(Server& server) {

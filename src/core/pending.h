@@ -12,13 +12,7 @@ namespace vexra::core {
 struct Server;
 
 // Database access.
-Status OpenDatabases(Server& server);
 Status LoadServerSettings(Server& server, const std::string& mode);
-Status InitVexra(Server& server);
-Status fnSwitchDataSet(Server& server, const std::string& name);
-void CloseAllDatabases(Server& server);
-void CloseVexraDB(Server& server);
-void RepairWorkflowEntriesComment(Server& server);
 
 
 // Console.

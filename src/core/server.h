@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "core/databases.h"
 #include "core/installation_settings.h"
 #include "core/local_config.h"
 #include "core/run_state.h"
@@ -44,6 +45,7 @@ struct Server {
   RunState run;
   LocalConfig local;
   InstallationSettings installation;  // VEXRA.INI
+  ConnectionRegistry db;
   ScreenLayout screen;
   std::string tree_root;  // TREEDIR.DAT
   store::MailClientSettings mail_client;

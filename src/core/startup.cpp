@@ -8,12 +8,15 @@
 
 #include "core/atomic_file.h"
 #include "core/boxes.h"
+#include "core/data_sets.h"
+#include "core/databases.h"
 #include "core/dialogs.h"
 #include "core/installation_settings.h"
 #include "core/instance_lock.h"
 #include "core/local_config.h"
 #include "core/pending.h"
 #include "core/run_options.h"
+#include "core/schema_upkeep.h"
 #include "core/server.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
@@ -158,7 +161,8 @@ int FormLoad(Server& server) {
   StartServices(server);
   // The main window is the console's page: there is nothing to centre.
   subSetHelpText(server);
-  RepairWorkflowEntriesComment(server);
+  fnDoesFieldExist(server, "MAIN", "WORKFLOWENTRIES", "COMMENT", "STRING", 255, true, 3);
+  fnSetFieldProperty(server, "MAIN", "WORKFLOWENTRIES", "COMMENT", "Jet OLEDB:Allow Zero Length", true);
 
   if (!run.strStartMode.empty()) {
     log_line(server, "Vexra Server Running from command line:" + run.strStartMode);

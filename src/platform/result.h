@@ -89,6 +89,6 @@ inline Status ok_status() { return Status(); }
 // Propagate an error from an expression that yields a Result/Status.
 #define VEXRA_TRY(expr)                                   \
   do {                                                    \
-    auto vexra_try_result_ = (expr);                      \
+    auto&& vexra_try_result_ = (expr);                    \
     if (!vexra_try_result_.ok()) return vexra_try_result_.error(); \
   } while (0)

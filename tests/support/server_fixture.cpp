@@ -2,7 +2,10 @@
 
 #include <ctime>
 
+#include "core/databases.h"
+#include "core/installation_settings.h"
 #include "core/local_config.h"
+#include "site.h"
 #include "core/status_log.h"
 
 namespace vexra::testing {
@@ -37,6 +40,20 @@ void ServerFixture::write_local_config(const std::string& kind) {
   server.local.LocalPath = l.local;
   server.local.CentralPath = l.central;
   server.local.DataPath = l.data;
+}
+
+void ServerFixture::make_site(const PgDatabase* pg, const std::string& extra_ini) {
+  tools::SiteOptions o;
+  o.root = dir.path();
+  o.manager_password = "manager";
+  o.extra_ini = extra_ini;
+  if (pg) o.pg_conninfo = pg->conninfo();
+  auto st = tools::create_site(o);
+  if (!st.ok()) throw std::runtime_error("create_site: " + st.error().message);
+  for (auto step : {core::LoadInstallationSettings, core::LoadLocalConfig, core::InitVexra}) {
+    auto r = step(server);
+    if (!r.ok()) throw std::runtime_error("opening the site: " + r.error().message);
+  }
 }
 
 std::string ServerFixture::daily_log() const {

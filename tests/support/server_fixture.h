@@ -25,6 +25,10 @@ struct ServerFixture {
   void write_local_config(const std::string& kind = "ADO-ACCESS");
   // Today's daily log as text.
   std::string daily_log() const;
+  // Lays out a whole installation in dir (SQLite files, or the tables of the given
+  // PostgreSQL database) and opens it as start-up does: installation settings, local
+  // configuration, databases, server database. Throws when any step fails.
+  void make_site(const PgDatabase* pg = nullptr, const std::string& extra_ini = "");
 };
 
 // 2026-03-04 05:06:07 local time.

@@ -36,7 +36,7 @@ constexpr const char* kRights[] = {
 TableDef namestbl() {
   // The mark-up and mail-profile columns are added by the user load when missing.
   std::vector<ColumnDef> cols = {
-      text("NAME", kUserWidth),           text("Password", kCodeWidth),
+      text("NAME", kUserWidth),           text("Password", 128),
       text("UserType", kCodeWidth),       text("MailType", kCodeWidth),
       text("EmailAddress", kNameWidth),   text("EmailPassword", kNameWidth),
       text("Full Name", kNameWidth),      text("Interface", kCodeWidth),

@@ -1,0 +1,60 @@
+// The databases of an installation by key: the provider file, the connection registry, and
+// the open and close routines. SQLite files stand in for the original's Jet files (one file
+// per key, same names); in SQL mode one PostgreSQL connection serves every key.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/db/connection.h"
+#include "platform/result.h"
+
+namespace vexra::core {
+
+struct Server;
+
+// The table names the document system's archive, parts and scan operations use.
+struct TableNameSet {
+  std::map<std::string, std::string> archive, parts, scan;
+};
+
+struct ConnectionRegistry {
+  // Jet mode: one connection object per canonical key ("MAIN", "ARCH", ...); a key that was
+  // not prepared has none.
+  std::map<std::string, std::unique_ptr<platform::db::Connection>> keys;
+  std::map<std::string, std::filesystem::path> files;  // file per canonical key
+  std::unique_ptr<platform::db::Connection> sql;       // SQL mode: every key
+  std::unique_ptr<platform::db::Connection> desktop;   // the desktop database, both modes
+  std::filesystem::path desktop_file;                  // the file actually opened (may be a copy)
+  std::filesystem::path vexra_file;                    // set by InitVexra
+  TableNameSet table_names;
+};
+
+// Provider.Cfg values (with their defaults) into server.local.
+void ReadProviderFile(Server& server);
+// Writes Provider.Cfg (atomically); false and an ErrorLog.txt line on failure.
+bool fnSaveProvider(Server& server, const std::string& provider, const std::string& wildcard,
+                    const std::string& num_wildcard, const std::string& date_format);
+
+bool sql_mode(const Server& server);
+
+// Reads Provider.Cfg and builds the registry. A missing database file or a failed
+// connection shows its box and is fatal (the run ends with status 1).
+Status OpenDatabases(Server& server);
+// Closes every connection but the server database's, and drops them.
+void CloseAllDatabases(Server& server);
+
+// The server database: its file must exist (else "Main Vexra Database Missing", fatal);
+// its connection is opened in Jet mode.
+Status InitVexra(Server& server);
+Status OpenVexra(Server& server);
+void CloseVexraDB(Server& server);
+
+// The desktop database's own connection (opened by OpenDatabases), or nullptr.
+platform::db::Connection* OpenDesktopDB(Server& server);
+
+void SetTableNames(Server& server);
+
+}  // namespace vexra::core

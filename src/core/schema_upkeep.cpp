@@ -1,0 +1,116 @@
+#include "core/schema_upkeep.h"
+
+#include "core/boxes.h"
+#include "core/databases.h"
+#include "core/server.h"
+#include "core/table_access.h"
+#include "core/text_routines.h"
+#include "platform/db/catalog.h"
+
+namespace vexra::core {
+
+namespace db = platform::db;
+
+namespace {
+
+Result<db::ColumnDef> column_for(const std::string& field, const std::string& type_name, int size) {
+  std::string t = UpperAscii(type_name);
+  db::ColumnDef c;
+  c.name = field;
+  if (t == "STRING") {
+    c.type = db::ColType::text;
+    c.size = size > 0 ? size : 255;
+  } else if (t == "MEMO") {
+    c.type = db::ColType::memo;
+  } else if (t == "LONG" || t == "INTEGER") {
+    c.type = db::ColType::long_int;
+  } else if (t == "BOOLEAN") {
+    c.type = db::ColType::flag;
+  } else if (t == "DATE") {
+    c.type = db::ColType::datetime;
+  } else {
+    return Error(Errc::invalid_argument, "unknown column type " + type_name);
+  }
+  return c;
+}
+
+}  // namespace
+
+bool fnDoesFieldExist(Server& server, const std::string& key, const std::string& table,
+                      const std::string& field, const std::string& type_name, int size, bool add, int) {
+  auto report = [&](const Error& e) {
+    show_box(server,
+             "Error checking if field " + field + " from Table " + table + " Exists\r\n" + e.message);
+    subAppendErrorLog(server, "fnDoesFieldExist", &e, "Resuming next");
+    return false;
+  };
+  DoesTableExist(server, key, table, true);
+  auto cat = ConnectCatalog(server, key, table);
+  if (!cat.ok()) return report(cat.error());
+  db::Catalog catalog(cat->conn());
+  auto col = catalog.column(cat->table(), field);
+  if (!col.ok()) return report(col.error());
+  if (*col) {
+    if ((*col)->size != size && size != 0 && add && (*col)->type == db::ColType::text) {
+      fnRedefineFieldSize(server, key, table, field, size);
+    }
+    return true;
+  }
+  if (!add) return false;
+  auto def = column_for(field, type_name, size);
+  if (!def.ok()) return report(def.error());
+  auto st = catalog.add_column(cat->table(), *def);
+  if (!st.ok()) {
+    if (st.error().code == Errc::duplicate) return true;
+    show_box(server, "An attempt to add Field " + field + "\r\nto table " + table + "\r\nof Type " + type_name +
+                         "\r\nLength " + std::to_string(size) +
+                         "\r\nfailed. As this could not be performed you may need to add it manually",
+             platform::ui::Icon::exclamation);
+    subAppendErrorLog(server, "fnDoesFieldExist", &st.error(), "Resuming next");
+    return false;
+  }
+  return true;
+}
+
+void fnSetFieldProperty(Server&, const std::string&, const std::string&, const std::string&,
+                        const std::string&, bool) {}
+
+void fnRenameField(Server& server, const std::string& key, const std::string& table, const std::string& from,
+                   const std::string& to) {
+  auto cat = ConnectCatalog(server, key, table);
+  if (!cat.ok()) return;
+  db::Catalog catalog(cat->conn());
+  (void)catalog.rename_column(cat->table(), from, to);
+}
+
+bool fnCopyFieldValues(Server& server, const std::string& key, const std::string& table, const std::string& source,
+                       const std::string& target) {
+  auto t = OpenDBTable(server, table, key);
+  if (!t.ok()) return false;
+  auto n = t->conn().execute("UPDATE " + t->quoted() + " SET " + db::quote_ident(target) + " = " +
+                             db::quote_ident(source));
+  return n.ok() && *n != 0;
+}
+
+void fnRedefineFieldSize(Server& server, const std::string& key, const std::string& table, const std::string& field,
+                         int size) {
+  std::string detail = "Resizing " + key + "-" + table + "-" + field;
+  if (sql_mode(server)) {
+    subAppendErrorLog(server, "fnRedefineFieldSize", nullptr, detail);
+    return;
+  }
+  auto cat = ConnectCatalog(server, key, table);
+  if (!cat.ok()) {
+    subAppendErrorLog(server, "fnRedefineFieldSize", &cat.error(), detail);
+    return;
+  }
+  db::Catalog catalog(cat->conn());
+  // The catalog keeps every value: a width too narrow for a stored value is refused whole.
+  auto st = catalog.resize_text_column(cat->table(), field, size);
+  if (!st.ok()) {
+    subAppendErrorLog(server, "fnRedefineFieldSize", &st.error(), detail);
+    log_failure(server, "fnRedefineFieldSize", st.error());
+  }
+}
+
+}  // namespace vexra::core

@@ -1,0 +1,36 @@
+// Schema upkeep at run time: make sure a column exists (adding it, or changing a text
+// column's width without losing a value), set a column property, rename a column, copy one
+// column's values into another.
+#pragma once
+
+#include <string>
+
+namespace vexra::core {
+
+struct Server;
+
+// True when the column exists when the call returns (it was there, or it was added).
+// The table is created first when missing. type_name: STRING (text of `size`), MEMO, LONG,
+// INTEGER, BOOLEAN, DATE (any case); another type name is refused with an error line.
+// A column of another width is resized when size is not 0 and add is set (Jet mode; in SQL
+// mode the request is only logged); a resize that would cut a value is refused and logged.
+bool fnDoesFieldExist(Server& server, const std::string& key, const std::string& table,
+                      const std::string& field, const std::string& type_name, int size, bool add,
+                      int attributes);
+
+// Column properties: the only one the system sets is "Jet OLEDB:Allow Zero Length" (SQL mode:
+// "Nullable"), and both engines store empty texts as they are, so there is nothing to change.
+void fnSetFieldProperty(Server& server, const std::string& key, const std::string& table,
+                        const std::string& field, const std::string& property, bool value);
+
+void fnRenameField(Server& server, const std::string& key, const std::string& table,
+                   const std::string& from, const std::string& to);
+
+// True when at least one row changed.
+bool fnCopyFieldValues(Server& server, const std::string& key, const std::string& table,
+                       const std::string& source, const std::string& target);
+
+void fnRedefineFieldSize(Server& server, const std::string& key, const std::string& table,
+                         const std::string& field, int size);
+
+}  // namespace vexra::core

@@ -1,0 +1,148 @@
+#include "core/table_access.h"
+
+#include "core/boxes.h"
+#include "core/databases.h"
+#include "core/server.h"
+#include "core/text_routines.h"
+#include "platform/db/catalog.h"
+#include "platform/db/db_keys.h"
+#include "platform/db/schema.h"
+
+namespace vexra::core {
+
+namespace db = platform::db;
+
+namespace {
+
+bool one_of(const std::string& upper, std::initializer_list<const char*> names) {
+  for (const char* n : names) {
+    if (upper == n) return true;
+  }
+  return false;
+}
+
+// Jet-mode connection of a key for table access; nullptr for a key of no database.
+std::unique_ptr<db::Connection>* jet_connection(Server& server, const std::string& key) {
+  std::string k = UpperAscii(key);
+  const char* canonical = nullptr;
+  if (one_of(k, {"KRVDB", "MAIN", "MAINDB", ""})) canonical = "MAIN";
+  else if (one_of(k, {"ARCH", "ARCHDB"})) canonical = "ARCH";
+  else if (one_of(k, {"SCAN", "SCANDB"})) canonical = "SCAN";
+  else if (one_of(k, {"PARTS", "PARTSDB"})) canonical = "PARTS";
+  else if (one_of(k, {"LOG", "LOGDB"})) canonical = "LOG";
+  else if (one_of(k, {"QORIS", "QORISDB"})) canonical = "QORIS";
+  else if (one_of(k, {"VEXRA", "VEXRADB"})) canonical = "VEXRA";
+  if (!canonical) return nullptr;
+  return &server.db.keys[canonical];
+}
+
+Result<TableAccess> access(Server& server, const std::string& table, const std::string& key, bool catalog) {
+  std::string k = UpperAscii(key);
+  bool desktop = one_of(k, {"DESKTOP", "DESKTOPDB", "DESKTOP2000"});
+  if (desktop && catalog) {
+    db::Connection* d = server.db.desktop.get();
+    if (!d) return Error(Errc::not_found, "no desktop database");
+    int prev = d->is_open() ? 1 : 0;
+    if (!prev) VEXRA_TRY(d->open());
+    // The desktop database stays open: report it as found open.
+    return TableAccess(server, *d, key, table, 1);
+  }
+  if (sql_mode(server)) {
+    auto& conn = server.db.sql;
+    if (!conn) return Error(Errc::connection_lost, "no SQL connection");
+    int prev = conn->is_open() ? 1 : 0;
+    if (!prev) VEXRA_TRY(conn->open());
+    return TableAccess(server, *conn, key, MapTableName(true, key, table), prev);
+  }
+  auto* slot = jet_connection(server, key);
+  if (!slot) return Error(Errc::not_found, "no database for key " + key);
+  if (!*slot) return Error(Errc::not_found, "the database of key " + key + " was not prepared");
+  int prev = (*slot)->is_open() ? 1 : 0;
+  if (!prev) VEXRA_TRY((*slot)->open());
+  return TableAccess(server, **slot, key, table, prev);
+}
+
+}  // namespace
+
+TableAccess::~TableAccess() {
+  if (server_ && previous_state_ == 0) CloseDBTable(*server_, key_);
+}
+
+std::string TableAccess::quoted() const { return db::quote_ident(table_); }
+
+Result<TableAccess> OpenDBTable(Server& server, const std::string& table, const std::string& key) {
+  auto r = access(server, table, key, false);
+  if (r.ok()) return r;
+  if (r.error().code == Errc::not_found && !sql_mode(server) && !jet_connection(server, key)) {
+    return r.error();  // a key of no database: silent, as it always was
+  }
+  subAppendErrorLog(server, "OpenDBTable", &r.error(), "");
+  show_box(server, "OpenDBTable:Unable top open database " + key + ":" + table + " " + r.error().message,
+           platform::ui::Icon::critical, "DVPlan");
+  return r.error();
+}
+
+void CloseDBTable(Server& server, const std::string& key) {
+  if (sql_mode(server)) return;
+  std::string k = UpperAscii(key);
+  const char* canonical = nullptr;
+  if (one_of(k, {"ARCHDB", "ARCH"})) canonical = "ARCH";
+  else if (one_of(k, {"SCAN", "SCANDB"})) canonical = "SCAN";
+  else if (one_of(k, {"LOG", "LOGDB"})) canonical = "LOG";
+  else if (one_of(k, {"VEXRA", "VEXRADB"})) canonical = "VEXRA";
+  else if (one_of(k, {"QORIS", "QORISDB"})) canonical = "QORIS";
+  else if (one_of(k, {"PARTS", "PARTSDB"})) canonical = "PARTS";
+  if (!canonical) return;
+  auto it = server.db.keys.find(canonical);
+  if (it != server.db.keys.end() && it->second) it->second->close();
+}
+
+std::string MapTableName(bool sql, const std::string& key, const std::string& table, bool force) {
+  if (!sql && !force) return table;
+  std::string u = UpperAscii(table);
+  std::string k = UpperAscii(key);
+  bool docset = one_of(u, {"NEWMAIN", "HISTORY", "DEVHISTORY", "DISTRIBUTION", "FOLDERTBL", "REFERENCE",
+                           "WORKFLOWDOCS", "WORKFLOWENTRIES", "TREEGROUP", "ALIAS", "CHECKTBL"});
+  bool parts = one_of(u, {"PARTS", "PARTSLISTBL"});
+  if (one_of(k, {"MAIN", "KRVDB"})) return parts ? "PARTS" : u;
+  if (one_of(k, {"ARCH", "ARCHDB"})) return u + "-ARCH";
+  if (one_of(k, {"SCAN", "SCANDB"})) return parts ? table : u + "-SCAN";
+  if (k == "QORI") return docset ? u + "-QORI" : table;
+  if (one_of(k, {"QORIS", "QORISDB"})) return parts ? table : u + "-QORI";
+  if (k == "LOGDB") return (docset || parts) ? table : u + "-LOG";
+  if (k == "PARTS") return parts ? u : table;
+  if (k == "PARTSDB") return docset ? table : u + "-PARTS";
+  if (one_of(k, {"VEXRA", "VEXRADB"})) return (docset || parts) ? table : u + "-VEXRA";
+  return table;
+}
+
+Result<TableAccess> ConnectCatalog(Server& server, const std::string& key, const std::string& table) {
+  return access(server, table, key, true);
+}
+
+bool DoesTableExist(Server& server, const std::string& key, const std::string& table, bool create) {
+  auto fail = [&](const Error& e) {
+    subAppendErrorLog(server, "dvDBFunctions.DoesTableExist", &e, "Checking for table " + table + " in " + key);
+    return false;
+  };
+  auto cat = ConnectCatalog(server, key, table);
+  if (!cat.ok()) return fail(cat.error());
+  db::Catalog catalog(cat->conn());
+  auto found = catalog.table_exists(cat->table());
+  if (!found.ok()) return fail(found.error());
+  if (*found) return true;
+  if (!create) return false;
+  // A table the schema knows is made with its defined columns (less those added at run time);
+  // any other starts with one numbered column, since SQLite wants at least one.
+  const auto* k = db::find_db_key(key);
+  const db::TableDef* def = k ? db::table_def(std::string(k->key), table) : nullptr;
+  db::TableDef t;
+  if (def) t = *def;
+  else t.columns.push_back({"VXROWID", db::ColType::autonumber, 0, false});
+  t.name = cat->table();
+  auto st = catalog.create_table(t);
+  if (!st.ok()) return fail(st.error());
+  return false;
+}
+
+}  // namespace vexra::core

@@ -1,0 +1,103 @@
+#include "site.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <set>
+
+#include "core/atomic_file.h"
+#include "core/password.h"
+#include "core/table_access.h"
+#include "platform/db/db_keys.h"
+#include "platform/db/ddl.h"
+#include "platform/db/pg_connection.h"
+#include "platform/db/schema.h"
+#include "platform/db/sql.h"
+#include "platform/db/sqlite_connection.h"
+
+namespace fs = std::filesystem;
+
+namespace vexra::tools {
+
+namespace db = platform::db;
+
+namespace {
+
+// The key spelling callers use, whose table-name rule names the stored tables in SQL mode.
+const char* access_key(const std::string& key) {
+  if (key == "MAIN") return "KRVDB";
+  if (key == "ARCH") return "ARCHDB";
+  if (key == "SCAN") return "SCANDB";
+  if (key == "PARTS") return "PARTSDB";
+  if (key == "LOG") return "LOGDB";
+  if (key == "QORIS") return "QORISDB";
+  if (key == "VEXRA") return "VEXRADB";
+  return "";
+}
+
+Status add_manager(db::Connection& conn, const std::string& table, const std::string& password) {
+  auto hash = core::hash_password(password);
+  VEXRA_TRY(hash);
+  auto n = conn.execute("INSERT INTO " + db::quote_ident(table) + " (" + db::quote_ident("NAME") + ", " +
+                            db::quote_ident("Password") + ", " + db::quote_ident("UserType") + ", " +
+                            db::quote_ident("SecSuper") + ") VALUES (?, ?, ?, ?)",
+                        {"MANAGER", *hash, "MANAGER", true});
+  VEXRA_TRY(n);
+  return ok_status();
+}
+
+}  // namespace
+
+Status create_site(const SiteOptions& o) {
+  std::error_code ec;
+  for (const char* d : {"local", "central", "data", "temp"}) fs::create_directories(o.root / d, ec);
+  bool sql = !o.pg_conninfo.empty();
+  const fs::path local = o.root / "local", central = o.root / "central", data = o.root / "data";
+  VEXRA_TRY(core::write_file_atomic(o.root / "RUDPATW.CFG",
+                                    local.string() + "\n" + central.string() + "\n" + data.string() +
+                                        "\nDOCVAN\n" + (o.root / "temp").string() + "\nD:\n" +
+                                        (sql ? "ADO-SQL" : "ADO-ACCESS") + "\n"));
+  VEXRA_TRY(core::write_file_atomic(local / "Provider.Cfg",
+                                    (sql ? o.pg_conninfo : std::string("Microsoft.Jet.OLEDB.4.0")) + "\n%\n_\n" +
+                                        (sql ? "MM/DD/YYYY" : "DD/MM/YYYY") + "\n"));
+  std::string ini = "[site]\nOrganisationName = Vexra Sample Borough\n\n[database]\n";
+  if (sql) ini += "Password = " + o.pg_password + "\nLogin =\n";
+  ini += "\n" + o.extra_ini;
+  VEXRA_TRY(core::write_file_atomic(o.root / "VEXRA.INI", ini));
+  ::chmod((o.root / "VEXRA.INI").c_str(), 0600);
+
+  std::unique_ptr<db::Connection> pg;
+  if (sql) {
+    db::PgOptions po;
+    po.conninfo = o.pg_conninfo;
+    po.password = o.pg_password;
+    auto c = db::open_pg(po);
+    VEXRA_TRY(c);
+    pg = std::move(*c);
+    VEXRA_TRY(db::ensure_pg_types(*pg));
+  }
+  std::set<std::string> made;  // SQL mode: two keys' rules can name one table
+  for (const auto& schema : db::all_schemas()) {
+    const auto* info = db::find_db_key(schema.key);
+    fs::path file = (schema.key == "DESKTOP" ? local : data) / std::string(info->file_name);
+    if (!sql || schema.key == "DESKTOP" || schema.key == "VEXRA") {
+      // Vexra.mdb must exist in SQL mode too (start-up checks the file); it then stays empty.
+      auto c = db::open_sqlite(file, {.create = true});
+      VEXRA_TRY(c);
+      if (!sql || schema.key == "DESKTOP") VEXRA_TRY(db::create_tables(**c, schema));
+      if (!sql && schema.key == "MAIN") VEXRA_TRY(add_manager(**c, "NAMESTBL", o.manager_password));
+      if (!(sql && schema.key == "VEXRA")) continue;
+    }
+    const std::string key = access_key(schema.key);
+    db::DatabaseSchema mine{schema.key, {}};
+    for (const auto& t : schema.tables) {
+      std::string stored = core::MapTableName(true, key, t.name);
+      if (made.insert(db::ascii_upper(stored)).second) mine.tables.push_back(t);
+    }
+    VEXRA_TRY(db::create_tables(*pg, mine, [&](const std::string& t) { return core::MapTableName(true, key, t); }));
+    if (schema.key == "MAIN") VEXRA_TRY(add_manager(*pg, "NAMESTBL", o.manager_password));
+  }
+  return ok_status();
+}
+
+}  // namespace vexra::tools
