@@ -30,7 +30,9 @@ using Params = std::vector<Value>;
 
 enum class TxKind {
   deferred,   // plain BEGIN
-  immediate,  // takes the write lock at once (SQLite BEGIN IMMEDIATE), for read-modify-write
+  // Read-modify-write: waits for, then excludes, every other immediate transaction on the
+  // same database (SQLite BEGIN IMMEDIATE; on PostgreSQL a transaction-scoped advisory lock).
+  immediate,
 };
 
 class Connection {
@@ -65,7 +67,8 @@ class Connection {
   Connection() = default;
   // Engines call this when a connection is (re)opened or lost: no transaction survives it.
   void reset_transactions() { depth_ = 0; }
-  virtual std::string begin_sql(TxKind kind) const = 0;
+  // The statements that open an outermost transaction.
+  virtual std::vector<std::string> begin_statements(TxKind kind) const = 0;
 
  private:
   int depth_ = 0;

@@ -106,6 +106,9 @@ class SqliteConnection final : public Connection {
     db_ = db;
     sqlite3_busy_timeout(db_, options_.busy_timeout_ms);
     sqlite3_extended_result_codes(db_, 1);
+    // A double-quoted name that matches no column must be an error, never a text literal.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // A file that is not a database fails here, not at the first query.
     for (const char* pragma : {"PRAGMA foreign_keys = OFF", "PRAGMA journal_mode = WAL",
                                "PRAGMA synchronous = NORMAL"}) {
@@ -140,8 +143,8 @@ class SqliteConnection final : public Connection {
   }
 
  protected:
-  std::string begin_sql(TxKind kind) const override {
-    return kind == TxKind::immediate ? "BEGIN IMMEDIATE" : "BEGIN";
+  std::vector<std::string> begin_statements(TxKind kind) const override {
+    return {kind == TxKind::immediate ? "BEGIN IMMEDIATE" : "BEGIN"};
   }
 
  private:
