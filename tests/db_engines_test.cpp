@@ -194,6 +194,18 @@ TEST_P(DbEngineTest, FailuresComeBackAsTypedErrorsNamingTheObject) {
   insert_name(std::string(18, 'y') + "\xc3\xa9\xc3\xa9");
 }
 
+TEST_P(DbEngineTest, ExecuteCountsOnlyTheRowsItsStatementChanged) {
+  const std::string copy = "UPDATE " + quote_ident("PEOPLE") + " SET " + quote_ident("NOTE") + " = " + quote_ident("USE");
+  auto none = conn_->execute(copy);  // an empty table: nothing copied
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(*none, 0);
+  insert_name("a");
+  insert_name("b");
+  EXPECT_EQ(*conn_->execute(copy), 2);
+  EXPECT_EQ(*conn_->execute("CREATE TABLE " + quote_ident("OTHER") + " (" + quote_ident("X") + " INTEGER)"), 0);
+  EXPECT_EQ(*conn_->execute(copy + " WHERE " + quote_ident("NAME") + " = ?", {"nobody"}), 0);
+}
+
 TEST_P(DbEngineTest, TransactionGuardRollsBackUnlessCommittedAndNests) {
   {
     auto tx = Transaction::begin(*conn_);

@@ -6,6 +6,8 @@
 //    with the object concerned in single quotes where the engine names one (see
 //    error_object), and never holds a password or a bound value;
 //  - flags are stored as -1 / 0, dates at second precision;
+//  - on PostgreSQL a failed statement spoils the transaction it ran in: roll that
+//    transaction (or the Transaction guard's savepoint) back before going on;
 //  - a connection may be closed and opened again on the same target (open() on an open
 //    connection does nothing); is_open() turns false once the link to a server is lost.
 //

@@ -137,8 +137,13 @@ class SqliteConnection final : public Connection {
   }
 
   Result<std::int64_t> execute(std::string_view sql, const Params& params) override {
+    if (!db_) return Error(Errc::connection_lost, fmt::format("database '{}' is not open", path_.string()));
+    // sqlite3_changes64 keeps the count of the last change; a statement that changed
+    // nothing must report 0, not that.
+    sqlite3_int64 before = sqlite3_total_changes64(db_);
     auto st = run(sql, params, nullptr);
     if (!st) return st.error();
+    if (sqlite3_total_changes64(db_) == before) return std::int64_t{0};
     return static_cast<std::int64_t>(sqlite3_changes64(db_));
   }
 
