@@ -343,6 +343,15 @@ TEST_P(DbEngineTest, SuffixedTablesOfTwoKeysShareOneDatabase) {
 }
 
 // Two processes draw numbers from one counter at once; none is handed out twice.
+TEST_P(DbEngineTest, LongKeyIsNotNumberedByTheEngine) {
+  TableDef map{"SUBMAP", {{"FIELDNO", ColType::long_int}, {"FIELD", ColType::text, 50}}, {"FIELDNO"}, {}};
+  map.columns[0].required = true;
+  ASSERT_TRUE(create_table(*conn_, map).ok());
+  EXPECT_EQ((*Catalog(*conn_).column("submap", "fieldno"))->type, ColType::long_int);
+  Error e = error_of("INSERT INTO " + quote_ident("SUBMAP") + " (" + quote_ident("FIELD") + ") VALUES (?)", {"x"});
+  EXPECT_EQ(e.code, Errc::database) << e.message;  // NOT NULL, not a made-up number
+}
+
 TEST_P(DbEngineTest, CountersDrawnByTwoProcessesNeverRepeat) {
   TableDef counters{"COUNTERS", {{"KIND", ColType::text, 20, true}, {"N", ColType::long_int}}, {"KIND"}, {}};
   ASSERT_TRUE(create_table(*conn_, counters).ok());

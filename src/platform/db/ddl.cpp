@@ -23,7 +23,8 @@ std::string type_sql(Dialect d, const ColumnDef& col) {
     case ColType::memo: return lite ? "LONGTEXT COLLATE NOCASE" : "citext";
     case ColType::byte: return lite ? "TINYINT" : "vx_byte";
     case ColType::integer: return lite ? "SMALLINT" : "smallint";
-    case ColType::long_int: return lite ? "INTEGER" : "integer";
+    // Not "INTEGER": an INTEGER PRIMARY KEY would become the row id, numbered by the engine.
+    case ColType::long_int: return lite ? "INT" : "integer";
     case ColType::double_: return lite ? "DOUBLE" : "double precision";
     case ColType::currency: return lite ? "MONEY REAL" : "vx_currency";
     case ColType::flag: return lite ? "FLAG SMALLINT" : "vx_flag";
