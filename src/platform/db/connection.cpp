@@ -12,10 +12,24 @@ Result<std::optional<Row>> Connection::query_one(std::string_view sql, const Par
 }
 
 Status Connection::begin(TxKind kind) {
-  std::string sql = depth_ == 0 ? begin_sql(kind) : fmt::format("SAVEPOINT vx_sp{}", depth_);
-  auto r = execute(sql);
-  if (!r) return r.error();
-  ++depth_;
+  if (depth_ > 0) {
+    auto r = execute(fmt::format("SAVEPOINT vx_sp{}", depth_));
+    if (!r) return r.error();
+    ++depth_;
+    return ok_status();
+  }
+  auto stmts = begin_statements(kind);
+  for (size_t i = 0; i < stmts.size(); ++i) {
+    auto r = execute(stmts[i]);
+    if (!r) {
+      if (i > 0) {
+        depth_ = 0;
+        (void)execute("ROLLBACK");
+      }
+      return r.error();
+    }
+    if (i == 0) depth_ = 1;
+  }
   return ok_status();
 }
 

@@ -6,6 +6,8 @@
 //    with the object concerned in single quotes where the engine names one (see
 //    error_object), and never holds a password or a bound value;
 //  - flags are stored as -1 / 0, dates at second precision;
+//  - on PostgreSQL a failed statement spoils the transaction it ran in: roll that
+//    transaction (or the Transaction guard's savepoint) back before going on;
 //  - a connection may be closed and opened again on the same target (open() on an open
 //    connection does nothing); is_open() turns false once the link to a server is lost.
 //
@@ -30,7 +32,9 @@ using Params = std::vector<Value>;
 
 enum class TxKind {
   deferred,   // plain BEGIN
-  immediate,  // takes the write lock at once (SQLite BEGIN IMMEDIATE), for read-modify-write
+  // Read-modify-write: waits for, then excludes, every other immediate transaction on the
+  // same database (SQLite BEGIN IMMEDIATE; on PostgreSQL a transaction-scoped advisory lock).
+  immediate,
 };
 
 class Connection {
@@ -65,7 +69,8 @@ class Connection {
   Connection() = default;
   // Engines call this when a connection is (re)opened or lost: no transaction survives it.
   void reset_transactions() { depth_ = 0; }
-  virtual std::string begin_sql(TxKind kind) const = 0;
+  // The statements that open an outermost transaction.
+  virtual std::vector<std::string> begin_statements(TxKind kind) const = 0;
 
  private:
   int depth_ = 0;

@@ -23,7 +23,8 @@ std::string type_sql(Dialect d, const ColumnDef& col) {
     case ColType::memo: return lite ? "LONGTEXT COLLATE NOCASE" : "citext";
     case ColType::byte: return lite ? "TINYINT" : "vx_byte";
     case ColType::integer: return lite ? "SMALLINT" : "smallint";
-    case ColType::long_int: return lite ? "INTEGER" : "integer";
+    // Not "INTEGER": an INTEGER PRIMARY KEY would become the row id, numbered by the engine.
+    case ColType::long_int: return lite ? "INT" : "integer";
     case ColType::double_: return lite ? "DOUBLE" : "double precision";
     case ColType::currency: return lite ? "MONEY REAL" : "vx_currency";
     case ColType::flag: return lite ? "FLAG SMALLINT" : "vx_flag";
@@ -113,16 +114,25 @@ END $vx$)");
   return ok_status();
 }
 
-Status create_table(Connection& conn, const TableDef& def, std::string_view stored_name) {
+namespace {
+Status run_create_table(Connection& conn, const TableDef& def, std::string_view stored_name) {
   if (def.columns.empty() && conn.dialect() == Dialect::sqlite) {
     return Error(Errc::invalid_argument, fmt::format("table '{}' needs at least one column", def.name));
   }
-  VEXRA_TRY(ensure_pg_types(conn));
   for (const auto& sql : create_table_sql(conn.dialect(), def, stored_name)) {
     auto r = conn.execute(sql);
     if (!r) return r.error();
   }
   return ok_status();
+}
+}  // namespace
+
+Status create_table(Connection& conn, const TableDef& def, std::string_view stored_name) {
+  auto tx = Transaction::begin(conn, TxKind::immediate);
+  if (!tx) return tx.error();
+  VEXRA_TRY(ensure_pg_types(conn));
+  VEXRA_TRY(run_create_table(conn, def, stored_name));
+  return tx->commit();
 }
 
 Status create_tables(Connection& conn, const DatabaseSchema& schema, std::string_view suffix) {
@@ -133,10 +143,10 @@ Status create_tables(Connection& conn, const DatabaseSchema& schema, std::string
 }
 
 Status create_tables(Connection& conn, const DatabaseSchema& schema, const TableNamer& namer) {
-  VEXRA_TRY(ensure_pg_types(conn));
   auto tx = Transaction::begin(conn, TxKind::immediate);
   if (!tx) return tx.error();
-  for (const auto& t : schema.tables) VEXRA_TRY(create_table(conn, t, namer(t.name)));
+  VEXRA_TRY(ensure_pg_types(conn));
+  for (const auto& t : schema.tables) VEXRA_TRY(run_create_table(conn, t, namer(t.name)));
   return tx->commit();
 }
 

@@ -6,7 +6,7 @@
 //   memo        LONGTEXT COLLATE NOCASE                  citext
 //   byte        TINYINT                                  vx_byte (smallint)
 //   integer     SMALLINT                                 smallint
-//   long_int    INTEGER                                  integer
+//   long_int    INT                                      integer
 //   double_     DOUBLE                                   double precision
 //   currency    MONEY REAL                               vx_currency (double precision)
 //   flag        FLAG SMALLINT (-1 / 0)                   vx_flag (smallint, -1 / 0)

@@ -23,6 +23,9 @@ using PgResult = std::unique_ptr<PGresult, ResultDeleter>;
 
 void ignore_notice(void*, const char*) {}
 
+// The advisory lock key of immediate transactions ("VEXRA-TX").
+constexpr long long kImmediateLock = 0x5645585241205458LL;
+
 std::string field(const PGresult* r, int code) {
   const char* f = PQresultErrorField(r, code);
   return f ? f : "";
@@ -122,9 +125,11 @@ class PgConnection final : public Connection {
   }
 
  protected:
-  std::string begin_sql(TxKind) const override {
-    // Row locks taken by UPDATE serialise read-modify-write here; no lock mode needed.
-    return "BEGIN";
+  std::vector<std::string> begin_statements(TxKind kind) const override {
+    if (kind == TxKind::deferred) return {"BEGIN"};
+    // One lock for the whole database, held to the end of the transaction: immediate
+    // transactions follow one another as SQLite's writers do.
+    return {"BEGIN", fmt::format("SELECT pg_advisory_xact_lock({})", kImmediateLock)};
   }
 
  private:

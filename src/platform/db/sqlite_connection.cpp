@@ -106,6 +106,9 @@ class SqliteConnection final : public Connection {
     db_ = db;
     sqlite3_busy_timeout(db_, options_.busy_timeout_ms);
     sqlite3_extended_result_codes(db_, 1);
+    // A double-quoted name that matches no column must be an error, never a text literal.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // A file that is not a database fails here, not at the first query.
     for (const char* pragma : {"PRAGMA foreign_keys = OFF", "PRAGMA journal_mode = WAL",
                                "PRAGMA synchronous = NORMAL"}) {
@@ -134,14 +137,19 @@ class SqliteConnection final : public Connection {
   }
 
   Result<std::int64_t> execute(std::string_view sql, const Params& params) override {
+    if (!db_) return Error(Errc::connection_lost, fmt::format("database '{}' is not open", path_.string()));
+    // sqlite3_changes64 keeps the count of the last change; a statement that changed
+    // nothing must report 0, not that.
+    sqlite3_int64 before = sqlite3_total_changes64(db_);
     auto st = run(sql, params, nullptr);
     if (!st) return st.error();
+    if (sqlite3_total_changes64(db_) == before) return std::int64_t{0};
     return static_cast<std::int64_t>(sqlite3_changes64(db_));
   }
 
  protected:
-  std::string begin_sql(TxKind kind) const override {
-    return kind == TxKind::immediate ? "BEGIN IMMEDIATE" : "BEGIN";
+  std::vector<std::string> begin_statements(TxKind kind) const override {
+    return {kind == TxKind::immediate ? "BEGIN IMMEDIATE" : "BEGIN"};
   }
 
  private:
