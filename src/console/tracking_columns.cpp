@@ -22,6 +22,7 @@ void report(core::Server& server, const Error& e) {
 }  // namespace
 
 void subLoadTrackingColumns(core::Server& server) {
+  core::log_line(server, "Loading Tracking Columns");
   auto& columns = server.store.TrackingColumns;
   auto t = store::open_vexra_table(server, "TRACKINGCOLUMNS");
   if (!t.ok()) return report(server, t.error());

@@ -98,6 +98,7 @@ std::string system_temp_folder(const core::Server& server) {
 }  // namespace
 
 void LoadGeneralSettings(core::Server& server) {
+  core::log_line(server, "Loading General Settings");
   GeneralSettings& g = server.store.general;
   core::DoesTableExist(server, "VEXRA", kTable, true);
   auto row = read_first_row(server);

@@ -7,6 +7,7 @@
 namespace vexra::store {
 
 void StartServices(core::Server& server) {
+  core::log_line(server, "Starting Services");
   for (const char* type : kMailTypes) LoadMailSettings(server, *server.store.working_mailboxes.of(type), type);
   // No back-office gateway is built into this server yet: it stays off.
   server.host.set_status_cell(11, "Off");

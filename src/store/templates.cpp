@@ -68,6 +68,7 @@ Result<db::Rows> LoadTemplateAll(core::Server& server) {
 }
 
 void LoadAllTemplates(core::Server& server) {
+  core::log_line(server, "Loading Templates");
   TemplateSet& s = server.store.templates;
   // The payment request's template is loaded with the others: without it no payment request
   // could ever be made.

@@ -38,6 +38,7 @@ double leading_number(const std::string& text) {
 
 void LoadAllWorkflowRules(core::Server& server) {
   constexpr const char* where = "LoadAllWorkflowRules";
+  core::log_line(server, "Loading Workflow Rules");
   auto& rules = server.store.WorkflowRules;
   rules.assign(1, WorkflowRuleRecord{});
   auto t = open_vexra_table(server, "WORKFLOWRULES");
