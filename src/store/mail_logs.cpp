@@ -26,7 +26,6 @@ Status SaveTrackOutLog(core::Server& server, const MailLogRecord& record) {
                        columns_of(record, "MailTo"));
 }
 
-// Callers draw one CHASE ID per reminder mail, so every reminder keeps its own row.
 Status SaveChaseOutLog(core::Server& server, const MailLogRecord& record) {
   core::log_line(server, "Logging Chase Action " + record.MailSubID);
   return write_log_row(server, "SaveChaseOutLog", "CHASELOG", "ChaseID", record.ID, columns_of(record, "MailTo"));
