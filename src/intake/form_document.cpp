@@ -12,6 +12,15 @@ Status load_form_document(IntakeState& state, const std::filesystem::path& path)
   return ok_status();
 }
 
+std::string xml_text(const pugi::xml_node& node) {
+  std::string text;
+  for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) text += n.value();
+    else if (n.type() == pugi::node_element) text += xml_text(n);
+  }
+  return text;
+}
+
 std::string form_root_base_name(const IntakeState& state) {
   if (!state.form_document) return {};
   std::string name = state.form_document->document_element().name();
