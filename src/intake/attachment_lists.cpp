@@ -174,6 +174,34 @@ std::string listed_revision(const std::string& item) {
   return cleaned.empty() ? "A" : cleaned;
 }
 
+ListedDocument read_document_element(const pugi::xml_node& element, const std::string& prefix, int n) {
+  ListedDocument doc;
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string name = child.name(), text = xml_text(child);
+    if (iequals(name, "FileName")) {
+      doc.file_name = text;
+    } else if (iequals(name, "CABFilename")) {
+      doc.cabinet = text;
+    } else if (iequals(name, "DrawingNumber")) {
+      const std::string number = key_value(text);
+      doc.has_number = !core::CleanStr(number).empty();
+      doc.dwgno = number_for(prefix, n, number);
+    } else if (iequals(name, "RevisionNumber")) {
+      doc.revision = listed_revision(text);
+    } else if (iequals(name, "SheetNumber")) {
+      doc.sheet = key_value(text);
+      if (doc.sheet.empty()) doc.sheet = "01";
+    } else if (iequals(name, "Description")) {
+      doc.title = key_value(text);
+      if (doc.title.empty()) doc.title = "Attachment " + std::to_string(n);
+    } else if (iequals(name, "AssociatedApplication") && !doc.cabinet.empty()) {
+      doc.applications.push_back(text);  // one before the cabinet is named addresses nothing
+    }
+  }
+  return doc;
+}
+
 ListRead AssignAttachMents(IntakeContext& ctx, const std::string& sub_id, AttachmentRecords& attachments,
                            const fs::path& path, std::vector<docreg::DocumentRecord>& docs,
                            store::SubmissionRecord& sub) {
@@ -224,28 +252,8 @@ ListRead AssignAttachMentsXML(IntakeContext& ctx, const std::string& sub_id, Att
   out.outcome = ListOutcome::read;
   int d = 0;
   for (auto found : ctx.state.form_document->select_nodes("//Document")) {
-    ++d;
-    ListedDocument doc;
-    for (pugi::xml_node child = found.node().first_child(); child; child = child.next_sibling()) {
-      if (child.type() != pugi::node_element) continue;
-      const std::string name = child.name(), text = xml_text(child);
-      if (iequals(name, "FileName")) {
-        doc.file_name = text;
-      } else if (iequals(name, "DrawingNumber")) {
-        const std::string number = key_value(text);
-        doc.has_number = !core::CleanStr(number).empty();
-        if (doc.has_number) ++out.numbered;
-        doc.dwgno = number_for(sub_id, d, number);
-      } else if (iequals(name, "RevisionNumber")) {
-        doc.revision = listed_revision(text);
-      } else if (iequals(name, "SheetNumber")) {
-        doc.sheet = key_value(text);
-        if (doc.sheet.empty()) doc.sheet = "01";
-      } else if (iequals(name, "Description")) {
-        doc.title = key_value(text);
-        if (doc.title.empty()) doc.title = "Attachment " + std::to_string(d);
-      }
-    }
+    ListedDocument doc = read_document_element(found.node(), sub_id, ++d);
+    if (doc.has_number) ++out.numbered;
     doc.record.DWGNO = to_upper(doc.dwgno);
     doc.record.SHEETNO = doc.sheet;
     doc.record.REVDESCRIPTION = to_upper(doc.revision);

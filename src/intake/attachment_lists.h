@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "docreg/document_record.h"
 #include "intake/attachment_record.h"
 #include "intake/services.h"
@@ -33,7 +35,16 @@ struct ListedDocument {
   std::string title;
   docreg::DocumentRecord record;  // the register values listed for it
   bool has_number = false;
+  std::string cabinet;                    // "CABFilename" of an XML document element
+  std::vector<std::string> applications;  // "AssociatedApplication"s after the cabinet
 };
+
+// The children of an XML document element (a form file's "Document", a planning file's
+// "FileAttachment" ...), names without regard to case: "FileName" as given, "DrawingNumber"
+// as prefix-n-number (key mode), "RevisionNumber" (listed_revision), "SheetNumber" (key
+// mode; present and empty: "01"), "Description" (key mode; present and empty:
+// "Attachment n"), "CABFilename", "AssociatedApplication".
+ListedDocument read_document_element(const pugi::xml_node& element, const std::string& prefix, int n);
 
 enum class ListOutcome {
   read,     // read and matched

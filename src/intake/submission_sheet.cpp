@@ -57,12 +57,23 @@ Result<SheetBlank> CreateXLBlank(IntakeContext& ctx, const store::SubmissionReco
   return blank;
 }
 
+namespace {
+std::string list_line(const std::string& name, const std::string& title) {
+  return clean_field_value(name, false, false) + " - " + clean_field_value(title, false, false) + "\r\n";
+}
+}  // namespace
+
 std::string attachment_list_text(const AttachmentRecords& attachments) {
   std::string text;
-  for (const auto& a : attachments) {
-    if (core::CleanStr(a.DWGNO).empty()) continue;
-    text += clean_field_value(a.AttachName, false, false) + " - " + clean_field_value(a.TITLE, false, false) + "\r\n";
-  }
+  for (const auto& a : attachments)
+    if (!core::CleanStr(a.DWGNO).empty()) text += list_line(a.AttachName, a.TITLE);
+  return text;
+}
+
+std::string attachment_list_text(const clsAttachment& set) {
+  std::string text;
+  for (const auto& i : set.items())
+    if (i.COMPRESSED) text += list_line(i.FileName, i.TITLE);
   return text;
 }
 
@@ -100,6 +111,11 @@ Result<sheet::FillReport> fill_submission_sheet(IntakeContext& ctx, const fs::pa
 Result<sheet::FillReport> subFillXLSubDoc(IntakeContext& ctx, const fs::path& workbook,
                                           const AttachmentRecords& attachments, const std::string& sub_id) {
   return fill_submission_sheet(ctx, workbook, sub_id, attachment_list_text(attachments), std::nullopt);
+}
+
+Result<sheet::FillReport> subFillXLPlanDoc(IntakeContext& ctx, const fs::path& workbook, const clsAttachment& set,
+                                           const std::string& sub_id, const std::string& ppref) {
+  return fill_submission_sheet(ctx, workbook, sub_id, attachment_list_text(set), ppref);
 }
 
 }  // namespace vexra::intake

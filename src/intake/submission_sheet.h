@@ -8,6 +8,7 @@
 #include <string>
 
 #include "intake/attachment_record.h"
+#include "intake/attachment_set.h"
 #include "intake/services.h"
 #include "platform/result.h"
 #include "platform/sheet/workbook.h"
@@ -36,6 +37,9 @@ Result<SheetBlank> CreateXLBlank(IntakeContext& ctx, const store::SubmissionReco
 
 // One line per attachment that has a document number: name " - " title CRLF (both cleaned).
 std::string attachment_list_text(const AttachmentRecords& attachments);
+// One line per compressed item of the set (those carry the documents): file name " - "
+// title CRLF (both cleaned).
+std::string attachment_list_text(const clsAttachment& set);
 
 // Writes the field map's values at the names of their FIELDNAMEs (entry 0 onwards), then
 // "AppNo" (the Sub ID), "Attachments" and, when given, "PPREF", and saves the workbook in
@@ -50,5 +54,10 @@ Result<platform::sheet::FillReport> fill_submission_sheet(IntakeContext& ctx, co
 // The e-submission's fill: the attachment list from the attachment records.
 Result<platform::sheet::FillReport> subFillXLSubDoc(IntakeContext& ctx, const std::filesystem::path& workbook,
                                                     const AttachmentRecords& attachments, const std::string& sub_id);
+
+// The Planning Portal submission's fill: the list from the attachment set, and "PPREF".
+Result<platform::sheet::FillReport> subFillXLPlanDoc(IntakeContext& ctx, const std::filesystem::path& workbook,
+                                                     const clsAttachment& set, const std::string& sub_id,
+                                                     const std::string& ppref);
 
 }  // namespace vexra::intake
