@@ -8,7 +8,8 @@
 // name (OrigName) without regard to case, or failing that, a zip or cabinet attachment
 // whose name up to its extension equals the listed name's (DRAWING1.PDF is carried by
 // DRAWING1.ZIP). A listed document without a number is skipped; one whose attachment is
-// already taken is a duplicate; both are reported.
+// already taken is a duplicate; both are reported. Attachments are looked at from position
+// 1 on (position 0 of the mail's array stays empty).
 #pragma once
 
 #include <optional>
