@@ -221,7 +221,7 @@ class FieldReader {
     return v;
   }
   void missing(const char* column, const char* what) {
-    core::log_error_line(server_, std::string(where_) + ":'" + column + "' " + what);
+    core::log_error_line(server_, std::string(where_) + ":'" + column + "' " + what, true);
   }
   core::Server& server_;
   const char* where_;
