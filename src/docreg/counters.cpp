@@ -1,0 +1,84 @@
+#include "docreg/counters.h"
+
+#include "core/server.h"
+#include "core/status_log.h"
+#include "core/table_access.h"
+#include "core/text_routines.h"
+#include "platform/db/sql.h"
+
+namespace vexra::docreg {
+
+namespace db = platform::db;
+
+namespace {
+
+struct Counter {
+  const char* key;
+  const char* column;
+  std::string core::ServerSettingsRecord::*prefix;  // nullptr: none
+  const char* fixed_prefix;
+};
+
+const Counter kCounters[] = {
+    {"DNO", "DNOCOUNT", nullptr, "D"},
+    {"SCANDNO", "DnoScanCount", &core::ServerSettingsRecord::ScanPrefix, ""},
+    {"CHANGEREQ", "ChangeReqCount", &core::ServerSettingsRecord::ChangeReqPrefix, ""},
+    {"CHANGENOTE", "ChangeCount", &core::ServerSettingsRecord::ChangeNotePrefix, ""},
+    {"INTRANSID", "InTransId", nullptr, ""},
+    {"TRANSID", "TransCount", &core::ServerSettingsRecord::TransPrefix, ""},
+    {"MAILREF", "MailCount", &core::ServerSettingsRecord::MailPrefix, ""},
+    {"ISSUENO", "IssueCount", &core::ServerSettingsRecord::IssuePrefix, ""},
+    {"INTRANS", "InTransCount", nullptr, ""},
+    {"TREE", "TreeCount", nullptr, ""},
+};
+
+// Increases the counter of `column` in the first row and returns its new value.
+Result<std::int64_t> increment(core::Server& server, const char* column) {
+  auto t = core::OpenDBTable(server, "COUNTERTBL", "KRVDB");
+  if (!t) return t.error();
+  auto tx = db::Transaction::begin(t->conn(), db::TxKind::immediate);
+  if (!tx) return tx.error();
+  const std::string col = db::quote_ident(column);
+  auto row = t->conn().query_one("SELECT " + col + " FROM " + t->quoted());
+  if (!row) return row.error();
+  if (!*row) return Error(Errc::not_found, "COUNTERTBL has no row");
+  const db::Value& current = (*row)->at(0);
+  std::int64_t next = current.as_int() + 1;
+  // Only the row read is moved on: the old value (or Null) picks it out.
+  auto changed = current.is_null()
+                     ? t->conn().execute("UPDATE " + t->quoted() + " SET " + col + " = ? WHERE " +
+                                             col + " IS NULL",
+                                         {next})
+                     : t->conn().execute("UPDATE " + t->quoted() + " SET " + col + " = ? WHERE " +
+                                             col + " = ?",
+                                         {next, current.as_int()});
+  if (!changed) return changed.error();
+  if (*changed < 1) return Error(Errc::database, std::string("the counter ") + column + " was not stored");
+  VEXRA_TRY(tx->commit());
+  return next;
+}
+
+}  // namespace
+
+Result<std::string> GetNumber(core::Server& server, const std::string& counter_key) {
+  const Counter* counter = nullptr;
+  for (const auto& c : kCounters) {
+    if (counter_key == c.key) counter = &c;
+  }
+  auto fail = [&](const Error& e) -> Result<std::string> {
+    core::subAppendErrorLog(server, "Dv2KModule.GetNumber", &e, "Reading Counter Table");
+    return e;
+  };
+  if (!counter) return fail(Error(Errc::invalid_argument, "no counter key " + counter_key));
+
+  Result<std::int64_t> value = increment(server, counter->column);
+  if (!value.ok() && (value.error().code == Errc::busy || value.error().code == Errc::connection_lost)) {
+    value = increment(server, counter->column);
+  }
+  if (!value) return fail(value.error());
+  std::string prefix = counter->prefix ? core::Trim(server.docreg.settings.*(counter->prefix))
+                                       : std::string(counter->fixed_prefix);
+  return prefix + std::to_string(*value);
+}
+
+}  // namespace vexra::docreg

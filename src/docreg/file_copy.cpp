@@ -1,0 +1,105 @@
+#include "docreg/file_copy.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/boxes.h"
+#include "core/file_routines.h"
+#include "core/server.h"
+
+namespace vexra::docreg {
+
+namespace fs = std::filesystem;
+using platform::ui::Answer;
+using platform::ui::Buttons;
+using platform::ui::Icon;
+
+namespace {
+
+constexpr int kInUseTries = 3;
+
+struct CopyFailure {
+  std::error_code code;
+  std::string what;
+};
+
+// A temporary file of its own in `folder`, closed; its path.
+Result<fs::path> temporary_in(const fs::path& folder) {
+  std::string pattern = (folder / ".vexra-copy-XXXXXX").string();
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    return Error(Errc::io, "cannot make a temporary file in " + folder.string() + ": " +
+                               std::strerror(errno));
+  }
+  ::close(fd);
+  return fs::path(pattern);
+}
+
+// One attempt: the content goes to a temporary name, then into place.
+Result<CopyOutcome> copy_once(const fs::path& source, const fs::path& destination, bool overwrite,
+                              std::error_code& ec) {
+  auto tmp = temporary_in(destination.parent_path());
+  if (!tmp) return tmp.error();
+  struct Remove {
+    fs::path p;
+    ~Remove() {
+      std::error_code ignore;
+      fs::remove(p, ignore);
+    }
+  } cleanup{*tmp};
+  fs::copy_file(source, *tmp, fs::copy_options::overwrite_existing, ec);
+  if (ec) return Error(Errc::io, "copying " + source.string() + ": " + ec.message());
+  if (overwrite) {
+    fs::rename(*tmp, destination, ec);
+    if (ec) return Error(Errc::io, "replacing " + destination.string() + ": " + ec.message());
+    return CopyOutcome::copied;
+  }
+  // link() refuses an existing name, so a file that appeared meanwhile is never replaced.
+  if (::link(tmp->c_str(), destination.c_str()) == 0) return CopyOutcome::copied;
+  if (errno == EEXIST) return CopyOutcome::kept_existing;
+  ec = std::error_code(errno, std::generic_category());
+  return Error(Errc::io, "placing " + destination.string() + ": " + ec.message());
+}
+
+}  // namespace
+
+Result<CopyOutcome> subFileCopy(core::Server& server, const fs::path& source,
+                                const fs::path& destination, bool make_folder, bool overwrite) {
+  std::error_code ec;
+  auto fail = [&](const Error& e) -> Result<CopyOutcome> {
+    core::show_box(server, "subFileCopy:" + e.message, Icon::critical, "Docvane File Error");
+    return e;
+  };
+  if (!fs::is_regular_file(source, ec)) return CopyOutcome::source_missing;
+  fs::path folder = destination.parent_path();
+  if (folder.empty()) folder = ".";
+  if (!fs::is_directory(folder, ec)) {
+    if (!make_folder) {
+      return fail(Error(Errc::not_found, "the folder " + folder.string() + " does not exist"));
+    }
+    VEXRA_TRY(core::MakePath(server.host, (folder / "").string()));
+  }
+  if (!overwrite && fs::exists(destination, ec)) return CopyOutcome::kept_existing;
+
+  for (int attempt = 1;; ++attempt) {
+    ec.clear();
+    auto r = copy_once(source, destination, overwrite, ec);
+    server.host.pump();
+    if (r.ok()) return r;
+    bool in_use = ec == std::errc::permission_denied || ec == std::errc::device_or_resource_busy ||
+                  ec == std::errc::text_file_busy;
+    if (!in_use) return fail(r.error());
+    if (attempt >= kInUseTries) return r.error();
+    Answer a = core::show_box(server,
+                              "The file is in use\nClose application then select Retry !\n"
+                              "If you select Cancel ALL Changes will be deleted\n" +
+                                  r.error().message,
+                              Icon::critical, "Unable to copy file", Buttons::retry_cancel);
+    if (a != Answer::retry) return r.error();
+  }
+}
+
+}  // namespace vexra::docreg

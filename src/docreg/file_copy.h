@@ -1,0 +1,29 @@
+// The one file copy of the system: source and destination are full file paths.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/result.h"
+
+namespace vexra::core {
+struct Server;
+}
+
+namespace vexra::docreg {
+
+enum class CopyOutcome {
+  copied,          // the destination now holds the source's content
+  kept_existing,   // the destination existed and overwrite was off: left alone
+  source_missing,  // nothing to copy
+};
+
+// Copies to a temporary name in the destination's folder and renames it into place, so a
+// reader never sees a half-written file. A missing destination folder is made when
+// make_folder is set, else it is an error. A file in use (permission denied) asks
+// "Unable to copy file" (Retry/Cancel) a bounded number of times; other failures are shown
+// ("subFileCopy:", title "Docvane File Error") and returned. No external command is run.
+Result<CopyOutcome> subFileCopy(core::Server& server, const std::filesystem::path& source,
+                                const std::filesystem::path& destination, bool make_folder,
+                                bool overwrite);
+
+}  // namespace vexra::docreg

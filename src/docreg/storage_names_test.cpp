@@ -1,0 +1,86 @@
+#include "docreg/storage_names.h"
+
+#include <gtest/gtest.h>
+
+#include "support/server_fixture.h"
+
+namespace vexra::docreg {
+namespace {
+
+using testing::ServerFixture;
+
+TEST(StorageNames, WorkedExamplesOfBothRules) {
+  ServerFixture f;
+  struct Case {
+    std::string number, sheet, rev, make, get_new;
+  } cases[] = {
+      {"SUB42/A", "01", "A", "SUB42_01_A", "SUB42_01_A"},
+      {"A.B+C/1", "2", "1", "A-B-C_02_1", "A-B+C_02_1"},
+      {"X1,", "3", "", "X1_03_", "X1,_03_"},
+      {"AB", "1", "B", "A_01_B", "AB_01_B"},
+      {"AB-12", "1", "12", "AB_01_12", "AB_01_12"},
+      {"", "", "", "__", "__"},
+      {"P1", "A", "", "P1_A_", "P1_A_"},
+      {"P1", "123", "", "P1_123_", "P1_123_"},
+  };
+  for (const auto& c : cases) {
+    auto made = MakeFileNo("", c.number, c.sheet, c.rev);
+    ASSERT_TRUE(made.ok()) << c.number;
+    EXPECT_EQ(*made, c.make) << c.number;
+    auto fresh = GetNewFileNo(f.server, "", c.number, c.sheet, c.rev, true, {});
+    ASSERT_TRUE(fresh.ok()) << c.number;
+    EXPECT_EQ(*fresh, c.get_new) << c.number;
+  }
+  EXPECT_EQ(*MakeFileNo(" BASE.1 ", "IGNORED", "1", "A"), "BASE-1_01_A");
+  EXPECT_EQ(*GetNewFileNo(f.server, " BASE ", "", "1", "", true, {}), "BASE_01_");
+  EXPECT_FALSE(MakeFileNo("", "A", "1", "REV").ok());
+}
+
+TEST(StorageNames, HostileDocumentNumbersStayInsideTheFolder) {
+  std::string nul("A\0B", 3);
+  for (std::string number : {std::string("../../etc/passwd"), std::string("*:?<>|\"x"), nul,
+                             std::string("..\\..\\x"), std::string("caf\xC3\xA9"),
+                             std::string(5000, 'Z')}) {
+    auto name = MakeFileNo("", number, "../1", "/..");
+    ASSERT_TRUE(name.ok());
+    EXPECT_EQ(name->find('/'), std::string::npos) << *name;
+    EXPECT_EQ(name->find('\0'), std::string::npos);
+    EXPECT_EQ(name->find('.'), std::string::npos) << *name;
+    EXPECT_LE(name->size(), 200u);
+    for (char c : *name) EXPECT_TRUE(isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ' ') << *name;
+  }
+  EXPECT_EQ(*MakeFileNo("", "caf\xC3\xA9", "1", ""), "caf-_01_");
+  EXPECT_EQ(*MakeFileNo("", "a*b:c", std::string("1\0", 2), ""), "a-b-c__");
+}
+
+TEST(StorageNames, GetNewFileNoPicksAFreeNameWhenTheTargetExists) {
+  ServerFixture f;
+  auto folder = f.dir / "OLDIDG";
+  std::filesystem::create_directories(folder);
+  testing::write_file(folder / "doc_01_A.pdf", "x");
+  testing::write_file(folder / "doc_01_A-2.PDF", "x");
+  testing::write_file(folder / "doc_01_AB.pdf", "x");  // longer name: no hit for doc_01_A-3
+  auto name = GetNewFileNo(f.server, "", "DOC-A", "1", "A", false, folder);
+  ASSERT_TRUE(name.ok());
+  EXPECT_EQ(*name, "DOC_01_A-3");
+  EXPECT_EQ(*GetNewFileNo(f.server, "", "OTHER", "1", "", false, folder), "OTHER_01_");
+  // Near misses of the old wildcard test do not count.
+  EXPECT_EQ(*GetNewFileNo(f.server, "", "doc", "1", "", false, folder), "doc_01_");
+}
+
+TEST(PathText, StripExtensionAndFileNameOfPath) {
+  EXPECT_EQ(StripExtension("A.B.C"), "A.B");
+  EXPECT_EQ(StripExtension(".TXT"), "");
+  EXPECT_EQ(StripExtension("NAME"), "");
+  std::string name = "keep";
+  FileNameOfPath("/a/b/B.TXT", name);
+  EXPECT_EQ(name, "B.TXT");
+  name = "keep";
+  FileNameOfPath("B.TXT", name);
+  EXPECT_EQ(name, "keep");
+  EXPECT_EQ(*StripSuffix("AB-12", "12", true), "AB-");
+  EXPECT_EQ(*StripSuffix("AB-12", "12", false), "AB");
+}
+
+}  // namespace
+}  // namespace vexra::docreg
