@@ -5,9 +5,9 @@
 namespace vexra::core {
 namespace {
 
-using Settings = testing::DocregSite;
+using ServerSettingsRows = testing::DocregSite;
 
-TEST_P(Settings, RowsAreTakenByColumnName) {
+TEST_P(ServerSettingsRows, RowsAreTakenByColumnName) {
   insert("KRVDB", "SERVERSETTINGS",
          {{"RealNames", true}, {"WORKFLOW", true}, {"PartsEnabled", true}, {"MailPrefix", "M "},
           {"IssuePrefix", "I"}, {"InternalDocFormat", "RTF"}, {"partslistsheet", " PL "}});
@@ -36,7 +36,7 @@ TEST_P(Settings, RowsAreTakenByColumnName) {
   EXPECT_TRUE(f_.host.boxes.empty());
 }
 
-TEST_P(Settings, NullsMissingColumnsAndOtherModes) {
+TEST_P(ServerSettingsRows, NullsMissingColumnsAndOtherModes) {
   insert("KRVDB", "SERVERSETTINGS", {{"RealNames", nullptr}, {"MailPrefix", "FIRST"},
                                      {"InternalDocFormat", "htm"}, {"WORKFLOW", true}});
   insert("KRVDB", "SERVERSETTINGS", {{"RealNames", nullptr}, {"MailPrefix", "SECOND"},
@@ -62,7 +62,7 @@ TEST_P(Settings, NullsMissingColumnsAndOtherModes) {
   EXPECT_FALSE(LoadServerSettings(server(), "SET").ok()) << "no settings table is fatal";
 }
 
-DOCREG_ENGINES(Settings);
+DOCREG_ENGINES(ServerSettingsRows);
 
 }  // namespace
 }  // namespace vexra::core
