@@ -36,18 +36,26 @@ struct MailSite : ServerFixture {
     server.mail_client.SMTP = true;
   }
 
+  // One row of a system-database table.
+  void insert(const std::string& table, const std::vector<std::string>& columns,
+              const platform::db::Params& values) {
+    namespace db = platform::db;
+    auto t = core::OpenDBTable(server, table, "KRVDB");
+    if (!t) throw std::runtime_error(t.error().message);
+    std::string cols, marks;
+    for (const auto& c : columns) {
+      cols += (cols.empty() ? "" : ", ") + db::quote_ident(c);
+      marks += marks.empty() ? "?" : ", ?";
+    }
+    auto n = t->conn().execute("INSERT INTO " + t->quoted() + " (" + cols + ") VALUES (" + marks + ")", values);
+    if (!n) throw std::runtime_error(n.error().message);
+  }
+
   // A NAMESTBL row.
   void add_user(const std::string& name, const std::string& kind, const std::string& address,
                 const std::string& full_name = "", const std::string& preferences = "") {
-    namespace db = platform::db;
-    auto t = core::OpenDBTable(server, "NAMESTBL", "KRVDB");
-    if (!t) throw std::runtime_error(t.error().message);
-    auto n = t->conn().execute("INSERT INTO " + t->quoted() + " (" + db::quote_ident("NAME") + ", " +
-                                   db::quote_ident("MailType") + ", " + db::quote_ident("EmailAddress") + ", " +
-                                   db::quote_ident("Full Name") + ", " + db::quote_ident("Preferences") +
-                                   ") VALUES (?, ?, ?, ?, ?)",
-                               {name, kind, address, full_name, preferences});
-    if (!n) throw std::runtime_error(n.error().message);
+    insert("NAMESTBL", {"NAME", "MailType", "EmailAddress", "Full Name", "Preferences"},
+           {name, kind, address, full_name, preferences});
   }
 
   // Every status line so far, oldest first.
