@@ -13,13 +13,6 @@ void not_built(Server& server, const char* name) {
 }
 }  // namespace
 
-Status LoadServerSettings(Server& server, const std::string&) {
-  not_built(server, "LoadServerSettings");
-  return ok_status();
-}
-
-
-
 bool fnManagerLogin(Server& server) {
   not_built(server, "fnManagerLogin");
   return false;

@@ -11,10 +11,6 @@ namespace vexra::core {
 
 struct Server;
 
-// Database access.
-Status LoadServerSettings(Server& server, const std::string& mode);
-
-
 // Console.
 bool fnManagerLogin(Server& server);
 void subInitTree(Server& server);

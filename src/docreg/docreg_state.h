@@ -1,17 +1,26 @@
-// Document register state held for the run (current user, server settings, ...).
+// Document register state held for the run: the server settings, the signed-in user of the
+// document system, and what the register has already reported once.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/server_settings.h"
 #include "docreg/users.h"
 
 namespace vexra::docreg {
 
 struct DocRegState {
-  CurrentUserRecord CurrentUser;  // filled by the manual-mode sign-in; empty in unattended runs
-  std::string CurrentUserName;    // the document system's signed-in name; nothing here sets it
-  std::vector<std::string> NameList;  // groups of the signed-in user; nothing here fills it
+  core::ServerSettingsRecord settings;
+  // The signed-in user: filled by the manual-mode sign-in; empty in unattended runs.
+  CurrentUserRecord CurrentUser;
+  // The document system's signed-in user name; nothing in this server signs in to it.
+  std::string CurrentUserName;
+  // Groups of the signed-in user for rights checks; nothing in this server fills it.
+  std::vector<std::string> NameList;
+  // Register columns the row writer has no field for, each logged once per run.
+  std::set<std::string> unknown_columns_logged;
 };
 
 }  // namespace vexra::docreg

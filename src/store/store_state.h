@@ -1,8 +1,32 @@
 // Server settings, maps, rules, templates and defaults held for the run.
 #pragma once
 
+#include <vector>
+
+#include "console/tracking_columns.h"
+#include "store/doc_defaults.h"
+#include "store/error_log.h"
+#include "store/field_maps.h"
+#include "store/general_settings.h"
+#include "store/mailbox_settings.h"
+#include "store/templates.h"
+#include "store/workflow_rules.h"
+
 namespace vexra::store {
 
-struct StoreState {};
+struct StoreState {
+  TemplateSet templates;
+  GeneralSettings general;
+  DocDefaults DefaultDocRecord;
+  MailboxSet console_mailboxes;  // the console's editor copies (with start commands)
+  MailboxSet working_mailboxes;  // what the mail code logs on with
+  std::vector<SubFieldRecord> SubFieldMap{1};
+  std::vector<AttachFieldRecord> AttachFieldMap{1};
+  std::vector<WorkflowRuleRecord> WorkflowRules{1};
+  std::vector<console::TrackingColumnRecord> TrackingColumns;
+
+  // Sends an error report; set by the mail module.
+  ErrorMailSender send_error_mail;
+};
 
 }  // namespace vexra::store

@@ -1,5 +1,8 @@
 #include "platform/mailbox/address.h"
 
+#include "platform/text/charset.h"
+#include "platform/text/escape.h"
+
 #include <glib.h>
 
 #include <cctype>
@@ -90,19 +93,7 @@ Result<std::string> normalise_address(std::string_view s) {
 }
 
 std::string clean_header_text(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c == '\r' || c == '\n' || c == '\t') {
-      if (!out.empty() && out.back() != ' ') out += ' ';
-    } else if (c < 0x20 || c == 0x7f) {
-      continue;
-    } else {
-      out += ch;
-    }
-  }
-  out = valid_utf8(out);
+  std::string out = text::clean_header_value(text::repair_utf8(s));
   auto first = out.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   auto last = out.find_last_not_of(' ');

@@ -172,13 +172,48 @@ Result<ExitStatus> PosixRunner::run(const Command& cmd) {
   for (const auto& a : cmd.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  std::vector<std::string> env_store;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry = *e;
+    std::string key = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const auto& o : cmd.env) replaced = replaced || o.compare(0, key.size(), key) == 0;
+    if (!replaced) env_store.push_back(std::move(entry));
+  }
+  for (const auto& o : cmd.env) env_store.push_back(o);
+  std::vector<char*> envp;
+  envp.reserve(env_store.size() + 1);
+  for (auto& e : env_store) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
   pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, prog.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
+  int rc = ::posix_spawnp(&pid, prog.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
   if (rc != 0) {
     Errc code = (rc == ENOENT || rc == ENOTDIR) ? Errc::not_found : Errc::io;
     return Error(code, "cannot start " + prog + ": " + errno_text(rc));
   }
   return wait_for(pid, cmd);
+}
+
+std::filesystem::path find_program(const std::string& argv0) {
+  namespace fs = std::filesystem;
+  if (argv0.empty()) return {};
+  if (argv0.find('/') != std::string::npos) return ::access(argv0.c_str(), X_OK) == 0 ? fs::path(argv0) : fs::path();
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    fs::path dir = p.substr(start, end - start);
+    if (!dir.empty()) {
+      fs::path cand = dir / argv0;
+      std::error_code ec;
+      if (::access(cand.c_str(), X_OK) == 0 && !fs::is_directory(cand, ec)) return cand;
+    }
+    start = end + 1;
+  }
+  return {};
 }
 
 Result<ExitStatus> ScriptedRunner::run(const Command& cmd) {

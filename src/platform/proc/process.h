@@ -23,6 +23,8 @@ struct Command {
   std::filesystem::path working_dir;   // empty: the caller's current folder
   std::filesystem::path stdout_file;   // empty: inherited; else created or truncated
   std::filesystem::path stderr_file;   // empty: inherited; equal to stdout_file: one file for both
+  // "NAME=value" entries that replace or add to this process's environment for the child.
+  std::vector<std::string> env;
   // No value: wait as long as it takes. Past the deadline the whole process group is killed.
   std::optional<std::chrono::milliseconds> deadline;
   // Called between bounded waits so a host can keep serving events while the child runs.
@@ -59,6 +61,10 @@ class ScriptedRunner : public Runner {
   std::vector<Command> commands;
   std::vector<Result<ExitStatus>> results;  // consumed front first
 };
+
+// The program's path when argv0 names one on PATH (or is a path to an executable); empty
+// when there is none.
+std::filesystem::path find_program(const std::string& argv0);
 
 // Splits a command line held in a setting into argv the way a user expects: blanks separate
 // words, double or single quotes group words (the quotes themselves are dropped, and quoted

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "platform/sheet/atomic_file.h"
-#include "platform/sheet/run_deadline.h"
+#include "platform/proc/process.h"
 
 namespace vexra::platform::sheet {
 
@@ -61,7 +61,7 @@ std::string tail_of(const fs::path& p) {
 }  // namespace
 
 bool converter_available(const ConvertOptions& options) {
-  return !detail::find_program(options.soffice.string()).empty();
+  return !proc::find_program(options.soffice.string()).empty();
 }
 
 Status convert(const fs::path& input, Format to, const fs::path& output, const ConvertOptions& options) {
@@ -84,23 +84,24 @@ Status convert(const fs::path& input, Format to, const fs::path& output, const C
   fs::copy_file(input, source, fs::copy_options::overwrite_existing, ec);
   if (ec) return Error(Errc::io, "cannot copy " + input.string() + " for conversion: " + ec.message());
 
-  detail::RunSpec spec;
+  proc::Command spec;
   spec.argv = {options.soffice.string(),
                "-env:UserInstallation=" + file_uri(dir / "profile"),
                "--headless", "--norestore", "--nologo", "--nolockcheck",
                "--convert-to", filter_of(to),
                "--outdir", (dir / "out").string(),
                source.string()};
-  spec.env_overrides = {"HOME=" + dir.string()};
-  spec.output = dir / "soffice.log";
-  spec.timeout = options.timeout;
-  auto rc = detail::run_with_deadline(spec);
-  if (!rc) return rc.error();
+  spec.env = {"HOME=" + dir.string()};
+  spec.stdout_file = spec.stderr_file = dir / "soffice.log";
+  spec.deadline = options.timeout;
+  auto st = proc::PosixRunner().run(spec);
+  if (!st) return st.error();
+  int rc = st->signal ? 128 + st->signal : st->code;
   fs::path produced = dir / "out" / (std::string("book") + extension_of(to));
-  if (*rc != 0 || !fs::exists(produced))
+  if (rc != 0 || !fs::exists(produced))
     return Error(Errc::io, "LibreOffice could not convert " + input.filename().string() + " to " +
-                               extension_of(to) + " (exit " + std::to_string(*rc) + "): " +
-                               tail_of(spec.output));
+                               extension_of(to) + " (exit " + std::to_string(rc) + "): " +
+                               tail_of(spec.stdout_file));
   return write_atomically(output, [&](const fs::path& tmp) -> Status {
     std::error_code cec;
     fs::copy_file(produced, tmp, fs::copy_options::overwrite_existing, cec);

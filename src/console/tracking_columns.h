@@ -1,0 +1,28 @@
+// The columns of the tracking table (TRACKINGCOLUMNS) and the start-up upkeep of the
+// submission log's Planning Portal reference column.
+#pragma once
+
+#include <string>
+
+namespace vexra::core {
+struct Server;
+}
+
+namespace vexra::console {
+
+struct TrackingColumnRecord {
+  int Position = 0;  // 0-based load position, not COLUMNNO
+  std::string Heading;
+  std::string Field;  // STATENAME, STATEDATE, STATEBY, STATECOMMENTS or STATESTATUS
+  int Width = 0;      // percent of the table width
+};
+
+// Appends the rows of TRACKINGCOLUMNS in COLUMNNO order to server.store.TrackingColumns.
+// A failure shows "Error reading Tracking Coumns" with its description; a failed value keeps
+// its empty form and the load goes on; a failed query ends the load.
+void subLoadTrackingColumns(core::Server& server);
+
+// Makes sure SUBMISSIONLOG has PPREF (text of 30).
+void subCheckSubLogPPRef(core::Server& server);
+
+}  // namespace vexra::console

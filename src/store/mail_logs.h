@@ -1,0 +1,32 @@
+// Tracking requests (TRACKINGLOG), tracking replies (TRACKLOGOUT) and workflow reminders
+// (CHASELOG): one row each, keyed by a record ID of kind TRACK, TRACKOUT or CHASE.
+#pragma once
+
+#include <string>
+
+#include "platform/db/value.h"
+#include "platform/result.h"
+
+namespace vexra::core {
+struct Server;
+}
+
+namespace vexra::store {
+
+struct MailLogRecord {
+  std::string ID;
+  std::string MailFrom;  // the other party (MailTo in the reply and reminder logs)
+  platform::db::DateTime MailDate;
+  std::string MailSubject;
+  std::string MailAddress;
+  std::string MailText;
+  std::string MailSubID;
+};
+
+// Each writes (or rewrites) the row of record.ID; an empty ID is refused. A column the table
+// lacks is logged and skipped. Failures are logged ("SaveTrackLog:" ...) and returned.
+Status SaveTrackLog(core::Server& server, const MailLogRecord& record);
+Status SaveTrackOutLog(core::Server& server, const MailLogRecord& record);
+Status SaveChaseOutLog(core::Server& server, const MailLogRecord& record);
+
+}  // namespace vexra::store

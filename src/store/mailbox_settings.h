@@ -1,0 +1,52 @@
+// Mailbox settings: the EMAILSETTINGS row of each mail type. Two copies exist per mailbox:
+// the console's editor copy (which alone carries the start command from MAILCLIENT.INI) and
+// the working copy the mail code logs on with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/result.h"
+
+namespace vexra::core {
+struct Server;
+}
+
+namespace vexra::store {
+
+struct MailboxSettings {
+  bool Enabled = false;
+  std::string EmailUserName;  // mail profile (an [account NAME] of VEXRA.INI)
+  std::string EmailAddress;
+  std::string EmailPassword;  // never logged
+  std::int32_t CheckFrequency = 0;
+  std::string StartCommand;   // console copies only
+};
+
+// The three mailboxes of one copy.
+struct MailboxSet {
+  MailboxSettings SUBMISSIONS;
+  MailboxSettings TRACKING;
+  MailboxSettings INFORMATION;
+
+  // The record of a mail type ("SUBMISSIONS", "TRACKING", "INFORMATION", any case), or nullptr.
+  MailboxSettings* of(const std::string& mail_type);
+  const MailboxSettings* of(const std::string& mail_type) const;
+};
+
+inline constexpr const char* kMailTypes[] = {"SUBMISSIONS", "TRACKING", "INFORMATION"};
+
+// Fills the first five fields of `record` from the row of `mail_type`; without a row the
+// record gets false, "Docvane", "Not Set", "" and 0. StartCommand is never touched.
+// Failures are logged ("LoadMailSettings:") and leave the field as it was.
+void LoadMailSettings(core::Server& server, MailboxSettings& record, const std::string& mail_type);
+
+// The console's editor copies, SUBMISSIONS, TRACKING, INFORMATION in that order.
+void LoadConsoleMailSettings(core::Server& server);
+
+// The mailbox editor's save: stores profile, address and password of the mail type's row and
+// leaves its other columns (and the console copy's other fields) as they are.
+Status SaveMailboxEdit(core::Server& server, const std::string& mail_type, const std::string& profile,
+                       const std::string& address, const std::string& password);
+
+}  // namespace vexra::store

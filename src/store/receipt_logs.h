@@ -1,0 +1,44 @@
+// Receipts (RECLOG) and mails to the submission website (WEBRECEIPT).
+#pragma once
+
+#include <string>
+
+#include "platform/db/value.h"
+#include "platform/result.h"
+
+namespace vexra::core {
+struct Server;
+}
+
+namespace vexra::store {
+
+struct ReceiptRecord {
+  std::string SubRecID;
+  std::string SubRecComment;
+  platform::db::DateTime SubRecDate;
+  std::string LGPRef;
+  std::string RecTo;
+  std::string RecEmail;
+  std::string RecSubject;  // stored as its last 50 characters, trimmed
+  std::string SUBID;
+  std::string PPREF;        // not stored
+  std::string BCID;         // not stored
+  std::string LocAdd1, LocAdd2, LocAdd3, LocAdd4, LocPostcode;  // not stored
+};
+
+struct WebReceiptRecord {
+  std::string WebRecID;
+  platform::db::DateTime WebRecDate;
+  std::string WebRecTo;
+  std::string WebRecEmail;
+  std::string WebRecSubject;
+  std::string SUBID;
+};
+
+// Both write (or rewrite) the row of the record's ID; an empty ID is refused. A subject that
+// does not fit its column is retried once as its last 49 characters. Failures are logged
+// ("SaveReceiptLog:", "SaveWebReceiptLog:") and returned.
+Status SaveReceiptLog(core::Server& server, ReceiptRecord& record);
+Status SaveWebReceiptLog(core::Server& server, const WebReceiptRecord& record);
+
+}  // namespace vexra::store

@@ -1,0 +1,13 @@
+// The start of the services: the working copies of the three mailbox settings, then the
+// back-office gateway.
+#pragma once
+
+namespace vexra::core {
+struct Server;
+}
+
+namespace vexra::store {
+
+void StartServices(core::Server& server);
+
+}  // namespace vexra::store

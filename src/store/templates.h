@@ -1,0 +1,48 @@
+// Template records: the TEMPLATES rows naming the files the server copies (receipt, tracking
+// reply, submission workbook, approval, rejection, payment request).
+#pragma once
+
+#include <string>
+
+#include "platform/db/row.h"
+#include "platform/result.h"
+
+namespace vexra::core {
+struct Server;
+}
+
+namespace vexra::store {
+
+struct TemplateRecord {
+  std::string TemplateType;    // set by the caller, never from a row
+  std::string Description;     // untrimmed
+  std::string FileName;        // trimmed
+  std::string Path;            // trimmed; the folder of the template file
+  std::string TemplateFormat;  // untrimmed, e.g. ".HTM"
+  std::string DocMap;          // trimmed
+
+  // Path joined with FileName; empty when FileName is.
+  std::string file() const;
+};
+
+// The process-wide record of each fixed template type.
+struct TemplateSet {
+  TemplateRecord SUBRECTEMPLATE;
+  TemplateRecord TRACKTEMPLATE;
+  TemplateRecord SUBTEMPLATE;
+  TemplateRecord APPROVETEMPLATE;
+  TemplateRecord REJECTTEMPLATE;
+  TemplateRecord PAYMENTTEMPLATE;
+};
+
+// Fills `record` from the row of its TemplateType (doc_map empty) or of doc_map; leaves it
+// unchanged when no row matches. A table without DOCMAP gains it and the look-up runs again.
+Status LoadTemplate(core::Server& server, TemplateRecord& record, const std::string& doc_map = "");
+
+// Every row of TEMPLATES, for the console's list.
+Result<platform::db::Rows> LoadTemplateAll(core::Server& server);
+
+// Fills server.store.templates, PAYMENTTEMPLATE included.
+void LoadAllTemplates(core::Server& server);
+
+}  // namespace vexra::store
