@@ -28,8 +28,12 @@ TEST(Spooler, WrongPasswordSkipsOnlyThatMailbox) {
                 account_ini("INFORMATION", maildir_url(tmp, "info"), maildir_url(tmp, "out"), "info@council.example"));
   site.server.mail_client.CHECKSPOOLER = true;
 
-  int n = subRunSpooler(site.server, true,
-                        {SendingMailbox{"SUBMISSIONS", "", ""}, {"TRACKING", "", "not-" + imap->password}, {"INFORMATION", "", ""}});
+  auto& m = site.server.store.working_mailboxes;
+  m.SUBMISSIONS.EmailUserName = "SUBMISSIONS";
+  m.TRACKING.EmailUserName = "TRACKING";
+  m.TRACKING.EmailPassword = "not-" + imap->password;
+  m.INFORMATION.EmailUserName = "INFORMATION";
+  int n = subRunSpooler(site.server, true);
   EXPECT_EQ(n, 2);
   EXPECT_EQ(site.count_lines_starting("ER:SUBRUNSPOOLER:"), 1u);
   ASSERT_EQ(site.host.boxes.size(), 1u);
@@ -37,9 +41,8 @@ TEST(Spooler, WrongPasswordSkipsOnlyThatMailbox) {
   EXPECT_EQ(site.host.boxes[0].icon, platform::ui::Icon::information);
 
   // With the right password every mailbox logs on.
-  EXPECT_EQ(subRunSpooler(site.server, true,
-                          {SendingMailbox{"SUBMISSIONS", "", ""}, {"TRACKING", "", imap->password}, {"INFORMATION", "", ""}}),
-            3);
+  m.TRACKING.EmailPassword = imap->password;
+  EXPECT_EQ(subRunSpooler(site.server, true), 3);
 }
 
 TEST(Spooler, MailboxWithoutProfileTakesTheDefaultAndEndsTheRun) {
@@ -48,10 +51,13 @@ TEST(Spooler, MailboxWithoutProfileTakesTheDefaultAndEndsTheRun) {
                 account_ini("Office", maildir_url(tmp, "office"), maildir_url(tmp, "out"), "office@council.example", true));
   EXPECT_EQ(fnGetDefaultProfile(site.server), "Office");
   // TRACKING has no profile: the default account stands in, INFORMATION (unknown) is not visited.
-  EXPECT_EQ(subRunSpooler(site.server, true, {SendingMailbox{"SUBMISSIONS", "", ""}, {"", "", ""}, {"NOSUCH", "", ""}}), 2);
+  auto& m = site.server.store.working_mailboxes;
+  m.SUBMISSIONS.EmailUserName = "SUBMISSIONS";
+  m.INFORMATION.EmailUserName = "NOSUCH";
+  EXPECT_EQ(subRunSpooler(site.server, true), 2);
   EXPECT_EQ(site.count_lines_starting("ER:"), 0u);
   // The open account alone.
-  EXPECT_EQ(subRunSpooler(site.server, false, {}), 1);
+  EXPECT_EQ(subRunSpooler(site.server, false), 1);
   ASSERT_EQ(site.host.boxes.size(), 2u);
   EXPECT_EQ(site.host.boxes[1].icon, platform::ui::Icon::none);
 }

@@ -130,11 +130,26 @@ TEST(Users, TypesMembersAndRights) {
   EXPECT_EQ(*ReadProjectRights(site.server, "P1", "adam"), (DocRights{false, true, false, false, false}));
   EXPECT_EQ(*ReadProjectRights(site.server, "P1", "eve"), DocRights{});
 
-  DocRights r;
-  ASSERT_TRUE(CheckDocRights(site.server, "D1", "1", "P1", "adam", true, false, r).ok());
-  EXPECT_EQ(r, (DocRights{false, true, false, false, false}));
-  ASSERT_TRUE(CheckDocRights(site.server, "D1", "1", "P1", "MANAGER", true, true, r).ok());
-  EXPECT_EQ(r, DocRights::all());
+  site.insert("SECURITYTBL", {"DWGNO", "SHEETNO", "TYPE", "Person", "Edit"}, {"D1", "1", "U", "adam", true});
+  struct Case {
+    bool project_security, document_security;
+    std::string dwgno, user;
+    DocRights want;
+  };
+  const Case cases[] = {
+      {false, false, "D1", "eve", DocRights::all()},
+      {true, false, "D1", "adam", {false, true, false, false, false}},
+      {true, true, "D1", "adam", {false, false, true, false, false}},  // the document's rows replace the project's
+      {true, true, "D2", "adam", {false, true, false, false, false}},  // a document without rows keeps them
+      {true, true, "D1", "MANAGER", DocRights::all()},
+  };
+  for (const auto& c : cases) {
+    site.server.docreg.settings.ProjectSecurity = c.project_security;
+    site.server.docreg.settings.DocumentSecurity = c.document_security;
+    DocRights r;
+    ASSERT_TRUE(CheckDocRights(site.server, c.dwgno, " 1 ", "P1", c.user, r).ok());
+    EXPECT_EQ(r, c.want) << c.dwgno << " " << c.user;
+  }
 }
 
 }  // namespace

@@ -223,8 +223,9 @@ Result<DocRights> ReadProjectRights(core::Server& server, const std::string& pro
 }
 
 Status CheckDocRights(core::Server& server, const std::string& dwgno, const std::string& sheet,
-                      const std::string& project, const std::string& user, bool project_security,
-                      bool document_security, DocRights& rights) {
+                      const std::string& project, const std::string& user, DocRights& rights) {
+  const bool project_security = server.docreg.settings.ProjectSecurity;
+  const bool document_security = server.docreg.settings.DocumentSecurity;
   const std::string doc = core::CleanStr(dwgno), sht = core::CleanStr(sheet), prj = core::CleanStr(project);
   if (project_security) {
     auto r = ReadProjectRights(server, prj, user);

@@ -85,10 +85,9 @@ Result<std::vector<std::string>> ReadMemberGroups(core::Server& server, const st
 // the rows about the user (exact name) or about a group of server.docreg.NameList.
 Result<DocRights> ReadProjectRights(core::Server& server, const std::string& project, const std::string& user);
 
-// Rights of a user on one document, under the server settings' two security switches.
-// `rights` comes in as the caller's starting value.
+// Rights of a user on one document, under the server settings' ProjectSecurity and
+// DocumentSecurity. `rights` comes in as the caller's starting value.
 Status CheckDocRights(core::Server& server, const std::string& dwgno, const std::string& sheet,
-                      const std::string& project, const std::string& user, bool project_security,
-                      bool document_security, DocRights& rights);
+                      const std::string& project, const std::string& user, DocRights& rights);
 
 }  // namespace vexra::docreg

@@ -1,7 +1,7 @@
 #include "mail/error_report.h"
 
 #include "core/server.h"
-#include "core/time_text.h"
+#include "mail/send.h"
 
 namespace vexra::mail {
 
@@ -21,22 +21,19 @@ class ReportGuard {
 
 }  // namespace
 
-Status SendErrorReport(core::Server& server, const std::string& to, const SendingMailbox& from,
-                       const ErrorReport& report) {
-  if (to.empty()) return ok_status();
+Status SendErrorMail(core::Server& server, const store::ErrorMail& report) {
+  if (report.to.empty()) return ok_status();
   if (server.mail.sending_error_report) {
     return Error(Errc::busy, "An error report is already being mailed; this one is only logged");
   }
   ReportGuard guard(server.mail.sending_error_report);
-  const std::string& org = server.installation.OrganisationName;
   ComposedMail mail;
-  mail.recipient_name = to;
-  mail.recipient_address = to;
-  mail.subject = org + "-" + report.type;
-  mail.body = org + "-" + report.description + "\n" + report.action + "\n" +
-              core::long_stamp(report.time);
+  mail.recipient_name = report.to;
+  mail.recipient_address = report.to;
+  mail.subject = report.subject;
+  mail.body = report.body;
   mail.skip_spooler_wait = true;
-  auto sent = SendCdoMessageToAnyone(server, from, mail);
+  auto sent = SendCdoMessageToAnyone(server, sending_mailbox(server.store.working_mailboxes.INFORMATION), mail);
   if (!sent) return sent.error();
   return ok_status();
 }

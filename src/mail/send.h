@@ -18,6 +18,7 @@
 
 #include "mail/send_session.h"
 #include "platform/result.h"
+#include "store/mailbox_settings.h"
 
 namespace vexra::core {
 struct Server;
@@ -31,6 +32,11 @@ struct SendingMailbox {
   std::string address;   // the mailbox's own address (the account's From is used)
   std::string password;  // never logged
 };
+
+// The sending mailbox of a mailbox setting (callers pass the working copies).
+inline SendingMailbox sending_mailbox(const store::MailboxSettings& m) {
+  return {m.EmailUserName, m.EmailAddress, m.EmailPassword};
+}
 
 // One composed mail. Copy names and addresses pair by index; the number of copy names sets
 // the number of copies.

@@ -5,6 +5,7 @@
 #include "core/server.h"
 #include "core/status_log.h"
 #include "docreg/mail_identity.h"
+#include "mail/send_session.h"
 
 namespace vexra::mail {
 
@@ -31,19 +32,20 @@ bool deliver(core::Server& server, const std::string& profile, const std::string
 
 }  // namespace
 
-int subRunSpooler(core::Server& server, bool all_profiles, const std::array<SendingMailbox, 3>& mailboxes) {
+int subRunSpooler(core::Server& server, bool all_profiles) {
   int delivered = 0;
   if (!all_profiles) {
     delivered += deliver(server, fnGetDefaultProfile(server), "");
     core::show_box(server, "Finished Send/Receive");
     return delivered;
   }
-  for (const auto& mailbox : mailboxes) {
-    if (mailbox.profile.empty()) {
+  const auto& m = server.store.working_mailboxes;
+  for (const auto* mailbox : {&m.SUBMISSIONS, &m.TRACKING, &m.INFORMATION}) {
+    if (mailbox->EmailUserName.empty()) {
       delivered += deliver(server, fnGetDefaultProfile(server), "");
       break;
     }
-    delivered += deliver(server, mailbox.profile, mailbox.password);
+    delivered += deliver(server, mailbox->EmailUserName, mailbox->EmailPassword);
   }
   core::show_box(server, "Finished Send/Receive", platform::ui::Icon::information);
   return delivered;

@@ -1,10 +1,7 @@
 // The default mail profile and the operator's manual Send/Receive.
 #pragma once
 
-#include <array>
 #include <string>
-
-#include "mail/send.h"
 
 namespace vexra::core {
 struct Server;
@@ -15,13 +12,13 @@ namespace vexra::mail {
 // The name of the default mail account (the one marked Default in VEXRA.INI), or "".
 std::string fnGetDefaultProfile(const core::Server& server);
 
-// Send/Receive over the SUBMISSIONS, TRACKING and INFORMATION mailboxes (in that order) when
-// all_profiles is set, else over the default account alone. Each visited mailbox is logged
+// Send/Receive over the working copies of the SUBMISSIONS, TRACKING and INFORMATION
+// mailboxes (in that order) when all_profiles is set, else over the default account alone. Each visited mailbox is logged
 // on with its profile and password (checked against its store); a mailbox without a profile
 // uses the default account and ends the run. A failed logon is logged as an error line
 // "subRunSpooler:" and the run goes on with the next mailbox. Delivery and the spooler wait
 // have nothing to do here; the box "Finished Send/Receive" closes every run.
 // Returns the number of mailboxes that logged on.
-int subRunSpooler(core::Server& server, bool all_profiles, const std::array<SendingMailbox, 3>& mailboxes);
+int subRunSpooler(core::Server& server, bool all_profiles);
 
 }  // namespace vexra::mail
