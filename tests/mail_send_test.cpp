@@ -137,8 +137,13 @@ TEST(SendToAnyone, FailuresSendNothingAndWriteOneErrorLine) {
 TEST(SendToAnyone, UserTableRoadFollowsTheMailKind) {
   testing::TempDir tmp;
   const auto outbox = tmp / "outbox";
-  MailSite site(account_ini("INFORMATION", "maildir:///unused", "maildir://" + outbox.string(),
+  MailSite site(account_ini("SUBMISSIONS+INFORMATION", "maildir:///unused", "maildir://" + outbox.string(),
                             "info@council.example"));
+  // The start commands of the mailboxes the profile names run before the logon, in order.
+  const auto ran = tmp / "ran.txt";
+  site.server.mail_client.TRACKINIT = "/bin/sh -c 'echo tracking >> " + ran.string() + "'";
+  site.server.mail_client.INFOINIT = "/bin/sh -c 'echo information >> " + ran.string() + "'";
+  site.server.mail_client.SUBINIT = "/bin/sh -c 'echo submissions >> " + ran.string() + "'";
   site.add_user("NOMAIL", "DOCVAN", "nomail@council.example");
   site.add_user("ODDKIND", "FAX", "fax@council.example");
   site.add_user("PLANNER", "EMAIL", "planner@council.example", "Pat Planner");
@@ -161,7 +166,7 @@ TEST(SendToAnyone, UserTableRoadFollowsTheMailKind) {
     ComposedMail m;
     m.recipient_name = c.name;
     m.subject = "Reminder";
-    auto r = SendCdoMessageToAnyone(site.server, {"INFORMATION", "", ""}, m);
+    auto r = SendCdoMessageToAnyone(site.server, {"submissions+information", "", ""}, m);
     ASSERT_TRUE(r.ok()) << r.error().message;
     EXPECT_EQ(*r, c.want);
     EXPECT_EQ(m.recipient_address, "");
@@ -171,6 +176,7 @@ TEST(SendToAnyone, UserTableRoadFollowsTheMailKind) {
       EXPECT_EQ(mails[0].to()[0].address, c.arrives_at);
     }
   }
+  EXPECT_EQ(testing::read_file(ran), "submissions\ninformation\n");
   EXPECT_EQ(site.host.boxes.size(), 1u);  // the name nobody knows
   EXPECT_EQ(site.host.boxes[0].text.rfind("subResolveCDOAddress:", 0), 0u);
 }

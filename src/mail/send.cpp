@@ -153,16 +153,15 @@ std::string internal_attachment_list(const ComposedMail& mail) {
   return list;
 }
 
-Status post_internal(core::Server& server, const SendingMailbox& from, ComposedMail& mail) {
+// False when the document system keeps no internal mail for the recipient ("[REMOTE]").
+Result<bool> post_internal(core::Server& server, const SendingMailbox& from, ComposedMail& mail) {
   auto id = next_mail_ref(server);
   if (!id) return id.error();
   docreg::InternalMessage msg{*id,     mail.recipient_name, "",        from.profile, "Normal Priority",
                               server.now(), mail.subject,   mail.body, internal_attachment_list(mail), false};
   auto written = docreg::PostInternalMail(server, msg);
-  if (!written) return written.error();
-  if (!*written) return Error(Errc::refused, "The internal message to " + mail.recipient_name + " was not written");
-  mail.recipient_address = "DOCVANE:" + mail.recipient_name;
-  return ok_status();
+  if (written.ok() && *written) mail.recipient_address = "DOCVANE:" + mail.recipient_name;
+  return written;
 }
 
 Result<Delivery> to_anyone(core::Server& server, const SendingMailbox& from, ComposedMail& mail) {
@@ -174,8 +173,9 @@ Result<Delivery> to_anyone(core::Server& server, const SendingMailbox& from, Com
   docreg::MailIdentity id{mail.recipient_name, "", "", ""};
   VEXRA_TRY(docreg::GetEmailProps(server, id));
   if (id.kind == "DOCVANE") {
-    VEXRA_TRY(post_internal(server, from, mail));
-    return Delivery::internal;
+    auto written = post_internal(server, from, mail);
+    if (!written) return written.error();
+    return *written ? Delivery::internal : Delivery::none;
   }
   if (id.kind == "EMAIL" && !id.address.empty()) {
     VEXRA_TRY(user_mail_road(server, from, mail, id.address));
