@@ -47,7 +47,7 @@ constexpr BuildWording kInSession{"Setting Recip. Name ",    "Setting Recip Type
 
 bool duplicate_names(const core::Server& server) { return server.mail_client.NAMESTYLE == "DUPLICATE"; }
 
-// The message of `mail` to `address`, logging each step as the original did.
+// The message of `mail` to `address`, each step logged.
 mb::OutgoingMessage compose(core::Server& server, const ComposedMail& mail, const std::string& address,
                             const BuildWording& w) {
   mb::OutgoingMessage out;
@@ -68,7 +68,7 @@ mb::OutgoingMessage compose(core::Server& server, const ComposedMail& mail, cons
     out.cc(cc, name);
   }
 
-  // The original reserved one blank per attachment position after the body.
+  // One blank per attachment position follows the body, as the mail texts always had it.
   out.subject(mail.subject).text(mail.body + std::string(mail.attachments.size() + 1, ' '));
   for (const auto& path : mail.attachments) {
     std::filesystem::path p(path);

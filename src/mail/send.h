@@ -9,8 +9,8 @@
 // Each returns whether the mail went out. A failure is also written as an "ER:" status line
 // naming the sender; a caller concerned with a submission adds its own error-log entry.
 // Addresses are checked by the mail layer to be one addr-spec each; header texts are
-// cleaned of control characters there. The start commands, spooler waits and forced
-// delivery of the original are kept as calls; the last two do nothing on this platform.
+// cleaned of control characters there. The mailbox start commands run as configured; the
+// spooler waits and forced delivery are kept as calls but have nothing to wait for here.
 #pragma once
 
 #include <string>

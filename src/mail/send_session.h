@@ -38,7 +38,7 @@ class MailSession {
   ~MailSession();
 
   const platform::mailbox::Account& account() const { return account_; }
-  // The account's name, what the original's Session.Name reported.
+  // The account's name: the name the session reports.
   const std::string& name() const { return account_.name; }
   platform::mailbox::Transport& transport() { return *transport_; }
   // nullptr unless the session was opened with its store.
