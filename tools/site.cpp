@@ -46,6 +46,31 @@ Status add_manager(db::Connection& conn, const std::string& table, const std::st
   return ok_status();
 }
 
+// The server database comes with its one COUNTERS row: every counter at 0, the usual prefixes.
+Status add_counters(db::Connection& conn, const std::string& table) {
+  const std::pair<const char*, const char*> kinds[] = {
+      {"SUBID", "SUBPREFIX"},         {"TRACKID", "TRACKPREFIX"},   {"ATTACHID", "ATTACHPREFIX"},
+      {"RECEIPTID", "RECEIPTPREFIX"}, {"TRACKOUTID", "TRACKOUTPREFIX"}, {"ERRORID", "ERRORPREFIX"},
+      {"TASKID", nullptr},            {"CHASEID", "CHASEPREFIX"},   {"WEBRECID", "WEBRECPREFIX"},
+      {"RESULTID", "RESULTPREFIX"}};
+  const char* prefixes[] = {"SUB", "TRK", "ATT", "REC", "TRO", "ERR", nullptr, "CHS", "WEB", "RES"};
+  std::string cols, marks;
+  db::Params params;
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    cols += (cols.empty() ? "" : ", ") + db::quote_ident(kinds[i].first);
+    marks += marks.empty() ? "?" : ", ?";
+    params.emplace_back(std::int64_t{0});
+    if (kinds[i].second) {
+      cols += ", " + db::quote_ident(kinds[i].second);
+      marks += ", ?";
+      params.emplace_back(std::string(prefixes[i]));
+    }
+  }
+  auto n = conn.execute("INSERT INTO " + db::quote_ident(table) + " (" + cols + ") VALUES (" + marks + ")", params);
+  VEXRA_TRY(n);
+  return ok_status();
+}
+
 }  // namespace
 
 Status create_site(const SiteOptions& o) {
@@ -86,6 +111,7 @@ Status create_site(const SiteOptions& o) {
       VEXRA_TRY(c);
       if (!sql || schema.key == "DESKTOP") VEXRA_TRY(db::create_tables(**c, schema));
       if (!sql && schema.key == "MAIN") VEXRA_TRY(add_manager(**c, "NAMESTBL", o.manager_password));
+      if (!sql && schema.key == "VEXRA") VEXRA_TRY(add_counters(**c, "COUNTERS"));
       if (!(sql && schema.key == "VEXRA")) continue;
     }
     const std::string key = access_key(schema.key);
@@ -96,6 +122,7 @@ Status create_site(const SiteOptions& o) {
     }
     VEXRA_TRY(db::create_tables(*pg, mine, [&](const std::string& t) { return core::MapTableName(true, key, t); }));
     if (schema.key == "MAIN") VEXRA_TRY(add_manager(*pg, "NAMESTBL", o.manager_password));
+    if (schema.key == "VEXRA") VEXRA_TRY(add_counters(*pg, core::MapTableName(true, key, "COUNTERS")));
   }
   return ok_status();
 }

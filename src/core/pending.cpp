@@ -20,17 +20,6 @@ bool fnManagerLogin(Server& server) {
 void subInitTree(Server&) {}
 void subInitStatusGrid(Server&) {}
 void subSetHelpText(Server&) {}
-void subCheckSubLogPPRef(Server& server) { not_built(server, "subCheckSubLogPPRef"); }
-void subLoadTrackingColumns(Server& server) { not_built(server, "subLoadTrackingColumns"); }
-
-void LoadAllTemplates(Server& server) { not_built(server, "LoadAllTemplates"); }
-void LoadGeneralSettings(Server& server) { not_built(server, "LoadGeneralSettings"); }
-void ReadDvDefaults(Server& server) { not_built(server, "ReadDvDefaults"); }
-void LoadConsoleMailSettings(Server& server) { not_built(server, "LoadMailSettings"); }
-void LoadSubFields(Server& server) { not_built(server, "LoadSubFields"); }
-void LoadAttachFields(Server& server) { not_built(server, "LoadAttachFields"); }
-void LoadAllWorkflowRules(Server& server) { not_built(server, "LoadAllWorkflowRules"); }
-void StartServices(Server& server) { not_built(server, "StartServices"); }
 
 void subCheckMailBox(Server& server, const std::string&) { not_built(server, "subCheckMailBox"); }
 void FullCheck(Server& server) { not_built(server, "Full Check"); }

@@ -16,18 +16,6 @@ bool fnManagerLogin(Server& server);
 void subInitTree(Server& server);
 void subInitStatusGrid(Server& server);
 void subSetHelpText(Server& server);
-void subCheckSubLogPPRef(Server& server);
-void subLoadTrackingColumns(Server& server);
-
-// Server settings.
-void LoadAllTemplates(Server& server);
-void LoadGeneralSettings(Server& server);
-void ReadDvDefaults(Server& server);
-void LoadConsoleMailSettings(Server& server);  // the three editor copies, in order
-void LoadSubFields(Server& server);
-void LoadAttachFields(Server& server);
-void LoadAllWorkflowRules(Server& server);
-void StartServices(Server& server);
 
 // Jobs.
 void subCheckMailBox(Server& server, const std::string& mode);

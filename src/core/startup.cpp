@@ -20,6 +20,14 @@
 #include "core/server.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
+#include "console/tracking_columns.h"
+#include "store/doc_defaults.h"
+#include "store/field_maps.h"
+#include "store/general_settings.h"
+#include "store/mailbox_settings.h"
+#include "store/start_services.h"
+#include "store/templates.h"
+#include "store/workflow_rules.h"
 
 namespace fs = std::filesystem;
 
@@ -146,19 +154,19 @@ int FormLoad(Server& server) {
   if (GetRunValue(server, "SINGLEPROFILE") == "TRUE") server.mail_client.SINGLEPROFILE = true;
   if (GetRunValue(server, "LOGFILES") == "FALSE") server.mail_client.LOGFILES = false;
 
-  LoadAllTemplates(server);
-  LoadGeneralSettings(server);
-  subCheckSubLogPPRef(server);
-  subLoadTrackingColumns(server);
-  ReadDvDefaults(server);
+  store::LoadAllTemplates(server);
+  store::LoadGeneralSettings(server);
+  console::subCheckSubLogPPRef(server);
+  console::subLoadTrackingColumns(server);
+  store::ReadDvDefaults(server);
   // The settings tab's starting page belongs to the console.
   subInitTree(server);
-  LoadConsoleMailSettings(server);
-  LoadSubFields(server);
-  LoadAttachFields(server);
-  LoadAllWorkflowRules(server);
+  store::LoadConsoleMailSettings(server);
+  store::LoadSubFields(server, server.store.SubFieldMap);
+  store::LoadAttachFields(server, server.store.AttachFieldMap);
+  store::LoadAllWorkflowRules(server);
   subInitStatusGrid(server);
-  StartServices(server);
+  store::StartServices(server);
   // The main window is the console's page: there is nothing to centre.
   subSetHelpText(server);
   fnDoesFieldExist(server, "MAIN", "WORKFLOWENTRIES", "COMMENT", "STRING", 255, true, 3);

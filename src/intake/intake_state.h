@@ -1,8 +1,24 @@
 // Submission intake state held for the run.
 #pragma once
 
+#include <string>
+
+#include "platform/text/charset.h"
+#include "platform/text/xml.h"
+
 namespace vexra::intake {
 
-struct IntakeState {};
+struct IntakeState {
+  // True when an attachment of the mail in hand could not be expanded. Set only by the
+  // attachment expansion; the mailbox check clears it before it classifies each message.
+  bool blnBadSubmission = false;
+
+  // The form file of the current e-submission, loaded by the detail reader and read again
+  // by the attachment-list reader of the same mail. Null when the last load failed.
+  platform::text::XmlDocument form_document;
+
+  // Charset of detail files and attachment lists.
+  std::string detail_charset{platform::text::kDefaultCharset};
+};
 
 }  // namespace vexra::intake

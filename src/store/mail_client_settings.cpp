@@ -143,6 +143,10 @@ void LoadMailClientSettings(core::Server& server) {
       }
     }
   }
+  // The start commands belong to the console's copies of the mailbox settings.
+  server.store.console_mailboxes.SUBMISSIONS.StartCommand = m.SUBINIT;
+  server.store.console_mailboxes.TRACKING.StartCommand = m.TRACKINIT;
+  server.store.console_mailboxes.INFORMATION.StartCommand = m.INFOINIT;
   if (m.CLIENTNAME.empty()) m.CLIENTNAME = "OUTLOOK-DEFAULT";
   if (m.ATTACHLONGNAME == 0) m.ATTACHLONGNAME = 0x3707001E;
   if (m.SENDEREMAIL == 0) m.SENDEREMAIL = 0x0C1F001E;

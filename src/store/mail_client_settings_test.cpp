@@ -62,5 +62,16 @@ TEST(MailClientSettings, LinesAndValues) {
   }
 }
 
+TEST(MailClientSettings, StartCommandsGoToTheConsoleCopies) {
+  ServerFixture f;
+  std::string ini = "[subinit]=/opt/Fetch Mail.sh --Subs\n*[TRACKINIT]=/opt/ignored\n[INFOINIT] /opt/Info.sh\n";
+  load(f, &ini);
+  const auto& console = f.server.store.console_mailboxes;
+  EXPECT_EQ(console.SUBMISSIONS.StartCommand, "/opt/Fetch Mail.sh --Subs");
+  EXPECT_EQ(console.TRACKING.StartCommand, "");
+  EXPECT_EQ(console.INFORMATION.StartCommand, "/opt/Info.sh");
+  EXPECT_EQ(f.server.store.working_mailboxes.SUBMISSIONS.StartCommand, "");
+}
+
 }  // namespace
 }  // namespace vexra::store

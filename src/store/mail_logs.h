@@ -23,7 +23,9 @@ struct MailLogRecord {
   std::string MailSubID;
 };
 
-// Each writes (or rewrites) the row of record.ID; an empty ID is refused. A column the table
+// Callers draw one ID per mail (a reminder run draws one CHASE ID per reminder mail, so no
+// reminder overwrites another). Each writes (or rewrites) the row of record.ID; an empty ID is
+// refused. A column the table
 // lacks is logged and skipped. Failures are logged ("SaveTrackLog:" ...) and returned.
 Status SaveTrackLog(core::Server& server, const MailLogRecord& record);
 Status SaveTrackOutLog(core::Server& server, const MailLogRecord& record);

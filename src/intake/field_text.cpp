@@ -1,0 +1,37 @@
+#include "intake/field_text.h"
+
+#include "platform/text/safe_name.h"
+
+namespace vexra::intake {
+
+std::string clean_field_value(std::string_view value, bool key_mode, bool lf_to_blank) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    char put = c;
+    switch (c) {
+      case '\r': case '\'': case ',': case ':': put = key_mode ? '-' : ' '; break;
+      case '/': case '\\': if (key_mode) put = '-'; break;
+      case '\n': if (lf_to_blank) put = ' '; break;
+      default: break;
+    }
+    if (put == ' ' && !out.empty() && out.back() == ' ') continue;
+    out += put;
+  }
+  return out;
+}
+
+Result<std::filesystem::path> work_folder(const store::GeneralSettings& settings, std::string_view sub_id) {
+  if (settings.TEMPDIR.empty()) return Error(Errc::invalid_argument, "the temporary folder (TEMPDIR) is not set");
+  if (!platform::text::is_safe_name(sub_id))
+    return Error(Errc::refused, "Sub ID \"" + std::string(sub_id) + "\" is not a plain name");
+  return std::filesystem::path(settings.TEMPDIR) / "VEXRA" / std::string(sub_id);
+}
+
+std::string strip_extension(std::string_view name) {
+  auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return std::string(name.substr(0, dot));
+}
+
+}  // namespace vexra::intake

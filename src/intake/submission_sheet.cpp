@@ -1,0 +1,121 @@
+#include "intake/submission_sheet.h"
+
+#include <system_error>
+
+#include "core/text_routines.h"
+#include "intake/field_text.h"
+#include "intake/form_document.h"
+#include "platform/sheet/format.h"
+
+namespace vexra::intake {
+namespace fs = std::filesystem;
+namespace sheet = platform::sheet;
+
+namespace {
+
+constexpr const char* kFullPlansForm = "LGPFullPlansSubmission1_0";
+
+// The template's file: its Path followed directly by its FileName.
+std::string template_file(const store::TemplateRecord& t) { return t.FileName.empty() ? "" : t.Path + t.FileName; }
+
+bool has_file(const store::TemplateRecord& t) {
+  std::error_code ec;
+  return !template_file(t).empty() && fs::is_regular_file(template_file(t), ec);
+}
+
+store::TemplateRecord choose_template(IntakeContext& ctx, bool form_file) {
+  if (!form_file) return ctx.templates.SUBTEMPLATE;
+  const std::string root = form_root_base_name(ctx.state);
+  ctx.services.status("Looking for a docmap of " + root);
+  if (root != kFullPlansForm) {
+    if (auto t = ctx.services.template_for_docmap(root); t && has_file(*t)) return *t;
+  }
+  return ctx.templates.SUBTEMPLATE;
+}
+
+}  // namespace
+
+Result<std::string> submission_sheet_extension(const store::TemplateRecord& tmpl) {
+  if (template_file(tmpl).empty()) return Error(Errc::not_found, "no workbook template file is set");
+  return sheet::output_extension(template_file(tmpl), "");
+}
+
+Result<SheetBlank> CreateXLBlank(IntakeContext& ctx, const store::SubmissionRecord& sub, bool form_file) {
+  ctx.services.status(sub.SubID + ":Initialising SubMission Document(excel)");
+  SheetBlank blank;
+  blank.used = choose_template(ctx, form_file);
+  auto ext = submission_sheet_extension(blank.used);
+  if (!ext) return ext.error();
+  blank.extension = *ext;
+  auto work = work_folder(ctx.settings, sub.SubID);
+  if (!work) return work.error();
+  blank.path = *work / (sub.SubID + "_01_01" + blank.extension);
+  std::error_code ec;
+  fs::create_directories(*work, ec);
+  if (!ec) fs::copy_file(template_file(blank.used), blank.path, fs::copy_options::overwrite_existing, ec);
+  if (ec) return Error(Errc::io, "cannot copy " + template_file(blank.used) + " to " + blank.path.string() + ": " + ec.message());
+  return blank;
+}
+
+namespace {
+std::string list_line(const std::string& name, const std::string& title) {
+  return clean_field_value(name, false, false) + " - " + clean_field_value(title, false, false) + "\r\n";
+}
+}  // namespace
+
+std::string attachment_list_text(const AttachmentRecords& attachments) {
+  std::string text;
+  for (const auto& a : attachments)
+    if (!core::CleanStr(a.DWGNO).empty()) text += list_line(a.AttachName, a.TITLE);
+  return text;
+}
+
+std::string attachment_list_text(const clsAttachment& set) {
+  std::string text;
+  for (const auto& i : set.items())
+    if (i.COMPRESSED) text += list_line(i.FileName, i.TITLE);
+  return text;
+}
+
+Result<sheet::FillReport> fill_submission_sheet(IntakeContext& ctx, const fs::path& workbook, const std::string& sub_id,
+                                                const std::string& attachments_text,
+                                                const std::optional<std::string>& ppref) {
+  Services& log = ctx.services;
+  auto fail = [&](const Error& e) -> Result<sheet::FillReport> {
+    log.error_line(sub_id + ":Spreadsheet not filled:" + e.message);
+    return e;
+  };
+  log.status(sub_id + ":Building Submission Doc");
+  log.status("About to open workbook " + workbook.string());
+  auto format = sheet::detect_format(workbook);
+  if (!format) return fail(format.error());
+  auto wb = sheet::Workbook::open(workbook);
+  if (!wb) return fail(wb.error());
+  log.status("About to query sheets");
+  log.status("Number of sheets = " + std::to_string(wb->sheet_names().size()));
+
+  for (const auto& field : ctx.sub_fields) {
+    if (!field.FieldName.empty()) (void)wb->set_name(field.FieldName, field.Value);
+  }
+  (void)wb->set_name("AppNo", sub_id);
+  (void)wb->set_name("Attachments", attachments_text);
+  if (ppref) (void)wb->set_name("PPREF", *ppref);
+
+  log.status("About to save spreadsheet");
+  if (auto saved = wb->save(workbook, *format); !saved) return fail(saved.error());
+  log.status("About to close spreadsheet");
+  log.status("Spreadsheet done");
+  return wb->report();
+}
+
+Result<sheet::FillReport> subFillXLSubDoc(IntakeContext& ctx, const fs::path& workbook,
+                                          const AttachmentRecords& attachments, const std::string& sub_id) {
+  return fill_submission_sheet(ctx, workbook, sub_id, attachment_list_text(attachments), std::nullopt);
+}
+
+Result<sheet::FillReport> subFillXLPlanDoc(IntakeContext& ctx, const fs::path& workbook, const clsAttachment& set,
+                                           const std::string& sub_id, const std::string& ppref) {
+  return fill_submission_sheet(ctx, workbook, sub_id, attachment_list_text(set), ppref);
+}
+
+}  // namespace vexra::intake

@@ -1,0 +1,130 @@
+#include "store/record_ids.h"
+
+#include <limits>
+
+#include "core/server.h"
+#include "core/status_log.h"
+#include "core/text_routines.h"
+#include "platform/db/sql.h"
+#include "store/row_io.h"
+
+namespace vexra::store {
+
+namespace db = platform::db;
+
+namespace {
+
+struct Kind {
+  const char* name;
+  const char* counter;
+  const char* prefix;  // nullptr: none
+};
+
+constexpr Kind kKinds[] = {
+    {"SUB", "SUBID", "SUBPREFIX"},          {"TRACK", "TRACKID", "TRACKPREFIX"},
+    {"ATTACH", "ATTACHID", "ATTACHPREFIX"}, {"RECEIPT", "RECEIPTID", "RECEIPTPREFIX"},
+    {"TRACKOUT", "TRACKOUTID", "TRACKOUTPREFIX"}, {"ERROR", "ERRORID", "ERRORPREFIX"},
+    {"TASK", "TASKID", nullptr},            {"CHASE", "CHASEID", "CHASEPREFIX"},
+    {"WEBREC", "WEBRECID", "WEBRECPREFIX"}, {"RESULT", "RESULTID", "RESULTPREFIX"},
+};
+
+Result<const Kind*> find_kind(const std::string& kind) {
+  for (const Kind& k : kKinds) {
+    if (db::iequals(kind, k.name)) return &k;
+  }
+  return Error(Errc::invalid_argument, "unknown record kind '" + kind + "'");
+}
+
+Result<db::Row> counters_row(core::TableAccess& t) {
+  auto row = t.conn().query_one("SELECT * FROM " + t.quoted());
+  if (!row.ok()) return row.error();
+  if (!*row) return Error(Errc::not_found, "'COUNTERS' has no row");
+  return std::move(**row);
+}
+
+Result<std::int32_t> counter_of(const db::Row& row, const Kind& k) {
+  auto v = row.get(k.counter);
+  if (!v.ok()) return v.error();
+  auto n = to_whole(*v, k.counter, std::numeric_limits<std::int32_t>::min(),
+                    std::numeric_limits<std::int32_t>::max());
+  if (!n.ok()) return n.error();
+  return static_cast<std::int32_t>(*n);
+}
+
+// The trimmed prefix; a missing or null column is a reported failure and gives "".
+std::string prefix_of(core::Server& server, const db::Row& row, const Kind& k, std::string_view where) {
+  if (!k.prefix) return "";
+  auto v = row.get(k.prefix);
+  if (!v.ok()) {
+    core::log_failure(server, where, v.error());
+    return "";
+  }
+  if (v->is_null()) {
+    core::log_failure(server, where, Error(Errc::invalid_argument, std::string("Invalid use of Null in ") + k.prefix));
+    return "";
+  }
+  return core::CleanStr(v->as_text());
+}
+
+Result<std::string> draw(core::Server& server, const std::string& kind) {
+  auto k = find_kind(kind);
+  if (!k.ok()) return k.error();
+  auto t = open_vexra_table(server, "COUNTERS");
+  if (!t.ok()) return t.error();
+  // The immediate transaction keeps every other draw, in this process or another, out
+  // between the read and the write-back.
+  auto tx = db::Transaction::begin(t->conn(), db::TxKind::immediate);
+  if (!tx.ok()) return tx.error();
+  auto row = counters_row(*t);
+  if (!row.ok()) return row.error();
+  auto counter = counter_of(*row, **k);
+  if (!counter.ok()) return counter.error();
+  if (*counter == std::numeric_limits<std::int32_t>::max()) {
+    return Error(Errc::value_too_long, std::string("'") + (*k)->counter + "' is at its limit");
+  }
+  std::int32_t next = *counter + 1;
+  std::string prefix = prefix_of(server, *row, **k, "GetRecID");
+  std::string col = db::quote_ident((*k)->counter);
+  auto n = t->conn().execute("UPDATE " + t->quoted() + " SET " + col + " = ? WHERE " + col + " = ?",
+                             {next, *counter});
+  if (!n.ok()) return n.error();
+  if (*n == 0) return Error(Errc::database, std::string("'") + (*k)->counter + "' changed while it was drawn");
+  if (auto st = tx->commit(); !st.ok()) return st.error();
+  return prefix + std::to_string(next);
+}
+
+}  // namespace
+
+Result<std::string> GetRecID(core::Server& server, const std::string& kind) {
+  auto r = draw(server, kind);
+  if (!r.ok()) return logged(server, "GetRecID", r.error());
+  return r;
+}
+
+Result<PrefixAndCounter> GetVexraPrefix(core::Server& server, const std::string& kind) {
+  auto k = find_kind(kind);
+  if (!k.ok()) return logged(server, "GetVexraPrefix", k.error());
+  auto t = open_vexra_table(server, "COUNTERS");
+  if (!t.ok()) return logged(server, "GetVexraPrefix", t.error());
+  auto row = counters_row(*t);
+  if (!row.ok()) return logged(server, "GetVexraPrefix", row.error());
+  auto counter = counter_of(*row, **k);
+  if (!counter.ok()) return logged(server, "GetVexraPrefix", counter.error());
+  return PrefixAndCounter{prefix_of(server, *row, **k, "GetVexraPrefix"), *counter};
+}
+
+Status SetVexraPrefix(core::Server& server, const std::string& kind, const std::string& prefix) {
+  if (prefix.empty()) return ok_status();
+  auto k = find_kind(kind);
+  if (!k.ok() || !(*k)->prefix) {
+    return logged(server, "SetVexraPrefix", Error(Errc::invalid_argument, "record kind '" + kind + "' has no prefix"));
+  }
+  auto t = open_vexra_table(server, "COUNTERS");
+  if (!t.ok()) return logged(server, "SetVexraPrefix", t.error());
+  auto n = t->conn().execute("UPDATE " + t->quoted() + " SET " + db::quote_ident((*k)->prefix) + " = ?", {prefix});
+  if (!n.ok()) return logged(server, "SetVexraPrefix", n.error());
+  if (*n == 0) return logged(server, "SetVexraPrefix", Error(Errc::not_found, "'COUNTERS' has no row"));
+  return ok_status();
+}
+
+}  // namespace vexra::store

@@ -1,0 +1,19 @@
+#include "store/result_log.h"
+
+#include "core/server.h"
+#include "store/row_io.h"
+
+namespace vexra::store {
+
+Status SaveResultLog(core::Server& server, const ResultRecord& r) {
+  return write_log_row(server, "SaveResultLog", "RESULTSLOG", "ResultID", r.ResultID,
+                       {{"ResultTo", r.ResultTo},
+                        {"ResultEmail", r.ResultEmail},
+                        {"ResultSubject", r.ResultSubject},
+                        {"ResultDate", r.ResultDate},
+                        {"ResultComment", r.ResultComment},
+                        {"SUBID", r.SUBID},
+                        {"TYPE", r.TYPE}});
+}
+
+}  // namespace vexra::store

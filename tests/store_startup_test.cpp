@@ -1,0 +1,56 @@
+// A scheduled run of the built binary loads every setting of the server database in
+// start-up order.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "site.h"
+#include "support/services.h"
+
+namespace fs = std::filesystem;
+
+namespace vexra {
+namespace {
+
+TEST(StoreStartup, CheckSubsRunLoadsEverySettingInOrder) {
+  testing::TempDir dir;
+  tools::SiteOptions o;
+  o.root = dir.path();
+  o.manager_password = "manager";
+  ASSERT_TRUE(tools::create_site(o).ok());
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("RUDDISK", dir.path().c_str(), 1);
+    setenv("USERNAME", "scheduler", 1);
+    execl(VEXRA_BIN, VEXRA_BIN, "[START=CHECKSUBS]", "[END=AUTO]", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  std::string log;
+  for (const auto& e : fs::directory_iterator(dir / "central")) {
+    if (e.path().filename().string().rfind("VEXRALOG", 0) == 0) log += testing::read_file(e.path());
+  }
+  size_t at = 0;
+  for (const char* step : {"Loading Templates", "Loading General Settings", "Loading Tracking Columns",
+                           "Loading Document Defaults", "Loading Mail Settings SUBMISSIONS",
+                           "Loading Mail Settings TRACKING", "Loading Mail Settings INFORMATION", "Loading SUBMAP",
+                           "Loading ATTACHMAP", "Loading Workflow Rules", "Starting Services",
+                           "Loading Mail Settings INFORMATION", "Vexra Server Running from command line:CHECKSUBS"}) {
+    size_t p = log.find(step, at);
+    ASSERT_NE(p, std::string::npos) << step << " missing or out of order in\n" << log;
+    at = p;
+  }
+  EXPECT_EQ(log.find("ER:LOAD"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ER:READDVDEFAULTS"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vexra
