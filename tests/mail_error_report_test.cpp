@@ -1,4 +1,4 @@
-// The error report mail, to a real SMTP receiver and into a Maildir outbox.
+// The error route's report mail, to a real SMTP receiver and into a Maildir outbox.
 #include <gtest/gtest.h>
 
 #include "mail/error_report.h"
@@ -11,9 +11,19 @@ namespace mb = platform::mailbox;
 using testing::MailSite;
 using testing::account_ini;
 
-store::ErrorMail check_complete(const std::string& tag) {
-  return {"admin@council.example", "Vexra Sample Borough-SUBCHECK " + tag,
-          "Vexra Sample Borough-Submission Check Complete\r\nNone\r\n04/03/2026 05:06:07"};
+// A site whose error log mails its entries to the administrator from `profile`.
+void report_errors(MailSite& site, const std::string& profile) {
+  site.server.store.general.ReportErrorsTo = "admin@council.example";
+  site.server.store.send_error_mail = SendErrorMail;
+  auto& info = site.server.store.working_mailboxes.INFORMATION;
+  info.EmailUserName = profile;
+  info.EmailAddress = "info@council.example";
+  info.EmailPassword = "pw";
+}
+
+std::string log_check_complete(MailSite& site, const std::string& tag) {
+  return store::subLogError(site.server, "SUBCHECK " + tag, "Submission Check Complete", testing::fixed_time(),
+                            "Checked on Profile SUBMISSION", "None");
 }
 
 void expect_report(const mb::Message& m, const std::string& tag) {
@@ -26,64 +36,59 @@ void expect_report(const mb::Message& m, const std::string& tag) {
             "Vexra Sample Borough-Submission Check Complete\nNone\n04/03/2026 05:06:07");
 }
 
-void use_information_mailbox(MailSite& site, const std::string& profile) {
-  auto& info = site.server.store.working_mailboxes.INFORMATION;
-  info.EmailUserName = profile;
-  info.EmailAddress = "info@council.example";
-  info.EmailPassword = "pw";
-}
-
 TEST(ErrorReport, ArrivesInTheSmtpSink) {
   auto sink = testing::smtp_sink();
   if (!sink) GTEST_SKIP() << "no test SMTP sink configured";
   MailSite site(account_ini("INFORMATION", "maildir:///unused", sink->url, "info@council.example"));
-  use_information_mailbox(site, "INFORMATION");
+  report_errors(site, "INFORMATION");
   std::string tag = testing::marker("report");
-  auto st = SendErrorMail(site.server, check_complete(tag));
-  ASSERT_TRUE(st.ok()) << st.error().message;
+  EXPECT_NE(log_check_complete(site, tag), "");
   auto got = testing::sink_messages_containing(*sink, tag);
   ASSERT_EQ(got.size(), 1u);
   expect_report(*mb::Message::parse(got[0]), tag);
+  EXPECT_EQ(site.count_lines_starting("ER:"), 0u);
 }
 
 TEST(ErrorReport, ArrivesInAMaildirOutbox) {
   testing::TempDir tmp;
   MailSite site(account_ini("INFORMATION", "maildir:///unused", "maildir://" + (tmp / "outbox").string(),
                             "info@council.example"));
-  use_information_mailbox(site, "information");
-  auto st = SendErrorMail(site.server, check_complete("x"));
-  ASSERT_TRUE(st.ok()) << st.error().message;
+  report_errors(site, "information");
+  EXPECT_NE(log_check_complete(site, "x"), "");
   auto mails = testing::maildir_mails(tmp / "outbox");
   ASSERT_EQ(mails.size(), 1u);
   expect_report(mails[0], "x");
   EXPECT_FALSE(site.server.mail.sending_error_report);
 }
 
-TEST(ErrorReport, FailedReportIsLoggedOnceAndNeverNests) {
+TEST(ErrorReport, FailedReportIsLoggedOnceAndTheEntryStays) {
   testing::TempDir tmp;
   MailSite site(account_ini("INFORMATION", "maildir:///unused", "maildir://" + (tmp / "outbox").string(),
                             "info@council.example"));
   // The mailbox setting names a profile with no account: the logon fails.
-  use_information_mailbox(site, "SUBMISSIONS");
-  auto st = SendErrorMail(site.server, check_complete("x"));
-  ASSERT_FALSE(st.ok());
-  EXPECT_EQ(st.error().code, Errc::auth);
-  EXPECT_EQ(site.lines().size() - site.count_lines_starting("Setting"), 1u);
-  EXPECT_EQ(site.count_lines_starting("ER:SENDCDOMESSAGETOANYONE:"), 1u);
+  report_errors(site, "SUBMISSIONS");
+  std::string id = log_check_complete(site, "x");
+  ASSERT_NE(id, "");
+  EXPECT_TRUE(store::LoadErrorLog(site.server, id).ok());
+  EXPECT_EQ(site.count_lines_starting("ER:"), 1u);
+  EXPECT_EQ(site.count_lines_starting("ER:SAVEERRORLOG:LOGON FAILED"), 1u);
   EXPECT_FALSE(site.server.mail.sending_error_report);
+}
 
+TEST(ErrorReport, NeverNestsAndNeedsARecipient) {
+  testing::TempDir tmp;
+  MailSite site(account_ini("INFORMATION", "maildir:///unused", "maildir://" + (tmp / "outbox").string(),
+                            "info@council.example"));
+  report_errors(site, "INFORMATION");
+  store::ErrorMail mail{"admin@council.example", "S", "B"};
   // A report asked for while one is on its way (from a failure inside it) is refused.
-  use_information_mailbox(site, "INFORMATION");
   site.server.mail.sending_error_report = true;
-  st = SendErrorMail(site.server, check_complete("x"));
+  auto st = SendErrorMail(site.server, mail);
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().code, Errc::busy);
-  EXPECT_TRUE(testing::maildir_mails(tmp / "outbox").empty());
-
   site.server.mail.sending_error_report = false;
-  auto nobody = check_complete("x");
-  nobody.to.clear();
-  EXPECT_TRUE(SendErrorMail(site.server, nobody).ok());
+  mail.to.clear();
+  EXPECT_TRUE(SendErrorMail(site.server, mail).ok());
   EXPECT_TRUE(testing::maildir_mails(tmp / "outbox").empty());
 }
 

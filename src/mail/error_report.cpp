@@ -33,7 +33,7 @@ Status SendErrorMail(core::Server& server, const store::ErrorMail& report) {
   mail.subject = report.subject;
   mail.body = report.body;
   mail.skip_spooler_wait = true;
-  auto sent = SendCdoMessageToAnyone(server, sending_mailbox(server.store.working_mailboxes.INFORMATION), mail);
+  auto sent = SendToAnyoneUnlogged(server, sending_mailbox(server.store.working_mailboxes.INFORMATION), mail);
   if (!sent) return sent.error();
   return ok_status();
 }

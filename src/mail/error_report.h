@@ -13,9 +13,9 @@ struct Server;
 namespace vexra::mail {
 
 // Sends the mail from the working copy of the INFORMATION mailbox, in a session of its own.
-// A failure is written once as an "ER:" line by the sender and returned; it is never mailed
-// again: a report asked for while one is being sent is refused (Errc::busy) without a mail.
-// An empty `to` sends nothing.
+// A failure is returned without a status line: the error log writes it, once. It is never
+// mailed again: a report asked for while one is being sent is refused (Errc::busy) without
+// a mail. An empty `to` sends nothing.
 Status SendErrorMail(core::Server& server, const store::ErrorMail& mail);
 
 }  // namespace vexra::mail

@@ -241,6 +241,10 @@ Result<Delivery> SendCdoMessageToAnyone(core::Server& server, const SendingMailb
   return logged(server, "SendCdoMessageToAnyone", [&] { return to_anyone(server, from, mail); });
 }
 
+Result<Delivery> SendToAnyoneUnlogged(core::Server& server, const SendingMailbox& from, ComposedMail& mail) {
+  return to_anyone(server, from, mail);
+}
+
 Result<Delivery> SendCdoMessageInSession(core::Server& server, MailSession& session, ComposedMail& mail) {
   return logged(server, "SendCdoMessageInSession", [&] { return in_session(server, session, mail); });
 }

@@ -61,6 +61,8 @@ enum class Delivery {
 // recipient_address is trimmed (CleanStr) on entry. Not empty: a mail from `from` to it.
 // Empty: the user-table road; after an internal message it reads "DOCVANE:" and the name.
 Result<Delivery> SendCdoMessageToAnyone(core::Server& server, const SendingMailbox& from, ComposedMail& mail);
+// The same without the status line, for a caller that reports the failure itself.
+Result<Delivery> SendToAnyoneUnlogged(core::Server& server, const SendingMailbox& from, ComposedMail& mail);
 
 // Sends through the caller's session, which stays logged on. An empty recipient address is
 // replaced by the user's address from the user table, whatever the user's kind; with none,
