@@ -1,0 +1,26 @@
+#include "docreg/support_query.h"
+
+#include "core/dialogs.h"
+#include "core/server.h"
+#include "core/text_routines.h"
+
+namespace vexra::docreg {
+
+Result<mail::Delivery> SendSupportQuery(core::Server& server) {
+  std::string answer =
+      core::AskQuestion(server, "Enter Details of your support query", "Docvane Support Email", "", true, 255);
+  if (answer == "{-1}" || answer.empty()) return mail::Delivery::none;
+  const CurrentUserRecord& user = server.docreg.CurrentUser;
+  mail::ComposedMail m;
+  m.recipient_name = "Docvane Support";
+  m.recipient_address = "SMTP:" + server.installation.SupportMailAddress;
+  m.subject = "TS:" + server.docreg.CurrentUserName + " at " + server.installation.OrganisationName;
+  m.body = std::string(core::Server::kProductName) + " -V." + VEXRA_VERSION + "\n" + answer;
+  return mail::SendCdoMessageToAnyone(server, {user.EMAILPROFILE, "", user.EmailPassword}, m);
+}
+
+void LimitKeyLength(int& key_code, const std::string& text, int max_length) {
+  if (static_cast<long>(core::CharCount(text)) >= max_length && key_code != 8) key_code = 0;
+}
+
+}  // namespace vexra::docreg

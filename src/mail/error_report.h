@@ -1,0 +1,21 @@
+// The mail that reports one error-log entry to the ReportErrorsTo address. The error log
+// composes it (store::ErrorMail); this sends it, and is what server.store.send_error_mail
+// is set to.
+#pragma once
+
+#include "platform/result.h"
+#include "store/error_log.h"
+
+namespace vexra::core {
+struct Server;
+}
+
+namespace vexra::mail {
+
+// Sends the mail from the working copy of the INFORMATION mailbox, in a session of its own.
+// A failure is returned without a status line: the error log writes it, once. It is never
+// mailed again: a report asked for while one is being sent is refused (Errc::busy) without
+// a mail. An empty `to` sends nothing.
+Status SendErrorMail(core::Server& server, const store::ErrorMail& mail);
+
+}  // namespace vexra::mail

@@ -1,0 +1,54 @@
+#include "mail/spooler.h"
+
+#include "core/boxes.h"
+#include "core/dialogs.h"
+#include "core/server.h"
+#include "core/status_log.h"
+#include "docreg/mail_identity.h"
+#include "mail/send_session.h"
+
+namespace vexra::mail {
+
+std::string fnGetDefaultProfile(const core::Server& server) {
+  auto v = docreg::GetRegistryValue(server, docreg::kHkeyCurrentUser, docreg::kProfilesKey, "DefaultProfile");
+  const std::string* s = std::get_if<std::string>(&v);
+  return s ? s->substr(0, s->find('\0')) : std::string();
+}
+
+namespace {
+
+bool deliver(core::Server& server, const std::string& profile, const std::string& password) {
+  auto session = MailSession::logon(server, profile, password, MailSession::Use::with_store);
+  if (!session) {
+    core::log_failure(server, "subRunSpooler", session.error());
+    return false;
+  }
+  session->deliver_now();
+  server.host.pump();
+  if (server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
+  session->logoff();
+  return true;
+}
+
+}  // namespace
+
+int subRunSpooler(core::Server& server, bool all_profiles) {
+  int delivered = 0;
+  if (!all_profiles) {
+    delivered += deliver(server, fnGetDefaultProfile(server), "");
+    core::show_box(server, "Finished Send/Receive");
+    return delivered;
+  }
+  const auto& m = server.store.working_mailboxes;
+  for (const auto* mailbox : {&m.SUBMISSIONS, &m.TRACKING, &m.INFORMATION}) {
+    if (mailbox->EmailUserName.empty()) {
+      delivered += deliver(server, fnGetDefaultProfile(server), "");
+      break;
+    }
+    delivered += deliver(server, mailbox->EmailUserName, mailbox->EmailPassword);
+  }
+  core::show_box(server, "Finished Send/Receive", platform::ui::Icon::information);
+  return delivered;
+}
+
+}  // namespace vexra::mail
