@@ -32,8 +32,6 @@ void LoadAttachFields(Server& server) { not_built(server, "LoadAttachFields"); }
 void LoadAllWorkflowRules(Server& server) { not_built(server, "LoadAllWorkflowRules"); }
 void StartServices(Server& server) { not_built(server, "StartServices"); }
 
-void subCheckMailBox(Server& server, const std::string&) { not_built(server, "subCheckMailBox"); }
-void FullCheck(Server& server) { not_built(server, "Full Check"); }
 void CHECKCHASING(Server& server) { not_built(server, "CHECKCHASING"); }
 void PerformVexraTask(Server& server) { not_built(server, "PerformVexraTask"); }
 int fnUpdateID(Server& server, const std::string&, const std::string&, const std::string&) {

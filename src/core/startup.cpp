@@ -20,6 +20,7 @@
 #include "core/server.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
+#include "mail/mailbox_check.h"
 
 namespace fs = std::filesystem;
 
@@ -53,11 +54,11 @@ void peek_server_folder(Server& server) {
 void dispatch(Server& server) {
   const std::string& job = server.run.strStartMode;
   if (job == "CHECKSUBS") {
-    subCheckMailBox(server, "SUBMISSION");
+    mail::subCheckMailBox(server, "SUBMISSION");
   } else if (job == "CHECKALL") {
-    FullCheck(server);
+    mail::FullCheck(server);
   } else if (job == "CHECKTRACKING") {
-    subCheckMailBox(server, "TRACKING");
+    mail::subCheckMailBox(server, "TRACKING");
   } else if (job == "CHECKCHASE") {
     CHECKCHASING(server);
   } else if (job == "CHECKTASK") {
