@@ -21,8 +21,6 @@ void subInitTree(Server&) {}
 void subInitStatusGrid(Server&) {}
 void subSetHelpText(Server&) {}
 
-void subCheckMailBox(Server& server, const std::string&) { not_built(server, "subCheckMailBox"); }
-void FullCheck(Server& server) { not_built(server, "Full Check"); }
 void CHECKCHASING(Server& server) { not_built(server, "CHECKCHASING"); }
 void PerformVexraTask(Server& server) { not_built(server, "PerformVexraTask"); }
 int fnUpdateID(Server& server, const std::string&, const std::string&, const std::string&) {

@@ -18,8 +18,6 @@ void subInitStatusGrid(Server& server);
 void subSetHelpText(Server& server);
 
 // Jobs.
-void subCheckMailBox(Server& server, const std::string& mode);
-void FullCheck(Server& server);
 void CHECKCHASING(Server& server);
 void PerformVexraTask(Server& server);
 int fnUpdateID(Server& server, const std::string& kind, const std::string& old_id,

@@ -21,6 +21,7 @@
 #include "core/text_routines.h"
 #include "core/time_text.h"
 #include "console/tracking_columns.h"
+#include "mail/mailbox_check.h"
 #include "store/doc_defaults.h"
 #include "store/field_maps.h"
 #include "store/general_settings.h"
@@ -61,11 +62,11 @@ void peek_server_folder(Server& server) {
 void dispatch(Server& server) {
   const std::string& job = server.run.strStartMode;
   if (job == "CHECKSUBS") {
-    subCheckMailBox(server, "SUBMISSION");
+    mail::subCheckMailBox(server, "SUBMISSION");
   } else if (job == "CHECKALL") {
-    FullCheck(server);
+    mail::FullCheck(server);
   } else if (job == "CHECKTRACKING") {
-    subCheckMailBox(server, "TRACKING");
+    mail::subCheckMailBox(server, "TRACKING");
   } else if (job == "CHECKCHASE") {
     CHECKCHASING(server);
   } else if (job == "CHECKTASK") {

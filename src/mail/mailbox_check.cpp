@@ -1,0 +1,267 @@
+#include "mail/mailbox_check.h"
+
+#include <optional>
+
+#include "core/dialogs.h"
+#include "core/file_routines.h"
+#include "core/pending.h"
+#include "core/server.h"
+#include "core/status_log.h"
+#include "core/time_text.h"
+#include "mail/classify.h"
+#include "mail/handlers.h"
+#include "platform/mailbox/outgoing.h"
+#include "platform/text/case.h"
+#include "platform/text/escape.h"
+#include "store/error_log.h"
+
+namespace vexra::mail {
+namespace mb = platform::mailbox;
+namespace text = platform::text;
+
+namespace {
+
+constexpr const char* kBusyText = "A previous In-Box Check is already in progress";
+constexpr const char* kAborted = "InBox Check Aborted";
+
+// The working copy a mode logs on with; nullptr: the default account.
+const store::MailboxSettings* mailbox_of(core::Server& server, const std::string& mode) {
+  auto& boxes = server.store.working_mailboxes;
+  if (mode == "SUBMISSION" || mode.empty()) return &boxes.SUBMISSIONS;
+  if (mode == "TRACKING") return &boxes.TRACKING;
+  if (mode == "INFO") return &boxes.INFORMATION;
+  return nullptr;
+}
+
+const char* start_line(const std::string& mode) {
+  if (mode == "SUBMISSION") return "Starting a check for Submissions";
+  if (mode == "TRACKING") return "Starting a check for Tracking Requests";
+  if (mode.empty()) return "Starting a full MailBox Check";
+  return nullptr;
+}
+
+// Clears the busy flag however the check ends.
+struct BusyFlag {
+  explicit BusyFlag(bool& f) : flag(f) { flag = true; }
+  ~BusyFlag() { flag = false; }
+  bool& flag;
+};
+
+class InboxCheck {
+ public:
+  InboxCheck(core::Server& server, const std::string& mode, const CheckHooks& hooks)
+      : server_(server), mode_(mode), key_(text::to_upper(mode)), hooks_(hooks) {}
+
+  void run() {
+    core::log_line(server_, std::string("Checking MailBox with version ") + VEXRA_VERSION);
+    if (const char* line = start_line(key_)) core::log_line(server_, line);
+    run_start_command();
+    server_.host.pump();
+    if (logon()) walk();
+    finish();
+  }
+
+ private:
+  void fail(const Error& e) { core::log_error_line(server_, "subCheckMailBox:" + mode_ + " - " + e.message); }
+
+  // Ends the check early; the reason goes into the check's closing entry.
+  void abort(std::string reason) {
+    core::log_error_line(server_, "subCheckMailBox:" + mode_ + " - " + reason);
+    if (!abort_reason_) abort_reason_ = std::move(reason);
+  }
+
+  void run_start_command() {
+    const std::string& line = server_.store.console_mailboxes.SUBMISSIONS.StartCommand;
+    if (text::trim_blanks(line).empty()) return;
+    if (server_.mail_client.CHECKSPOOLER) core::SpoolerWait(server_);
+    auto argv = platform::proc::split_command_line(line);
+    if (!argv.ok()) return fail(argv.error());
+    platform::proc::Command cmd(std::move(*argv));
+    cmd.deadline = kStartCommandLimit;
+    cmd.pump = [this] { server_.host.pump(); };
+    platform::proc::PosixRunner posix;
+    platform::proc::Runner& runner = hooks_.runner ? *hooks_.runner : posix;
+    auto ran = runner.run(cmd);
+    if (!ran.ok()) fail(ran.error());
+    server_.host.pump();
+    core::WaitSeconds(server_.host, 3);
+  }
+
+  bool logon() {
+    const store::MailboxSettings* box = mailbox_of(server_, key_);
+    std::string profile, password;
+    if (box && !box->EmailUserName.empty()) {
+      profile = box->EmailUserName;
+      password = box->EmailPassword;
+    }
+    auto s = hooks_.logon ? hooks_.logon(server_, profile, password)
+                          : MailSession::logon(server_, profile, password, MailSession::Use::with_store);
+    if (!s.ok()) {
+      abort("logon to \"" + (profile.empty() ? std::string("(default account)") : profile) +
+            "\" failed: " + s.error().message);
+      return false;
+    }
+    session_.emplace(std::move(*s));
+    if (!session_->store()) {
+      abort("the session of \"" + session_->name() + "\" has no message store");
+      return false;
+    }
+    account_ = session_->name();
+    server_.host.pump();
+    core::log_line(server_, "Logged in with profile " + account_);
+    server_.host.pump();
+    core::log_line(server_, "Opened Inbox :" + account_);
+    core::log_line(server_, "Running Delivery :" + account_);
+    if (server_.mail_client.RUNDELIVERY) session_->deliver_now();
+    server_.host.pump();
+    core::log_line(server_, "Just run Send/Receive ");
+    return true;
+  }
+
+  void walk() {
+    mb::Store& store = *session_->store();
+    auto ids = store.inbox_snapshot();
+    if (!ids.ok()) return abort("the Inbox of \"" + account_ + "\" could not be read: " + ids.error().message);
+    if (ids->empty()) {
+      core::log_line(server_, "No messages for " + account_);
+      return;
+    }
+    core::log_line(server_, "There are " + std::to_string(ids->size()) + " items in the inbox");
+    // Newest first; the snapshot's ids stay valid whatever the handlers move or delete.
+    for (std::size_t i = ids->size(); i > 0; --i) {
+      core::log_line(server_, "Selecting mail item (" + std::to_string(i) + ")");
+      auto message = store.fetch((*ids)[i - 1]);
+      if (!message.ok()) {
+        const Errc c = message.error().code;
+        if (c == Errc::mail || c == Errc::auth || c == Errc::connection_lost) {
+          return abort("the Inbox of \"" + account_ + "\" could not be walked: " + message.error().message);
+        }
+        fail(message.error());  // gone, or no readable mail: it stays where it is
+        continue;
+      }
+      server_.run.bad_submission = false;
+      handle(*message);
+    }
+  }
+
+  void handle(const mb::Message& message) {
+    std::vector<std::string> names;
+    for (const auto& a : message.attachments()) names.push_back(a.name());
+    const std::string type = VexraReturnMailType(server_, message.subject(), names);
+    core::log_line(server_, "Message is of type " + type);
+    switch (check_action(key_, type)) {
+      case CheckAction::submission:
+        return hooks_.submission ? hooks_.submission(server_, *session_, message, account_)
+                                 : subActionSubmissions(server_, *session_, message, account_, true);
+      case CheckAction::planning:
+        return hooks_.planning ? hooks_.planning(server_, *session_, message, account_)
+                               : subActionSubPlanning(server_, *session_, message, account_, true);
+      case CheckAction::tracking:
+        return hooks_.tracking ? hooks_.tracking(server_, *session_, message)
+                               : subActionTracking(server_, *session_, message);
+      case CheckAction::forward:
+        return forward_unknown(message);
+      case CheckAction::leave:
+        return;
+    }
+  }
+
+  // Mail of no recognised type goes to the bad-mail address; the original is deleted only
+  // once the forward, which carries it whole, has gone out.
+  void forward_unknown(const mb::Message& message) {
+    const std::string& to = server_.store.general.BADEMAILSTO;
+    if (to.empty()) return;
+    if (!subForwardMail(server_, *session_, message, to, to).ok()) {
+      core::log_error_line(server_, "subCheckMailBox:" + mode_ + " - the mail " + message.id() +
+                                        " was not forwarded and stays in the Inbox");
+      return;
+    }
+    if (auto st = session_->store()->remove(message.id()); !st.ok()) fail(st.error());
+  }
+
+  void finish() {
+    if (session_) {
+      if (server_.mail_client.RUNDELIVERY) session_->deliver_now();
+      server_.host.pump();
+      session_->logoff();
+      server_.host.pump();
+    }
+    if (server_.mail_client.CHECKSPOOLER) core::SpoolerWait(server_);
+    core::log_line(server_, "Completed MailBox check " + core::hhnnss(server_.now()));
+    session_.reset();
+  }
+
+ public:
+  // The closing entry, written after the busy flag is cleared.
+  void record_end() {
+    const std::string account = account_.empty() ? "(none)" : account_;
+    const std::string checked_on = "Checked on Profile " + mode_;
+    if (abort_reason_) {
+      store::subLogError(server_, "SUBCHECK", "InBox check of account " + account + " failed: " + *abort_reason_,
+                         server_.now(), checked_on, kAborted);
+    } else {
+      store::subLogError(server_, "SUBCHECK", "Submission Check Complete: account " + account, server_.now(),
+                         checked_on, "None");
+    }
+  }
+
+ private:
+  core::Server& server_;
+  std::string mode_;  // as given, for the log and the entries
+  std::string key_;   // upper-cased, for the choices
+  const CheckHooks& hooks_;
+  std::optional<MailSession> session_;
+  std::string account_;
+  std::optional<std::string> abort_reason_;
+};
+
+}  // namespace
+
+CheckAction check_action(std::string_view mode, std::string_view mail_type) {
+  const std::string m = text::to_upper(mode);
+  const std::string t = text::to_upper(mail_type);
+  const bool full = m.empty();
+  if (t == kMailUnknown) return CheckAction::forward;
+  if (t == kMailSubmission && (full || m == "SUBMISSION")) return CheckAction::submission;
+  if (t == kMailPlanning && (full || m == "SUBMISSION" || m == "PLANNING")) return CheckAction::planning;
+  if (t == kMailTracking && (full || m == "TRACKING")) return CheckAction::tracking;
+  return CheckAction::leave;
+}
+
+void subCheckMailBox(core::Server& server, const std::string& mode) { subCheckMailBox(server, mode, CheckHooks{}); }
+
+void subCheckMailBox(core::Server& server, const std::string& mode, const CheckHooks& hooks) {
+  if (server.run.check_in_progress) {
+    store::subLogError(server, mode, kBusyText, server.now(), "n/a", kAborted);
+    return;
+  }
+  if (server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
+  InboxCheck check(server, mode, hooks);
+  {
+    BusyFlag busy(server.run.check_in_progress);
+    check.run();
+  }
+  check.record_end();
+}
+
+Status subForwardMail(core::Server& server, MailSession& session, const mb::Message& message,
+                      const std::string& name, const std::string& address) {
+  mb::OutgoingMessage fw;
+  fw.to(address, text::clean_header_value(name))
+      .subject(text::clean_header_value("FW: " + message.subject()))
+      .text(message.text())
+      .attach_message(message);
+  Status st = session.transport().send(fw);
+  if (!st.ok()) core::log_failure(server, "subForwardMail", st.error());
+  return st;
+}
+
+void FullCheck(core::Server& server) {
+  // The configuration check that gates this job belongs to the console.
+  core::log_error_line(server, "Full Check: the configuration check is not built yet; checking without it");
+  subCheckMailBox(server, "");
+  core::PerformVexraTask(server);
+  core::CHECKCHASING(server);
+}
+
+}  // namespace vexra::mail

@@ -1,0 +1,59 @@
+// The mailbox check: one logon to a mailbox, a walk of its Inbox from the newest mail to the
+// oldest, each mail classified and handed to the part that deals with its type. Every check
+// that is not refused ends with one error-log entry, which is also the check's history.
+//
+// Modes (any case): "SUBMISSION" (the SUBMISSIONS mailbox), "TRACKING", "INFO"
+// (INFORMATION), "" (the full check, on the SUBMISSIONS mailbox); any other mode logs on to
+// the default account. A mailbox without a profile is read through the default account.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "mail/send_session.h"
+#include "platform/mailbox/message.h"
+#include "platform/proc/process.h"
+#include "platform/result.h"
+
+namespace vexra::core {
+struct Server;
+}
+
+namespace vexra::mail {
+
+// What the check does with a mail of a type in a mode.
+enum class CheckAction { leave, submission, planning, tracking, forward };
+CheckAction check_action(std::string_view mode, std::string_view mail_type);
+
+// The start command [SUBINIT] is ended when it runs longer than this.
+inline constexpr std::chrono::minutes kStartCommandLimit{5};
+
+// What a check logs on with and hands its mails to; the defaults are the real ones. Tests put
+// a fake store, a scripted runner or recording handlers in their place.
+struct CheckHooks {
+  std::function<Result<MailSession>(core::Server&, const std::string& profile, const std::string& password)>
+      logon;
+  platform::proc::Runner* runner = nullptr;
+  std::function<void(core::Server&, MailSession&, const platform::mailbox::Message&, const std::string& profile)>
+      submission, planning;
+  std::function<void(core::Server&, MailSession&, const platform::mailbox::Message&)> tracking;
+};
+
+// Refused while another check runs (one "InBox Check Aborted" entry, nothing else). A failed
+// logon or Inbox walk ends the check with an "InBox Check Aborted" entry giving the reason;
+// otherwise the entry is "Submission Check Complete", naming the account.
+void subCheckMailBox(core::Server& server, const std::string& mode);
+void subCheckMailBox(core::Server& server, const std::string& mode, const CheckHooks& hooks);
+
+// Forwards a mail to one recipient as "FW: " and its subject, with its text and the whole
+// original attached. Failures are logged ("subForwardMail:") and returned: only a forward
+// that went out may let the caller delete the original.
+Status subForwardMail(core::Server& server, MailSession& session, const platform::mailbox::Message& message,
+                      const std::string& name, const std::string& address);
+
+// The job CHECKALL: the full mailbox check, then the task list and the workflow reminders.
+void FullCheck(core::Server& server);
+
+}  // namespace vexra::mail

@@ -1,0 +1,72 @@
+#include "mail/receipt_tokens.h"
+
+#include <cstdio>
+
+#include "core/server.h"
+#include "core/status_log.h"
+#include "core/time_text.h"
+
+namespace vexra::mail {
+
+namespace {
+
+void fill(core::Server& server, std::string_view operation, std::string& text, const TokenValues& values) {
+  HtmlFill f = FillHtmlTokens(text, values);
+  text = std::move(f.text);
+  if (f.unclosed) core::log_failure(server, operation, *f.unclosed);
+}
+
+}  // namespace
+
+std::string general_date_text(const platform::db::DateTime& d) {
+  char buf[32];
+  if (d.hour == 0 && d.minute == 0 && d.second == 0) {
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.day, d.month, d.year);
+  } else {
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d.day, d.month, d.year, d.hour, d.minute,
+                  d.second);
+  }
+  return buf;
+}
+
+TokenValues ReturnRecHTMLValue(const store::ReceiptRecord& r) {
+  TokenValues v;
+  v.set("RECTO", r.RecTo)
+      .set("SUBID", r.SUBID)
+      .set("SUBRECID", r.SubRecID)
+      .set("LGPREF", r.LGPRef)
+      .set("LGP-REF", r.LGPRef)
+      .set("SUBRECCOMMENT", r.SubRecComment)
+      .set("SUBRECDATE", general_date_text(r.SubRecDate))
+      .set("SUBRECEMAIL", r.RecEmail)
+      .set("RECSUBJECT", r.RecSubject)
+      .set("SUBPPREF", r.PPREF)
+      .set("BCID", r.BCID);
+  return set_site_address(v, r);
+}
+
+TokenValues ReturnTrackHTMLValue(const store::SubmissionRecord& r, const std::string& table,
+                                 std::chrono::system_clock::time_point now) {
+  TokenValues v;
+  v.set("RECTO", r.MailFrom)
+      .set("SUBID", r.SubID)
+      .set("SUBRECID", r.ReceiptRef)
+      .set("LGPREF", r.LGPRef)
+      .set("SUBCOMMENT", r.MailText)
+      .set("SUBDATE", general_date_text(r.MailDate))
+      .set("SUBEMAIL", r.MailAddress)
+      .set("TRACKDATE", core::long_stamp(now))
+      .set_markup("TRACKTABLE", table);
+  return v;
+}
+
+void UpdateRecHTMLString(core::Server& server, std::string& text, const store::ReceiptRecord& record) {
+  fill(server, "UpdateRecHTMLString", text, ReturnRecHTMLValue(record));
+}
+
+void UpdateTrackHTMLString(core::Server& server, std::string& text, const store::SubmissionRecord& record,
+                           const std::string& table) {
+  fill(server, "UpdateTrackHTMLString", text, ReturnTrackHTMLValue(record, table, server.now()));
+}
+
+}  // namespace vexra::mail

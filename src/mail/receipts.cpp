@@ -1,0 +1,204 @@
+#include "mail/receipts.h"
+
+#include <filesystem>
+
+#include "core/boxes.h"
+#include "core/server.h"
+#include "core/status_log.h"
+#include "core/time_text.h"
+#include "mail/receipt_tokens.h"
+#include "mail/send.h"
+#include "mail/template_copies.h"
+#include "mail/template_file.h"
+#include "mail/template_tokens.h"
+#include "platform/text/case.h"
+#include "platform/text/safe_name.h"
+#include "store/error_log.h"
+#include "store/record_ids.h"
+
+namespace fs = std::filesystem;
+
+namespace vexra::mail {
+namespace text = platform::text;
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+// The filled receipt file; an error says why no receipt document can go out.
+Result<fs::path> make_receipt_file(core::Server& server, const store::ReceiptRecord& rec,
+                                   const fs::path& template_file) {
+  const std::string central(text::trim_blanks(server.local.CentralPath));
+  if (central.empty()) return Error(Errc::not_found, "no server folder for the RECEIPTS folder");
+  const std::string name =
+      rec.SUBID + "_" + rec.SubRecID + std::string(text::trim_blanks(server.store.templates.SUBRECTEMPLATE.TemplateFormat));
+  if (!text::is_safe_name(name)) return Error(Errc::refused, "\"" + name + "\" is not a plain file name");
+  const fs::path file = fs::path(central) / "RECEIPTS" / name;
+  VEXRA_TRY(copy_template_file(template_file, file));
+  server.host.pump();
+  auto html = subReadHTMLFile(file);
+  if (!html.ok()) return html.error();
+  UpdateRecHTMLString(server, *html, rec);
+  VEXRA_TRY(subSaveHTMLFile(file, *html));
+  return file;
+}
+
+void add_copy(ComposedMail& mail, const std::string& address) {
+  mail.copy_names.push_back(address);
+  mail.copy_addresses.push_back(address);
+}
+
+// Whether a send went out as a mail; the reason when it did not.
+std::optional<std::string> not_mailed(const Result<Delivery>& sent) {
+  if (!sent.ok()) return sent.error().message;
+  if (*sent != Delivery::mailed) return std::string("the recipient takes no mail");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string receipt_text(core::Server& server, const store::SubmissionRecord& r) {
+  TokenValues v;
+  v.set("SUBID", r.SubID)
+      .set("BCID", r.BCREF)
+      .set("SUBPPREF", r.PPREF)
+      .set("PPREF", r.PPREF)
+      .set("CREATEDATE", core::long_stamp(server.now()))
+      .set("LGP-REF", r.LGPRef);
+  set_site_address(v, r);
+  return FillTextTokens(server.store.general.ReceiptText, v);
+}
+
+store::ReceiptRecord make_receipt_record(core::Server& server, const store::SubmissionRecord& r,
+                                         const std::string& receipt_id) {
+  store::ReceiptRecord rec;
+  rec.SubRecID = receipt_id;
+  rec.SubRecComment = server.installation.OrganisationName + kCrLf + receipt_text(server, r);
+  rec.SubRecDate = r.MailDate;
+  rec.LGPRef = r.LGPRef;
+  const bool applicant = !r.MailAddress.empty();
+  rec.RecTo = applicant ? r.MailFrom : r.AgentName;
+  rec.RecEmail = applicant ? r.MailAddress : r.AgentEmail;
+  rec.RecSubject = r.PPREF.empty() ? "Your Building Regulation application " + r.SubID + " Receipt"
+                                   : "Your Planning Portal application " + r.PPREF + " Receipt";
+  rec.SUBID = r.SubID;
+  rec.PPREF = r.PPREF;
+  rec.BCID = r.BCREF;
+  rec.LocAdd1 = r.LocAdd1;
+  rec.LocAdd2 = r.LocAdd2;
+  rec.LocAdd3 = r.LocAdd3;
+  rec.LocAdd4 = r.LocAdd4;
+  rec.LocPostcode = r.LocPostcode;
+  return rec;
+}
+
+bool SendReceipt(core::Server& server, MailSession& session, store::SubmissionRecord& record) {
+  auto id = store::GetRecID(server, "RECEIPT");
+  if (!id.ok()) {
+    core::log_failure(server, "SendReceipt", id.error());
+    store::subLogError(server, "RECEIPT", "No receipt ID could be drawn: " + id.error().message, server.now(),
+                       record.SubID, "Receipt Not Sent");
+    return false;
+  }
+  record.ReceiptRef = *id;
+
+  const fs::path template_file = server.store.templates.SUBRECTEMPLATE.file();
+  if (template_file.empty() || !fs::is_regular_file(template_file)) {
+    core::show_box(server, "Template for Receipt does not exist");
+    return false;
+  }
+  core::log_line(server, record.SubID + ":Compiling Customer Receipt ");
+  store::ReceiptRecord rec = make_receipt_record(server, record, *id);
+
+  std::optional<std::string> not_sent;
+  bool failed = false;
+  auto file = make_receipt_file(server, rec, template_file);
+  if (!file.ok()) core::log_failure(server, "SendReceipt", file.error());
+
+  const auto& g = server.store.general;
+  if (!g.SendReceipts) {
+    not_sent = "receipts are switched off";
+  } else if (rec.RecEmail.empty()) {
+    not_sent = "no address for the applicant or the agent";
+  } else if (!file.ok()) {
+    not_sent = "the receipt document could not be made: " + file.error().message;
+    failed = true;
+  } else {
+    ComposedMail mail;
+    if (!g.ForwardReceiptsTo.empty()) add_copy(mail, g.ForwardReceiptsTo);
+    if (!g.NOTIFY.empty()) {
+      add_copy(mail, g.NOTIFY);
+      core::log_line(server, record.SubID + ":Notifying " + g.NOTIFY);
+    }
+    mail.recipient_name = rec.RecTo;
+    mail.recipient_address = rec.RecEmail;
+    mail.subject = rec.RecSubject;
+    mail.attachments = {file->string()};
+    mail.body = rec.SubRecComment;
+    mail.skip_spooler_wait = true;
+    not_sent = not_mailed(SendCdoMessageInSession(server, session, mail));
+    failed = not_sent.has_value();
+  }
+
+  if (not_sent) rec.SubRecComment += std::string(kCrLf) + kNotSentMark + *not_sent;
+  if (failed) {
+    core::log_error_line(server, "SendReceipt:" + record.SubID + " receipt not sent - " + *not_sent);
+    store::subLogError(server, "RECEIPT", "Receipt " + rec.SubRecID + " not sent: " + *not_sent, server.now(),
+                       record.SubID, "Receipt Not Sent");
+  }
+  (void)store::SaveReceiptLog(server, rec);  // logs its own failure
+  return !not_sent;
+}
+
+bool SendWebsiteConfirmation(core::Server& server, const store::SubmissionRecord& record,
+                             const std::vector<std::string>& lines, MailSession* session) {
+  auto id = store::GetRecID(server, "WEBREC");
+  const auto& g = server.store.general;
+  if (!g.SendWebsiteReceipts) return false;
+  core::log_line(server, record.SubID + ":Sending Website Receipt to " + g.ConfirmWebsiteEmail);
+
+  store::WebReceiptRecord rec;
+  rec.WebRecID = id.ok() ? *id : std::string();
+  rec.WebRecDate = store::to_datetime(server.now());
+  rec.WebRecTo = g.ConfirmWebsiteName;
+  rec.WebRecEmail = g.ConfirmWebsiteEmail;
+  rec.WebRecSubject = record.LGPRef;
+  rec.SUBID = record.SubID;
+
+  ComposedMail mail;
+  if (!g.ForwardReceiptsTo.empty()) {
+    core::log_line(server, record.SubID + ":Forward Website Receipt to " + g.ForwardReceiptsTo);
+    add_copy(mail, g.ForwardReceiptsTo);
+  }
+  mail.body = server.installation.OrganisationName;
+  for (const auto& line : lines) mail.body += kCrLf + line;
+  core::log_line(server, record.SubID + ":About to Send Mail with Standard Mail Unit");
+  server.host.pump();
+  mail.recipient_name = rec.WebRecTo;
+  mail.recipient_address = rec.WebRecEmail;
+  mail.subject = record.LGPRef;
+  mail.skip_spooler_wait = true;
+
+  std::optional<std::string> not_sent;
+  if (rec.WebRecEmail.empty()) {
+    not_sent = "no website address is set";
+  } else if (session) {
+    not_sent = not_mailed(SendCdoMessageInSession(server, *session, mail));
+  } else {
+    const auto& info = server.store.working_mailboxes.INFORMATION;
+    not_sent = not_mailed(
+        SendCdoMessageToAnyone(server, SendingMailbox{info.EmailUserName, info.EmailAddress, info.EmailPassword}, mail));
+  }
+
+  if (not_sent) {
+    core::log_error_line(server, "SendWebsiteConfirmation:" + record.SubID + " not sent - " + *not_sent);
+    store::subLogError(server, "WEBRECEIPT", "Website confirmation not sent: " + *not_sent, server.now(),
+                       record.SubID, "Website Receipt Not Sent");
+  } else if (id.ok()) {
+    (void)store::SaveWebReceiptLog(server, rec);
+  }
+  core::log_line(server, record.SubID + ":Web Receipt Finished");
+  return !not_sent;
+}
+
+}  // namespace vexra::mail

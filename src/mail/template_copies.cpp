@@ -1,0 +1,105 @@
+#include "mail/template_copies.h"
+
+#include <system_error>
+
+#include "core/server.h"
+#include "core/status_log.h"
+#include "core/time_text.h"
+#include "platform/text/case.h"
+#include "platform/text/safe_name.h"
+#include "store/general_settings.h"
+
+namespace fs = std::filesystem;
+
+namespace vexra::mail {
+namespace text = platform::text;
+
+namespace {
+
+constexpr std::string_view kFullPlansRoot = "LGPFullPlansSubmission1_0";
+
+// The copy's path in the submission's working folder; the name must stay one plain entry.
+Result<fs::path> work_file(core::Server& server, const std::string& sub_id, const std::string& name) {
+  if (!text::is_safe_name(name)) {
+    return Error(Errc::refused, "the working copy's name \"" + name + "\" is not a plain file name");
+  }
+  auto folder = store::submission_work_folder(server.store.general, sub_id);
+  if (!folder.ok()) return folder.error();
+  return *folder / name;
+}
+
+std::string format_of(const store::TemplateRecord& t) {
+  return std::string(text::trim_blanks(t.TemplateFormat));
+}
+
+// Names the copy, makes it, and logs a failure under the operation's name.
+TemplateCopy make_copy(core::Server& server, std::string_view operation, const std::string& sub_id,
+                       const std::string& name, const store::TemplateRecord& tmpl) {
+  TemplateCopy out;
+  auto path = work_file(server, sub_id, name);
+  if (path.ok()) {
+    out.path = *path;
+    out.copied = copy_template_file(tmpl.file(), out.path);
+  } else {
+    out.copied = path.error();
+  }
+  if (!out.copied.ok()) core::log_failure(server, operation, out.copied.error());
+  return out;
+}
+
+}  // namespace
+
+Status copy_template_file(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (from.empty() || !fs::is_regular_file(from, ec)) {
+    return Error(Errc::not_found, "template file \"" + from.string() + "\" does not exist");
+  }
+  fs::create_directories(to.parent_path(), ec);
+  if (ec) return Error(Errc::io, "cannot make folder " + to.parent_path().string() + ": " + ec.message());
+  fs::remove(to, ec);  // a link in its place is replaced, not written through
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) return Error(Errc::io, "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
+  return ok_status();
+}
+
+TemplateCopy CreateXLBlank(core::Server& server, const store::SubmissionRecord& record,
+                           std::string_view xml_root_name) {
+  core::log_line(server, record.SubID + ":Initialising SubMission Document(excel)");
+  store::TemplateRecord tmpl = server.store.templates.SUBTEMPLATE;
+  if (!xml_root_name.empty()) {
+    core::log_line(server, "Looking for a docmap of " + std::string(xml_root_name));
+    store::TemplateRecord by_map;
+    by_map.TemplateType = "SUBTEMPLATE";
+    Status st = text::iequals(xml_root_name, kFullPlansRoot)
+                    ? store::LoadTemplate(server, by_map)
+                    : store::LoadTemplate(server, by_map, std::string(xml_root_name));
+    if (!st.ok()) core::log_failure(server, "CreateXLBlank", st.error());
+    if (!by_map.file().empty()) tmpl = by_map;
+  }
+  return make_copy(server, "CreateXLBlank", record.SubID, record.SubID + "_01_01.XLS", tmpl);
+}
+
+TemplateCopy CreateTrackBlank(core::Server& server, const std::string& sub_id) {
+  core::log_line(server, "Initialising Tracking Document " + sub_id);
+  const auto& tmpl = server.store.templates.TRACKTEMPLATE;
+  const std::string name = sub_id + core::format_local(server.now(), "%d%m%y_%H%M") + format_of(tmpl);
+  return make_copy(server, "CreateTrackBlank", sub_id, name, tmpl);
+}
+
+TemplateCopy CreateResultBlank(core::Server& server, const store::SubmissionRecord& record,
+                               const std::string& result) {
+  core::log_line(server, "Initialising Result Document " + record.SubID);
+  const auto& templates = server.store.templates;
+  const bool approved = text::iequals(result, "APPROVED");
+  if (!approved && !text::iequals(result, "REJECTED")) {
+    core::log_line(server, "Attempt made to create an invalid result blank " + record.SubID);
+    return {{}, Error(Errc::invalid_argument, "no result document for \"" + result + "\"")};
+  }
+  const auto& tmpl = approved ? templates.APPROVETEMPLATE : templates.REJECTTEMPLATE;
+  const std::string name = record.SubID + (approved ? "_ACCEPTANCE" : "_REJECTION") + format_of(tmpl);
+  TemplateCopy copy = make_copy(server, "CreateResultBlank", record.SubID, name, tmpl);
+  core::log_line(server, (approved ? "Acceptance blank created " : "Rejection blank created ") + record.SubID);
+  return copy;
+}
+
+}  // namespace vexra::mail

@@ -1,0 +1,47 @@
+// Working copies of template files in a submission's working folder (TEMPDIR/VEXRA/<Sub ID>/):
+// the submission workbook, the tracking reply document and the approval or rejection
+// document. A copy of the same name replaces the earlier one; copies are never deleted here.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+#include "store/submission_log.h"
+#include "store/templates.h"
+
+namespace vexra::core {
+struct Server;
+}
+
+namespace vexra::mail {
+
+// Where a copy goes and whether it was made. The path is set whenever it could be named, also
+// when the copy failed (then it names no fresh file and must not be used as one).
+struct TemplateCopy {
+  std::filesystem::path path;
+  Status copied;
+};
+
+// Copies template file `from` onto `to` (its folder made, an existing file replaced).
+// Errc::not_found when the template file does not exist.
+Status copy_template_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The submission workbook, "<Sub ID>_01_01.XLS" whatever the template's format. xml_root_name
+// is the local name of the root element of the submission's XML form file, "" when it has
+// none: "LGPFullPlansSubmission1_0" (any case) takes the SUBTEMPLATE row afresh, another name
+// the row whose DOCMAP is that name; a row without a file falls back to the run's SUBTEMPLATE.
+TemplateCopy CreateXLBlank(core::Server& server, const store::SubmissionRecord& record,
+                           std::string_view xml_root_name = {});
+
+// The tracking reply document, "<Sub ID><ddmmyy_hhnn><format>" from TRACKTEMPLATE.
+TemplateCopy CreateTrackBlank(core::Server& server, const std::string& sub_id);
+
+// "APPROVED" (any case): "<Sub ID>_ACCEPTANCE<format>" from APPROVETEMPLATE; "REJECTED":
+// "<Sub ID>_REJECTION<format>" from REJECTTEMPLATE. Any other result: an empty path and
+// Errc::invalid_argument.
+TemplateCopy CreateResultBlank(core::Server& server, const store::SubmissionRecord& record,
+                               const std::string& result);
+
+}  // namespace vexra::mail
