@@ -1,7 +1,7 @@
 // The senders against real transports (the SMTP sink, a Maildir outbox) and the user table.
 #include <gtest/gtest.h>
 
-#include "docreg/internal_mail.h"
+#include "core/table_access.h"
 #include "mail/send.h"
 #include "mail_site.h"
 #include "platform/mailbox/fake.h"
@@ -179,6 +179,45 @@ TEST(SendToAnyone, UserTableRoadFollowsTheMailKind) {
   EXPECT_EQ(testing::read_file(ran), "submissions\ninformation\n");
   EXPECT_EQ(site.host.boxes.size(), 1u);  // the name nobody knows
   EXPECT_EQ(site.host.boxes[0].text.rfind("subResolveCDOAddress:", 0), 0u);
+}
+
+TEST(SendToAnyone, InternalMessageForADocvaneUserWithoutLogon) {
+  MailSite site;  // no mail account: a logon would fail
+  site.insert("COUNTERTBL", {"MailCount"}, {41});
+  site.server.docreg.settings.MailPrefix = "MSG";
+  site.add_user("CLERK", "DOCVANE", "clerk@council.example");
+  site.add_user("[REMOTE]", "DOCVANE", "");
+
+  ComposedMail m;
+  m.recipient_name = "CLERK";
+  m.subject = "Workflow reminder for drawing D1";
+  m.body = "Please sign.";
+  m.attachment_kind = "DOCVANE";
+  m.attachments = {"/srv/docs/a.pdf", "/srv/docs/b.pdf"};
+  auto r = SendCdoMessageToAnyone(site.server, {"VEXRA-SERVER", "", ""}, m);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(*r, Delivery::internal);
+  EXPECT_EQ(m.recipient_address, "DOCVANE:CLERK");
+
+  auto t = core::OpenDBTable(site.server, "MAILTBL", "KRVDB");
+  auto rows = t->conn().query("SELECT * FROM " + t->quoted());
+  ASSERT_TRUE(rows.ok());
+  ASSERT_EQ(rows->size(), 1u);
+  const auto& row = (*rows)[0];
+  EXPECT_EQ(row.text("ID"), "MSG42");
+  EXPECT_EQ(row.text("TO"), "CLERK");
+  EXPECT_EQ(row.text("From"), "VEXRA-SERVER");
+  EXPECT_EQ(row.text("cc"), "");
+  EXPECT_EQ(row.text("urgency"), "Normal Priority");
+  EXPECT_EQ(row.text("Subject"), "Workflow reminder for drawing ");  // its first 30
+  EXPECT_EQ(row.text("Attachment"), ";/srv/docs/a.pdf;/srv/docs/b.pdf;");
+
+  // The document system keeps no internal mail for a remote user: nothing goes out.
+  ComposedMail remote;
+  remote.recipient_name = "[REMOTE]";
+  EXPECT_EQ(*SendCdoMessageToAnyone(site.server, {"VEXRA-SERVER", "", ""}, remote), Delivery::none);
+  EXPECT_EQ(remote.recipient_address, "");
+  EXPECT_EQ(site.count_lines_starting("ER:"), 0u);
 }
 
 // A session over the fake transport, to look at exactly what a sender hands over.

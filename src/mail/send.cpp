@@ -9,6 +9,7 @@
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
+#include "docreg/counters.h"
 #include "docreg/internal_mail.h"
 #include "docreg/mail_identity.h"
 #include "mail/addresses.h"
@@ -140,11 +141,6 @@ Status user_mail_road(core::Server& server, const SendingMailbox& from, const Co
   return ok_status();
 }
 
-// The next internal-message number of the document counters.
-Result<std::string> next_mail_ref(core::Server&) {
-  return Error(Errc::unsupported, "The MAILREF document counter is not available");
-}
-
 // The stored form of an internal message's attachment list: ";" then each path and ";".
 std::string internal_attachment_list(const ComposedMail& mail) {
   if (mail.attachment_kind != "DOCVANE") return {};
@@ -155,7 +151,7 @@ std::string internal_attachment_list(const ComposedMail& mail) {
 
 // False when the document system keeps no internal mail for the recipient ("[REMOTE]").
 Result<bool> post_internal(core::Server& server, const SendingMailbox& from, ComposedMail& mail) {
-  auto id = next_mail_ref(server);
+  auto id = docreg::GetNumber(server, "MAILREF");
   if (!id) return id.error();
   docreg::InternalMessage msg{*id,     mail.recipient_name, "",        from.profile, "Normal Priority",
                               server.now(), mail.subject,   mail.body, internal_attachment_list(mail), false};
