@@ -21,6 +21,7 @@
 #include "core/text_routines.h"
 #include "core/time_text.h"
 #include "console/tracking_columns.h"
+#include "mail/error_report.h"
 #include "mail/mailbox_check.h"
 #include "store/doc_defaults.h"
 #include "store/field_maps.h"
@@ -181,6 +182,8 @@ int FormLoad(Server& server) {
 }
 
 int Main(Server& server) {
+  // The error log mails its reports through the mail module.
+  server.store.send_error_mail = mail::SendErrorMail;
   peek_server_folder(server);
   log_line(server, "Starting for user:" + user_name(server), true);
 
