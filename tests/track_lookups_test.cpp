@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/table_access.h"
+#include "track_rows.h"
 #include "intake/lookups.h"
 #include "platform/db/sql.h"
 #include "platform/sheet/xlsx_builder.h"
@@ -14,7 +15,6 @@ namespace vexra::intake {
 namespace {
 
 namespace db = platform::db;
-using Fields = std::vector<std::pair<std::string, db::Value>>;
 
 class Lookups : public ::testing::TestWithParam<bool> {
  protected:
@@ -27,18 +27,8 @@ class Lookups : public ::testing::TestWithParam<bool> {
     f.server.store.general.DvSubIDField = "DVUSER1";
   }
 
-  void insert(const std::string& key, const std::string& table, const Fields& fields) {
-    auto t = core::OpenDBTable(f.server, table, key);
-    ASSERT_TRUE(t.ok()) << t.error().message;
-    std::string cols, marks;
-    db::Params values;
-    for (const auto& [c, v] : fields) {
-      cols += (cols.empty() ? "" : ", ") + db::quote_ident(c);
-      marks += marks.empty() ? "?" : ", ?";
-      values.push_back(v);
-    }
-    auto n = t->conn().execute("INSERT INTO " + t->quoted() + " (" + cols + ") VALUES (" + marks + ")", values);
-    ASSERT_TRUE(n.ok()) << n.error().message;
+  void insert(const std::string& key, const std::string& table, const testing::RowFields& fields) {
+    testing::insert_row(f.server, key, table, fields);
   }
   void submission(const std::string& sub_id, const std::string& subject, db::DateTime when) {
     insert("VEXRADB", "SUBMISSIONLOG", {{"SubID", sub_id}, {"MailSubject", subject}, {"MailDate", when}});
