@@ -267,6 +267,24 @@ TEST_P(TrackingRun, FailedReplyLeavesTheRequestUnloggedAsAnswered) {
   EXPECT_TRUE(logged("ER:SUBACTIONTRACKING:THE REPLY TO ANN@EXAMPLE.ORG WAS NOT SENT")) << log();
 }
 
+TEST_P(TrackingRun, SingleProfileRepliesFromTheTrackingAccountWithCleanHeaders) {
+  site_->server.mail_client.SINGLEPROFILE = true;
+  auto t = core::OpenDBTable(site_->server, "SUBMISSIONLOG", "VEXRADB");
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t->conn()
+                  .execute("UPDATE " + t->quoted() + " SET " + db::quote_ident("MailFrom") + " = ?",
+                           {std::string("Ann\r\nBcc: evil@example.com")})
+                  .ok());
+  ASSERT_TRUE(store_->append("INBOX", request("{AB12}")).ok());
+  run_check();
+  auto mails = replies();
+  ASSERT_EQ(mails.size(), 1u) << log();
+  EXPECT_NE(mails[0].find("track@council.example"), std::string::npos);
+  EXPECT_EQ(mails[0].find("info@council.example"), std::string::npos);
+  EXPECT_EQ(mails[0].find("\nBcc:"), std::string::npos) << mails[0];
+  EXPECT_TRUE(inbox_subjects().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, TrackingRun, ::testing::Values(Kind::maildir_sqlite, Kind::imap_pg),
                          [](const auto& p) { return p.param == Kind::maildir_sqlite ? "MaildirSqlite" : "ImapPostgres"; });
 
