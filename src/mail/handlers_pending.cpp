@@ -3,6 +3,7 @@
 #include "core/server.h"
 #include "core/status_log.h"
 #include "mail/handlers.h"
+#include "mail/tracking_reply.h"
 
 namespace vexra::mail {
 
@@ -23,8 +24,8 @@ void subActionSubPlanning(core::Server& server, MailSession&, const platform::ma
   not_built(server, "subActionSubPlanning", message);
 }
 
-void subActionTracking(core::Server& server, MailSession&, const platform::mailbox::Message& message) {
-  not_built(server, "subActionTracking", message);
+void subActionTracking(core::Server& server, MailSession& session, const platform::mailbox::Message& message) {
+  answer_tracking_request(server, session, message);
 }
 
 }  // namespace vexra::mail

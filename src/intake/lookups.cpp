@@ -1,0 +1,102 @@
+#include "intake/lookups.h"
+
+#include "core/server.h"
+#include "core/status_log.h"
+#include "core/table_access.h"
+#include "core/text_routines.h"
+#include "intake/submission_sheet.h"
+#include "platform/db/sql.h"
+
+namespace vexra::intake {
+
+namespace db = platform::db;
+
+namespace {
+
+DocEntry entry_of(const db::Row& row) {
+  DocEntry e;
+  e.DWGNO = core::Trim(row.text("DWGNO"));
+  e.SHEETNO = core::Trim(row.text("SHEETNO"));
+  e.DBSOURCE = core::Trim(row.text("DBSOURCE"));
+  e.DRGTYPE = core::Trim(row.text("DRGTYPE"));
+  e.EXT = core::Trim(row.text("EXT"));
+  return e;
+}
+
+constexpr const char* kEntryColumns = "SELECT \"DWGNO\", \"SHEETNO\", \"DBSOURCE\", \"DRGTYPE\", \"EXT\" FROM ";
+constexpr const char* kEntryOrder = " ORDER BY \"DWGNO\", \"SHEETNO\"";
+
+// The first register entry of `key` matching `where` (values bound), in a defined order.
+Result<DocEntry> first_entry(core::Server& server, const std::string& key, const std::string& where,
+                             const db::Params& params) {
+  auto t = core::OpenDBTable(server, "NEWMAIN", key);
+  if (!t) return t.error();
+  auto row = t->conn().query_one(kEntryColumns + t->quoted() + " WHERE " + where + kEntryOrder, params);
+  if (!row) return row.error();
+  return *row ? entry_of(**row) : DocEntry{};
+}
+
+}  // namespace
+
+std::string submission_doc_number(const std::string& sub_id) { return sub_id + "/A"; }
+
+Result<std::string> FindSubIDfromGUID(core::Server& server, const std::string& tag) {
+  if (core::Trim(tag).empty()) return std::string();
+  auto t = core::OpenDBTable(server, "SUBMISSIONLOG", "VEXRADB");
+  if (!t) {
+    core::log_failure(server, "FindSubIDfromGUID", t.error());
+    return t.error();
+  }
+  // Nulls sort first on both engines so that "latest" means the same everywhere.
+  const std::string sql = "SELECT \"SUBID\" FROM " + t->quoted() +
+                          " WHERE UPPER(\"MAILSUBJECT\") LIKE ? " + std::string(db::kLikeEscapeClause) +
+                          " ORDER BY (\"MAILDATE\" IS NULL) ASC, \"MAILDATE\" DESC, LENGTH(\"SUBID\") DESC, "
+                          "\"SUBID\" DESC";
+  auto row = t->conn().query_one(sql, {db::Value("%" + db::escape_like(core::UpperAscii(tag)) + "%")});
+  if (!row) {
+    core::log_failure(server, "FindSubIDfromGUID", row.error());
+    return row.error();
+  }
+  return *row ? core::Trim((*row)->text("SUBID")) : std::string();
+}
+
+Result<DocEntry> FindDVEntry(core::Server& server, const store::SubmissionRecord& record) {
+  const std::string sub_id = core::Trim(record.SubID);
+  if (sub_id.empty()) return DocEntry{};
+  auto e = first_entry(server, "KRVDB", "\"DWGNO\" = ?", {db::Value(submission_doc_number(sub_id))});
+  if (!e) {
+    core::log_failure(server, "FindDVEntry", e.error());
+    return e.error();
+  }
+  e->DRGTYPE.clear();
+  e->EXT.clear();
+  return e;
+}
+
+Result<DocEntry> FindDocEntryByField(core::Server& server, const std::string& value, const std::string& column,
+                                     const std::string& drawing_type, const std::string& extension) {
+  if (core::Trim(column).empty()) return Error(Errc::invalid_argument, "no register column named for the look-up");
+  std::string where = db::quote_ident(core::Trim(column)) + " = ? AND ";
+  db::Params params{db::Value(value)};
+  if (!extension.empty()) {
+    where += "UPPER(TRIM(\"EXT\")) = ?";
+    params.emplace_back(core::UpperAscii(core::Trim(extension)));
+  } else {
+    where += "\"DRGTYPE\" = ?";
+    params.emplace_back(drawing_type);
+  }
+  return first_entry(server, "MAIN", where, params);
+}
+
+Result<std::string> FindSubDocEntry(core::Server& server, const std::string& sub_id) {
+  const std::string id = core::Trim(sub_id);
+  if (id.empty()) return std::string();
+  auto ext = submission_sheet_extension(server.store.templates.SUBTEMPLATE);
+  if (!ext) return ext.error();
+  auto e = first_entry(server, "MAIN", "\"DWGNO\" = ? AND UPPER(TRIM(\"EXT\")) = ?",
+                       {db::Value(submission_doc_number(id)), db::Value(core::UpperAscii(*ext))});
+  if (!e) return e.error();
+  return e->DRGTYPE;
+}
+
+}  // namespace vexra::intake

@@ -1,0 +1,149 @@
+// Submission look-ups on both engines: tags are matched literally and in a defined order,
+// the spreadsheet document is found by its number.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "core/table_access.h"
+#include "track_rows.h"
+#include "intake/lookups.h"
+#include "platform/db/sql.h"
+#include "platform/sheet/xlsx_builder.h"
+#include "support/server_fixture.h"
+
+namespace vexra::intake {
+namespace {
+
+namespace db = platform::db;
+
+class Lookups : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) {
+      pg_.emplace(testing::PgDatabase::create());
+      if (!*pg_) GTEST_SKIP() << "PostgreSQL not configured";
+    }
+    f.make_site(pg_ && *pg_ ? &**pg_ : nullptr);
+    f.server.store.general.DvSubIDField = "DVUSER1";
+  }
+
+  void insert(const std::string& key, const std::string& table, const testing::RowFields& fields) {
+    testing::insert_row(f.server, key, table, fields);
+  }
+  void submission(const std::string& sub_id, const std::string& subject, db::DateTime when) {
+    insert("VEXRADB", "SUBMISSIONLOG", {{"SubID", sub_id}, {"MailSubject", subject}, {"MailDate", when}});
+  }
+  void document(const std::string& dwgno, const std::string& sheet, const std::string& ext,
+                const std::string& sub_id, const std::string& drgtype = "") {
+    insert("KRVDB", "NEWMAIN",
+           {{"DWGNO", dwgno}, {"SHEETNO", sheet}, {"EXT", ext}, {"DVUSER1", sub_id}, {"DRGTYPE", drgtype},
+            {"DBSOURCE", "MAIN"}});
+  }
+  std::string sub_id_of(const std::string& tag) {
+    auto r = FindSubIDfromGUID(f.server, tag);
+    EXPECT_TRUE(r.ok()) << r.error().message;
+    return r.value_or("?");
+  }
+
+  std::optional<std::optional<testing::PgDatabase>> pg_;
+  testing::ServerFixture f;
+};
+
+TEST_P(Lookups, TagIsMatchedLiterallyAndTheLatestSubmissionWins) {
+  submission("SUB9", "{A'B}", {2024, 1, 1, 9, 0, 0});
+  submission("SUB10", "{A'B}", {2024, 1, 1, 9, 0, 0});  // same time: the higher number wins
+  submission("SUB3", "{A'B}", {2023, 1, 1, 9, 0, 0});
+  submission("SUB4", "{50%X}", {2024, 1, 1, 9, 0, 0});
+  submission("SUB5", "{AB_C}", {2024, 1, 1, 9, 0, 0});
+  submission("SUB6", "{LOWER}", {2024, 1, 1, 9, 0, 0});
+
+  struct Case {
+    const char* tag;
+    const char* sub_id;
+  } cases[] = {
+      {"{A'B}", "SUB10"},
+      {"{50%X}", "SUB4"},
+      {"{50%", "SUB4"},     // contained in the logged subject
+      {"{5%X}", ""},        // "%" is no wildcard
+      {"{AB_C}", "SUB5"},
+      {"{ABXC}", ""},       // "_" is no wildcard
+      {"{lower}", "SUB6"},  // case does not matter on either engine
+      {"{NONE}", ""},
+      {"", ""},             // a blank tag would otherwise match everything
+      {"'; DROP TABLE SUBMISSIONLOG; --", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sub_id_of(c.tag), c.sub_id) << c.tag;
+  EXPECT_EQ(sub_id_of("{A'B}"), "SUB10");  // the table is still there
+}
+
+TEST_P(Lookups, SpreadsheetIsFoundByItsNumberNotByItsExtension) {
+  // An attachment of the same extension filed with the submission, listed first by number.
+  document("A-100", "1", ".xlsx", "SUB7");
+  document("SUB7/A", "1", ".xlsx", "SUB7", "DVSubmission");
+  store::SubmissionRecord rec;
+  rec.SubID = "SUB7";
+  auto e = FindDVEntry(f.server, rec);
+  ASSERT_TRUE(e.ok()) << e.error().message;
+  EXPECT_EQ(e->DWGNO, "SUB7/A");
+  EXPECT_EQ(e->SHEETNO, "1");
+  EXPECT_EQ(e->DBSOURCE, "MAIN");
+
+  for (const char* id : {"SUB8", "", "SUB7'"}) {
+    rec.SubID = id;
+    auto none = FindDVEntry(f.server, rec);
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(none->found()) << id;
+    EXPECT_TRUE(none->SHEETNO.empty() && none->DBSOURCE.empty());
+  }
+}
+
+TEST_P(Lookups, EntryByFieldTakesExtensionOrDrawingType) {
+  document("P-2", "1", ".xml", "SUB7", "DVPlanningPortalProposal1_1");
+  document("P-1", "1", ".pdf", "SUB7", "DVPlanningPortalProposal1_1");
+  document("SUB7/A", "1", ".XLSX", "SUB7", "DVSubmission");
+
+  auto by_type = FindDocEntryByField(f.server, "SUB7", "DVUSER1", "DVPlanningPortalProposal1_1", "");
+  ASSERT_TRUE(by_type.ok()) << by_type.error().message;
+  EXPECT_EQ(by_type->DWGNO, "P-1");  // first by number
+  EXPECT_EQ(by_type->EXT, ".pdf");
+
+  auto by_ext = FindDocEntryByField(f.server, "SUB7", "DVUSER1", "ignored", ".xlsx");
+  ASSERT_TRUE(by_ext.ok());
+  EXPECT_EQ(by_ext->DWGNO, "SUB7/A");
+  EXPECT_EQ(by_ext->DRGTYPE, "DVSubmission");
+
+  auto none = FindDocEntryByField(f.server, "SUB8", "DVUSER1", "", ".xlsx");
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none->found());
+  EXPECT_TRUE(none->EXT.empty() && none->DRGTYPE.empty());
+
+  auto bad = FindDocEntryByField(f.server, "SUB7", "NOSUCHCOLUMN", "", ".xlsx");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().code, Errc::missing_column);
+}
+
+TEST_P(Lookups, SubDocEntryUsesTheTemplatesRealExtension) {
+  auto tpl = f.dir / "tpl";
+  std::filesystem::create_directories(tpl);
+  platform::sheet::BuilderBook book;
+  book.sheets = {{"Form", ""}};
+  ASSERT_TRUE(platform::sheet::write_xlsx(tpl / "SUBFORM.XLS", book).ok());
+  auto& t = f.server.store.templates.SUBTEMPLATE;
+  t.Path = (tpl / "").string();
+  t.FileName = "SUBFORM.XLS";
+  t.TemplateFormat = ".XLS";  // the file is OOXML whatever its name says
+
+  document("SUB7/A", "1", ".xls", "SUB7", "OldSheet");
+  EXPECT_EQ(FindSubDocEntry(f.server, "SUB7").value_or("?"), "");
+  document("SUB8/A", "1", ".xlsx", "SUB8", "DVBuildingControl");
+  EXPECT_EQ(FindSubDocEntry(f.server, "SUB8").value_or("?"), "DVBuildingControl");
+
+  t.FileName = "";
+  EXPECT_FALSE(FindSubDocEntry(f.server, "SUB8").ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Lookups, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "PostgreSQL" : "SQLite"; });
+
+}  // namespace
+}  // namespace vexra::intake
