@@ -92,8 +92,13 @@ class RoadSite : public ::testing::TestWithParam<Stack> {
     insert("VEXRA", "GENERALSETTINGS", {{"TEMPDIR", (f_.dir / "temp").string()}, {"SendReceipts", true},
                                         {"ReceiptText", "Your submission [SUBID] has been received."},
                                         {"DvSubIDField", "DVUSER1"}, {"VEXRASUBTABLE", "SUBDETAILS"}});
-    exec("VEXRA", "GENERALSETTINGS",
-         "CREATE TABLE SUBDETAILS (SUBID VARCHAR(50), APPNAME VARCHAR(5), LOC_POSTCODE VARCHAR(20))");
+    {
+      auto t = core::OpenDBTable(f_.server, "SUBDETAILS", "VEXRA");
+      ASSERT_TRUE(t.ok());
+      auto made = t->conn().execute("CREATE TABLE " + t->quoted() +
+                                    " (\"SUBID\" VARCHAR(50), \"APPNAME\" VARCHAR(5), \"LOC_POSTCODE\" VARCHAR(20))");
+      ASSERT_TRUE(made.ok()) << made.error().message;
+    }
     int n = 0;
     for (auto [name, sys, app] : std::vector<std::array<const char*, 3>>{{"ApplicantName", "APPNAME", "APPNAME"},
                                                                          {"ApplicantEmail", "APPEMAIL", ""},
@@ -229,6 +234,9 @@ class RoadSite : public ::testing::TestWithParam<Stack> {
   std::unique_ptr<platform::mailbox::Store> store_;
   std::filesystem::path storage_;
   std::filesystem::path maildir_;
+  // The applicant's address, unique to the test, so that its mails can be told apart in a
+  // shared SMTP sink.
+  std::string applicant_ = "jo." + f_.dir.path().filename().string() + "@example.org";
 };
 
 }  // namespace vexra::testing

@@ -38,13 +38,13 @@ class RoadTest : public testing::RoadSite {
     return rows("MAIN", "NEWMAIN", "\"DVUSER1\" = ? ORDER BY \"DWGNO\"", {sub_id});
   }
   std::string sublog(const std::string& sub_id, const std::string& column) {
-    auto r = rows("VEXRA", "SUBMISSIONLOG", "\"SubID\" = ?", {sub_id});
+    auto r = rows("VEXRA", "SUBMISSIONLOG", "\"SUBID\" = ?", {sub_id});
     return r.size() == 1 ? r[0].text(column) : "(no row)";
   }
 };
 
 TEST_P(RoadTest, CompleteSubmissionIsFiledRegisteredLoggedAndReceipted) {
-  deliver(esubmission_raw("{ab12} Extension at 1 High Street", testing::complete_parts("{ab12}")));
+  deliver(esubmission_raw("{ab12} Extension at 1 High Street", testing::complete_parts("{ab12}", "AB1 2CD", applicant_)));
   check();
 
   EXPECT_EQ(count_in("INBOX"), 0u);
@@ -80,21 +80,21 @@ TEST_P(RoadTest, CompleteSubmissionIsFiledRegisteredLoggedAndReceipted) {
   auto entries = docreg::LoadDocEntries(f_.server, sheet.ACTIVEWFID, entries_key);
   ASSERT_TRUE(entries.ok());
   ASSERT_FALSE(entries->empty());
-  EXPECT_EQ((*entries)[0].Comment, "Electronic Submission by [Jo Bloggs] {SMTP:jo@example.org}");
+  EXPECT_EQ((*entries)[0].Comment, "Electronic Submission by [Jo Bloggs] {SMTP:" + applicant_ + "}");
 
   EXPECT_EQ(sublog("SUB1", "LGPREF"), "{AB12}");
   EXPECT_EQ(sublog("SUB1", "ReceiptRef"), "REC1");  // the receipt's reference reaches the row
   EXPECT_EQ(sublog("SUB1", "NUMDOCS"), "3");
-  EXPECT_EQ(rows("VEXRA", "ATTACHLOG", "\"SubId\" = ? AND \"PROJECT\" = ?", {"SUB1", "P1"}).size(), 3u);
+  EXPECT_EQ(rows("VEXRA", "ATTACHLOG", "\"SUBID\" = ? AND \"PROJECT\" = ?", {"SUB1", "P1"}).size(), 3u);
 
   auto table = rows("VEXRA", "SUBDETAILS");
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(table[0].text("APPNAME"), "Jo Bl");  // cut to the column, and logged
   EXPECT_EQ(table[0].text("LOC_POSTCODE"), "AB1 2CD");
 
-  auto receipts = sent_containing("SUB1");
+  auto receipts = sent_containing(applicant_);
   ASSERT_EQ(receipts.size(), 1u);
-  EXPECT_NE(receipts[0].find("jo@example.org"), std::string::npos);
+  EXPECT_NE(receipts[0].find("SUB1"), std::string::npos);
 
   const std::string daily = f_.daily_log();
   for (const char* line : {":Subject= {AB12}", "SUB1:Building Spreadsheet", "SUB1:Docvane Excel Entry Success SUB1/A",
@@ -133,8 +133,8 @@ TEST_P(RoadTest, InvalidSubmissionsAreFiledAsFailuresWithoutReceipts) {
     const char* what;
     std::vector<MailPart> parts;
   } cases[] = {
-      {"no attachment list", without(testing::complete_parts("{C1}"), ".INV")},
-      {"unknown project", testing::complete_parts("{C1}", "ZZ9 9ZZ")},
+      {"no attachment list", without(testing::complete_parts("{C1}", "AB1 2CD", applicant_), ".INV")},
+      {"unknown project", testing::complete_parts("{C1}", "ZZ9 9ZZ", applicant_)},
       {"unreadable form file", {{"{C1}.XML", "<Form><Details>"}, {"PLAN1.PDF", "x"}}},
   };
   int n = 0;
@@ -148,7 +148,7 @@ TEST_P(RoadTest, InvalidSubmissionsAreFiledAsFailuresWithoutReceipts) {
     EXPECT_TRUE(register_rows(sub_id).empty()) << c.what;
     EXPECT_FALSE(rows("VEXRA", "ERRORLOG", "\"SUBID\" = ?", {sub_id}).empty()) << c.what;
   }
-  EXPECT_TRUE(sent_containing("Receipt").empty());
+  EXPECT_TRUE(sent_containing(applicant_).empty());
   EXPECT_TRUE(rows("VEXRA", "RECLOG").empty());
 
   deliver(esubmission_raw("{C1}", testing::complete_parts("{C1}")));
