@@ -201,6 +201,7 @@ class RoadSite : public ::testing::TestWithParam<Stack> {
   platform::db::Rows rows(const std::string& key, const std::string& table, const std::string& where = "",
                           const platform::db::Params& params = {}) {
     auto t = core::OpenDBTable(f_.server, table, key);
+    EXPECT_TRUE(t.ok()) << table << ": " << (t.ok() ? "" : t.error().message);
     if (!t) return {};
     auto r = t->conn().query("SELECT * FROM " + t->quoted() + (where.empty() ? "" : " WHERE " + where), params);
     EXPECT_TRUE(r.ok()) << table << ": " << (r.ok() ? "" : r.error().message);

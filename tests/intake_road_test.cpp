@@ -2,6 +2,8 @@
 // Maildir over SQLite, and on dovecot IMAP with the SMTP sink over PostgreSQL.
 #include <gtest/gtest.h>
 
+#include "core/databases.h"
+#include "core/startup.h"
 #include "docreg/register_read.h"
 #include "docreg/workflow_tables.h"
 #include "intake/submissions.h"
@@ -49,6 +51,7 @@ TEST_P(RoadTest, CompleteSubmissionIsFiledRegisteredLoggedAndReceipted) {
 
   EXPECT_EQ(count_in("INBOX"), 0u);
   EXPECT_EQ(count_in(kSuccessFolder), 1u);
+  for (const auto& e : f_.server.store.SubFieldMap) EXPECT_EQ(e.Value, "") << e.FieldName;  // nothing left for the next mail
 
   auto docs = register_rows("SUB1");
   ASSERT_EQ(docs.size(), 4u);
@@ -109,6 +112,26 @@ TEST_P(RoadTest, CompleteSubmissionIsFiledRegisteredLoggedAndReceipted) {
   EXPECT_EQ(count_in("INBOX"), 1u);
   EXPECT_EQ(sublog("SUB2", "SubID"), "(no row)");
   EXPECT_TRUE(logged("{AB12} exists as sub SUB1"));
+}
+
+// The scheduled job as the command line starts it: every setting from the installation.
+TEST_P(RoadTest, ScheduledCheckSubsRunFilesTheSubmissions) {
+  testing::write_file(f_.local() / "MAILCLIENT.INI", "[FILEMESSAGES]=TRUE\n[UNIQUEGUID]=TRUE\n[LOGFILES]=TRUE\n");
+  deliver(esubmission_raw("{R1}", testing::complete_parts("{R1}", "AB1 2CD", applicant_)));
+  deliver(esubmission_raw("{R2}", testing::form_parts("{R2}")));
+  store_->logoff();
+  f_.server.run.command_line = "[START=CHECKSUBS] [END=AUTO]";
+  EXPECT_EQ(core::Main(f_.server), core::kExitOk);
+  // The run closed every database on its way out.
+  ASSERT_TRUE(core::OpenDatabases(f_.server).ok());
+  ASSERT_TRUE(core::InitVexra(f_.server).ok());
+
+  EXPECT_EQ(count_in("INBOX"), 0u);
+  EXPECT_EQ(count_in(kSuccessFolder), 2u);
+  EXPECT_EQ(rows("MAIN", "NEWMAIN", "\"DWGNO\" IN (?, ?)", {"SUB1/A", "SUB2/A"}).size(), 2u);
+  EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG").size(), 2u);
+  EXPECT_EQ(sent_containing(applicant_).size(), 1u);
+  EXPECT_NE(f_.daily_log().find("Docvane Excel Entry Success"), std::string::npos);
 }
 
 TEST_P(RoadTest, FormFileSubmissionTakesItsTypeFromTheForm) {
