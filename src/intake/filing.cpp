@@ -91,20 +91,19 @@ bool is_plain_extension(const std::string& ext) {
   return true;
 }
 
-namespace {
-
-db::DateTime today(const core::Server& server) {
+db::DateTime today_date(const core::Server& server) {
   db::DateTime d = docreg::LocalDateTime(server.now());
   d.hour = d.minute = d.second = 0;
   return d;
 }
 
-// The extension of a file's name, dot included ("" without one).
 std::string extension_of(const std::string& path) {
   const std::string name = fs::path(path).filename().string();
   const std::size_t dot = name.rfind('.');
   return dot == std::string::npos ? "" : name.substr(dot);
 }
+
+namespace {
 
 // Copies a file into storage; a file already there is never replaced.
 Status store_copy(core::Server& server, const fs::path& from, const fs::path& to) {
@@ -126,40 +125,37 @@ void set_id_field(core::Server& server, DocumentRecord& doc, const std::string& 
 
 }  // namespace
 
-Status SubcreateXLSubDoc(core::Server& server, IntakeContext& ctx, const std::string& sub_id, DocumentRecord& doc,
-                         const store::SubmissionRecord& sub, const AttachmentRecords& attachments,
-                         const std::string& project, const std::string& storage_path, bool form_file) {
+std::string plain_or_none(Services& log, const std::string& sub_id, const std::string& ext) {
+  if (ext.empty() || is_plain_extension(ext)) return ext;
+  log.error_line("subRegisterAttachMents:" + sub_id + " the extension " + ext + " is no plain extension; stored without");
+  return "";
+}
+
+Status file_sheet_document(core::Server& server, IntakeContext& ctx, const std::string& sub_id, DocumentRecord& doc,
+                           const store::SubmissionRecord& sub, const SheetBlank& blank, const std::string& project,
+                           const std::string& storage_path, const SheetFiling& kind) {
   Services& log = ctx.services;
   auto stop = [&](const Error& e) -> Status {
-    log.error_line("SubcreateXLSubDoc:" + sub_id + " " + e.message);
+    log.error_line(std::string(kind.where) + ":" + sub_id + " " + e.message);
     return e;
   };
-  log.status(sub_id + ":Building Spreadsheet");
-  auto blank = CreateXLBlank(ctx, sub, form_file);
-  if (!blank) return stop(blank.error());
-  (void)subFillXLSubDoc(ctx, blank->path, attachments, sub_id);  // logs its own failure; the blank is filed
-
-  if (core::Trim(doc.TITLE).empty()) doc.TITLE = sub_id + " Submission from:" + sub.MailFrom;
   if (!ctx.settings.VEXRASUBTABLE.empty()) {
     (void)SaveSubTable(server, log, ctx.settings.VEXRASUBTABLE, sub_id, ctx.sub_fields);  // logs its own
   }
-  const std::string ext = blank->extension;
-  if (!is_plain_extension(ext)) return stop(Error(Errc::invalid_argument, "the template's extension " + ext + " is no plain extension"));
-
+  const std::string ext = blank.extension;
+  if (!is_plain_extension(ext)) {
+    return stop(Error(Errc::invalid_argument, "the template's extension " + ext + " is no plain extension"));
+  }
   doc.PROJECT = project;
-  doc.DWGNO = sub_id + "/A";
+  doc.DWGNO = kind.dwgno;
   doc.SHEETNO = "01";
   doc.REVDESCRIPTION = "A";
   doc.ISSUE = "REGISTERED";
-  doc.DATE = today(server);
+  doc.DATE = today_date(server);
   doc.ISSDATE = db::DateTime{};
   doc.EXT = ext;
   doc.APP = GetAppForExtension(server, to_upper(ext));
-  if (form_file) {
-    doc.DRGTYPE = form_root_base_name(ctx.state).substr(0, 30);
-  } else {
-    doc.DRGTYPE = "Full Plan Submission";
-  }
+  doc.DRGTYPE = kind.drgtype;
   if (core::CleanStr(doc.DRAWNBY).empty()) {
     doc.DRAWNBY = "[REMOTE]";
     doc.TMPOS = sub.MailAddress;
@@ -173,17 +169,21 @@ Status SubcreateXLSubDoc(core::Server& server, IntakeContext& ctx, const std::st
   doc.FILEDESC = (fs::path(storage_path) / *name).string();
   doc.DRGNO = *name;
   const fs::path destination = doc.FILEDESC + ext;
-  log.status(sub_id + " About to move spreadsheet from " + blank->path.string() + " to " + destination.string());
-  if (auto copied = store_copy(server, blank->path, destination); !copied.ok()) {
+  if (kind.planning) {
+    log.status(sub_id + ":Creating Entries in Docvane");
+  } else {
+    log.status(sub_id + " About to move spreadsheet from " + blank.path.string() + " to " + destination.string());
+  }
+  if (auto copied = store_copy(server, blank.path, destination); !copied.ok()) {
     log.status("An error occurred moving spreadsheet");
     return stop(copied.error());
   }
   if (ctx.settings.AutoTempDelete) {
     std::error_code ec;
-    fs::remove(blank->path, ec);
+    fs::remove(blank.path, ec);
   }
-  log.status(sub_id + ":Creating Entries in Docvane");
-  if (doc.DSIZE.empty()) doc.DSIZE = "TEMPLATE";
+  if (!kind.planning) log.status(sub_id + ":Creating Entries in Docvane");
+  if (doc.DSIZE.empty()) doc.DSIZE = kind.planning ? "UNKNOWN" : "TEMPLATE";
 
   // The sender lent to TMPOS and FullFileName is for the workflow comment only.
   const std::string lent_tmpos = doc.TMPOS, lent_name = doc.FullFileName;
@@ -204,23 +204,25 @@ Status SubcreateXLSubDoc(core::Server& server, IntakeContext& ctx, const std::st
   std::string read_key = doc.DBSOURCE;
   auto found = docreg::ReadRdb(server, doc.DWGNO, doc.SHEETNO, read_key, check);
   if (!found || !*found) {
-    log.error_row("REGISTRATION", sub_id + "Creation of Docvane record for XLSS Failed", "", "IGNORED");
+    log.error_row("REGISTRATION",
+                  sub_id + (kind.planning ? "Creation of Docvane record for XLS Failed"
+                                          : "Creation of Docvane record for XLSS Failed"),
+                  "", "IGNORED");
   }
   if (auto st = docreg::CreateFolder(server, doc.DWGNO, doc.SHEETNO, doc.PROJECT, "MAIN"); !st.ok()) {
-    log.error_line("SubcreateXLSubDoc:" + st.error().message);
+    log.error_line(std::string(kind.where) + ":" + st.error().message);
   }
   log.status(sub_id + ":Assigning workflow");
   DocumentRecord signed_doc = doc;
   signed_doc.TMPOS = lent_tmpos;
   signed_doc.FullFileName = lent_name;
   auto started = docreg::StartDocWorkflow(server, signed_doc, "", sub_id);
-  if (!started) log.error_line("SubcreateXLSubDoc:" + started.error().message);
+  if (!started) log.error_line(std::string(kind.where) + ":" + started.error().message);
 
   number.clear();
   sheet.clear();
   note.clear();
-  // The workflow start may have given the document its instance; read it back before the
-  // rewrite so that the rewrite keeps it.
+  // Keep the workflow instance the start gave the document in the rewrite.
   DocumentRecord current;
   read_key = doc.DBSOURCE;
   if (auto again = docreg::ReadRdb(server, doc.DWGNO, doc.SHEETNO, read_key, current); again && *again) {
@@ -228,6 +230,67 @@ Status SubcreateXLSubDoc(core::Server& server, IntakeContext& ctx, const std::st
   }
   (void)docreg::fnSaveDoc(server, number, sheet, "OLD", key, doc, note);
   return ok_status();
+}
+
+Status SubcreateXLSubDoc(core::Server& server, IntakeContext& ctx, const std::string& sub_id, DocumentRecord& doc,
+                         const store::SubmissionRecord& sub, const AttachmentRecords& attachments,
+                         const std::string& project, const std::string& storage_path, bool form_file) {
+  ctx.services.status(sub_id + ":Building Spreadsheet");
+  auto blank = CreateXLBlank(ctx, sub, form_file);
+  if (!blank) {
+    ctx.services.error_line("SubcreateXLSubDoc:" + sub_id + " " + blank.error().message);
+    return blank.error();
+  }
+  (void)subFillXLSubDoc(ctx, blank->path, attachments, sub_id);  // logs its own failure; the blank is filed
+  if (core::Trim(doc.TITLE).empty()) doc.TITLE = sub_id + " Submission from:" + sub.MailFrom;
+  SheetFiling kind;
+  kind.where = "SubcreateXLSubDoc";
+  kind.dwgno = sub_id + "/A";
+  kind.drgtype = form_file ? form_root_base_name(ctx.state).substr(0, 30) : "Full Plan Submission";
+  return file_sheet_document(server, ctx, sub_id, doc, sub, *blank, project, storage_path, kind);
+}
+
+DocumentFiled file_document(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+                            const std::string& bc_id, DocumentRecord& doc, const std::string& source,
+                            const std::string& ext, const std::string& storage_path, const std::string& app_default,
+                            const char* where) {
+  Services& log = ctx.services;
+  auto fail = [&](const std::string& why) {
+    log.error_line(std::string(where) + ":" + sub_id + " " + doc.DWGNO + " " + why);
+    return DocumentFiled::failed;
+  };
+  log.status(sub_id + ":About to set ID values");
+  set_id_field(server, doc, ctx.settings.DvSubIDField, sub_id);
+  set_id_field(server, doc, ctx.settings.DvBcIDField, bc_id);
+  doc.APP = GetAppForExtension(server, doc.EXT);
+  if (doc.APP.empty()) doc.APP = app_default;
+  if (doc.DBSOURCE.empty()) doc.DBSOURCE = "MAIN";
+  log.status(sub_id + ":About to set new filename");
+  auto name = docreg::MakeFileNo("", doc.DWGNO, doc.SHEETNO, doc.REVDESCRIPTION);
+  if (!name) return fail(name.error().message);
+  doc.DRGNO = *name;
+  const fs::path destination = (fs::path(storage_path) / *name).string() + ext;
+  log.status(sub_id + ":About to copy file to new location");
+  std::error_code ec;
+  if (!fs::is_regular_file(source, ec)) {
+    log.status(source + " attachment is not in place");
+    log.error_row("ATTACHMENT", source + " attachment is not in place", sub_id, "Not filed");
+    return DocumentFiled::missing;
+  }
+  if (auto copied = store_copy(server, source, destination); !copied.ok()) return fail(copied.error().message);
+  doc.FILEDESC = (fs::path(storage_path) / *name).string();
+  if (doc.DSIZE.empty()) doc.DSIZE = "UNKNOWN";
+  log.status(sub_id + ":About to Create Docvane Record");
+  std::string number, sheet_no, key = "MAIN", note;
+  const bool saved = docreg::fnSaveDoc(server, number, sheet_no, "NEW", key, doc, note);
+  if (!note.empty()) log.status(sub_id + note);
+  if (!saved) {
+    log.status(sub_id + ":Docvane Attachment Entry Failure " + doc.DWGNO);
+    fs::remove(destination, ec);  // stored by this call; no row of ours points at it
+    return fail("the register refused it");
+  }
+  log.status(sub_id + ":Docvane Attachment Entry Success " + doc.DWGNO);
+  return DocumentFiled::filed;
 }
 
 AttachmentFiling subRegisterAttachMents(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
@@ -255,62 +318,26 @@ AttachmentFiling subRegisterAttachMents(core::Server& server, IntakeContext& ctx
       out.without_number.push_back(i);
       continue;
     }
-    auto fail = [&](const std::string& why) {
-      log.error_line("subRegisterAttachMents:" + sub_id + " attachment " + std::to_string(i) + " " + why);
-      out.failed.push_back(i);
-    };
-    std::string ext = extension_of(att.AttachPath);
-    if (!ext.empty() && !is_plain_extension(ext)) {
-      log.error_line("subRegisterAttachMents:" + sub_id + " the extension " + ext + " is no plain extension; stored without");
-      ext.clear();
-    }
+    std::string ext = plain_or_none(log, sub_id, extension_of(att.AttachPath));
     doc.DWGNO = core::Trim(doc.DWGNO) + "/" + to_upper(core::Trim(doc.REVDESCRIPTION));
     doc.ISSUE = "ISSUED";
-    doc.DATE = today(server);
-    doc.ISSDATE = today(server);
+    doc.DATE = today_date(server);
+    doc.ISSDATE = today_date(server);
     doc.ISSUEBY = "[REMOTE USER]";
     doc.EXT = to_upper(ext);
     doc.SEEDFILE = att.AttachPath;
     doc.ONLINE = "ONLINE";
     doc.USE = "NO";
-    if (doc.DBSOURCE.empty()) doc.DBSOURCE = "MAIN";
-    log.status(sub_id + ":About to set ID values");
-    set_id_field(server, doc, ctx.settings.DvSubIDField, sub_id);
-    set_id_field(server, doc, ctx.settings.DvBcIDField, bc_id);
-    doc.APP = GetAppForExtension(server, doc.EXT);
-    log.status(sub_id + ":About to set new filename");
-    auto name = docreg::MakeFileNo("", doc.DWGNO, doc.SHEETNO, doc.REVDESCRIPTION);
-    if (!name) {
-      fail(name.error().message);
-      continue;
-    }
-    doc.DRGNO = *name;
-    const fs::path destination = (fs::path(storage_path) / *name).string() + ext;
-    log.status(sub_id + ":About to copy file to new location");
-    std::error_code ec;
-    if (!fs::is_regular_file(att.AttachPath, ec)) {
-      log.status(att.AttachPath + " attachment is not in place");
-      log.error_row("ATTACHMENT", att.AttachPath + " attachment is not in place", sub_id, "Not filed");
+    const DocumentFiled filed =
+        file_document(server, ctx, sub_id, bc_id, doc, att.AttachPath, ext, storage_path, "", "subRegisterAttachMents");
+    if (filed == DocumentFiled::missing) {
       out.missing.push_back(i);
       continue;
     }
-    if (auto copied = store_copy(server, att.AttachPath, destination); !copied.ok()) {
-      fail(copied.error().message);
+    if (filed == DocumentFiled::failed) {
+      out.failed.push_back(i);
       continue;
     }
-    doc.FILEDESC = (fs::path(storage_path) / *name).string();
-    if (doc.DSIZE.empty()) doc.DSIZE = "UNKNOWN";
-    log.status(sub_id + ":About to Create Docvane Record");
-    std::string number, sheet_no, key = "MAIN", note;
-    const bool saved = docreg::fnSaveDoc(server, number, sheet_no, "NEW", key, doc, note);
-    if (!note.empty()) log.status(sub_id + note);
-    if (!saved) {
-      log.status(sub_id + ":Docvane Attachment Entry Failure " + doc.DWGNO);
-      fs::remove(destination, ec);  // stored by this call; no row of ours points at it
-      fail("the register refused " + doc.DWGNO);
-      continue;
-    }
-    log.status(sub_id + ":Docvane Attachment Entry Success " + doc.DWGNO);
     if (auto st = docreg::Addtofold(server, sheet.DWGNO, sheet.SHEETNO, "MAIN", doc.DWGNO, doc.SHEETNO, "MAIN");
         !st.ok()) {
       log.error_line("subRegisterAttachMents:" + st.error().message);

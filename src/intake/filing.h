@@ -14,6 +14,7 @@
 #include "docreg/document_record.h"
 #include "intake/attachment_record.h"
 #include "intake/services.h"
+#include "intake/submission_sheet.h"
 #include "platform/result.h"
 #include "store/doc_defaults.h"
 #include "store/submission_log.h"
@@ -34,6 +35,43 @@ std::string GetAppForExtension(core::Server& server, const std::string& extensio
 
 // An extension fit for a storage name: "." followed by 1 to 10 ASCII letters or digits.
 bool is_plain_extension(const std::string& extension);
+
+// Today's date without a time part, on the server's clock.
+platform::db::DateTime today_date(const core::Server& server);
+
+// The extension of a path's file name, dot included ("" without one).
+std::string extension_of(const std::string& path);
+
+// The extension when it is plain (or empty); else "" and an error line: the file is then
+// stored without one.
+std::string plain_or_none(Services& log, const std::string& sub_id, const std::string& ext);
+
+// How one road files its spreadsheet document.
+struct SheetFiling {
+  const char* where = "";     // the procedure named in error lines
+  std::string dwgno;          // the document number
+  std::string drgtype;        // the document type
+  bool planning = false;      // the Planning Portal's order of lines, defaults and texts
+};
+
+// The steps both roads share once the workbook is filled: submission-table row, register
+// fields, storage copy (never over an existing file), "NEW" save, read-back check, folder,
+// workflow (the sender lent to TMPOS and FullFileName for its comment), "OLD" save. A failed
+// copy or refused save stops it.
+Status file_sheet_document(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+                           docreg::DocumentRecord& doc, const store::SubmissionRecord& sub, const SheetBlank& blank,
+                           const std::string& project, const std::string& storage_path, const SheetFiling& kind);
+
+enum class DocumentFiled { filed, missing, failed };
+
+// One attachment document whose own fields are set: ID fields, application (app_default
+// when none is registered), storage name, copy of `source` into storage as the storage name
+// and `ext`, "NEW" save. A missing source is reported (error row) and nothing is written; a
+// failed copy or refused save leaves nothing of this call behind.
+DocumentFiled file_document(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+                            const std::string& bc_id, docreg::DocumentRecord& doc, const std::string& source,
+                            const std::string& ext, const std::string& storage_path, const std::string& app_default,
+                            const char* where);
 
 // Files the e-submission's spreadsheet into `doc` (the caller's copy of the defaults, with
 // what the detail file set): blank from the template, filled, the submission-table row
