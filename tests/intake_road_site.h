@@ -19,6 +19,7 @@
 #include "core/table_access.h"
 #include "docreg/workflow_tables.h"
 #include "fixtures/esubmission_mail.h"
+#include "mail/send_session.h"
 #include "platform/db/sql.h"
 #include "platform/mailbox/account.h"
 #include "platform/mailbox/maildir.h"
@@ -157,6 +158,21 @@ class RoadSite : public ::testing::TestWithParam<Stack> {
     ASSERT_TRUE(st.ok()) << st.error().message;
   }
 
+  // Hands every Inbox mail to a road itself, also those the check would not call it for.
+  template <class Road>
+  void road_on_inbox(Road road) {
+    auto session = mail::MailSession::logon(f_.server, "Submissions", password_, mail::MailSession::Use::with_store);
+    ASSERT_TRUE(session.ok()) << session.error().message;
+    auto ids = session->store()->inbox_snapshot();
+    ASSERT_TRUE(ids.ok());
+    for (const auto& id : *ids) {
+      auto m = session->store()->fetch(id);
+      ASSERT_TRUE(m.ok());
+      road(f_.server, *session, *m, "Submissions", true);
+    }
+    session->logoff();
+  }
+
   void deliver(const std::string& raw) { ASSERT_TRUE(store_->append("INBOX", raw).ok()); }
 
   // The messages of a folder ("INBOX" or one under the root), read from the Maildir on disk.
@@ -174,11 +190,14 @@ class RoadSite : public ::testing::TestWithParam<Stack> {
   }
   std::size_t count_in(const std::string& folder) { return mails_in(folder).size(); }
 
+  // One statement on a table of a key; "{T}" stands for the table's name.
   void exec(const std::string& key, const std::string& table, const std::string& sql,
             const platform::db::Params& params = {}) {
     auto t = core::OpenDBTable(f_.server, table, key);
     ASSERT_TRUE(t.ok()) << t.error().message;
-    auto r = t->conn().execute(sql, params);
+    std::string text = sql;
+    if (auto p = text.find("{T}"); p != std::string::npos) text.replace(p, 3, t->quoted());
+    auto r = t->conn().execute(text, params);
     ASSERT_TRUE(r.ok()) << sql << ": " << r.error().message;
   }
 

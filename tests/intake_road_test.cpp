@@ -22,20 +22,6 @@ class RoadTest : public testing::RoadSite {
  protected:
   void check() { mail::subCheckMailBox(f_.server, "SUBMISSION"); }
 
-  // Hands every Inbox mail to the road itself, also those the check would not call it for.
-  void road_on_inbox() {
-    auto session = mail::MailSession::logon(f_.server, "Submissions", password_, mail::MailSession::Use::with_store);
-    ASSERT_TRUE(session.ok()) << session.error().message;
-    auto ids = session->store()->inbox_snapshot();
-    ASSERT_TRUE(ids.ok());
-    for (const auto& id : *ids) {
-      auto m = session->store()->fetch(id);
-      ASSERT_TRUE(m.ok());
-      subActionSubmissions(f_.server, *session, *m, "Submissions", true);
-    }
-    session->logoff();
-  }
-
   platform::db::Rows register_rows(const std::string& sub_id) {
     return rows("MAIN", "NEWMAIN", "\"DVUSER1\" = ? ORDER BY \"DWGNO\"", {sub_id});
   }
@@ -164,7 +150,7 @@ TEST_P(RoadTest, InvalidSubmissionsAreFiledAsFailuresWithoutReceipts) {
   for (const auto& c : cases) {
     const std::string sub_id = "SUB" + std::to_string(++n);
     deliver(esubmission_raw("{C1}", c.parts));
-    road_on_inbox();  // the check itself would leave a mail without its list alone
+    road_on_inbox(subActionSubmissions);  // the check itself would leave a mail without its list alone
     EXPECT_EQ(count_in(kFailureFolder), static_cast<std::size_t>(n)) << c.what;
     EXPECT_EQ(count_in("INBOX"), 0u) << c.what;
     EXPECT_EQ(sublog(sub_id, "ReceiptRef"), kNotRegistered) << c.what;

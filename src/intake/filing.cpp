@@ -252,9 +252,17 @@ Status SubcreateXLSubDoc(core::Server& server, IntakeContext& ctx, const std::st
 
 DocumentFiled file_document(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
                             const std::string& bc_id, DocumentRecord& doc, const std::string& source,
-                            const std::string& ext, const std::string& storage_path, const std::string& app_default,
-                            const char* where) {
+                            const std::string& ext, const std::string& storage_path, const std::string& issue_by,
+                            const std::string& app_default, const char* where) {
   Services& log = ctx.services;
+  doc.ISSUE = "ISSUED";
+  doc.DATE = today_date(server);
+  doc.ISSDATE = today_date(server);
+  doc.ISSUEBY = issue_by;
+  doc.EXT = to_upper(ext);
+  doc.SEEDFILE = source;
+  doc.ONLINE = "ONLINE";
+  doc.USE = "NO";
   auto fail = [&](const std::string& why) {
     log.error_line(std::string(where) + ":" + sub_id + " " + doc.DWGNO + " " + why);
     return DocumentFiled::failed;
@@ -320,16 +328,8 @@ AttachmentFiling subRegisterAttachMents(core::Server& server, IntakeContext& ctx
     }
     std::string ext = plain_or_none(log, sub_id, extension_of(att.AttachPath));
     doc.DWGNO = core::Trim(doc.DWGNO) + "/" + to_upper(core::Trim(doc.REVDESCRIPTION));
-    doc.ISSUE = "ISSUED";
-    doc.DATE = today_date(server);
-    doc.ISSDATE = today_date(server);
-    doc.ISSUEBY = "[REMOTE USER]";
-    doc.EXT = to_upper(ext);
-    doc.SEEDFILE = att.AttachPath;
-    doc.ONLINE = "ONLINE";
-    doc.USE = "NO";
-    const DocumentFiled filed =
-        file_document(server, ctx, sub_id, bc_id, doc, att.AttachPath, ext, storage_path, "", "subRegisterAttachMents");
+    const DocumentFiled filed = file_document(server, ctx, sub_id, bc_id, doc, att.AttachPath, ext, storage_path,
+                                              "[REMOTE USER]", "", "subRegisterAttachMents");
     if (filed == DocumentFiled::missing) {
       out.missing.push_back(i);
       continue;

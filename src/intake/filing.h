@@ -64,14 +64,14 @@ Status file_sheet_document(core::Server& server, IntakeContext& ctx, const std::
 
 enum class DocumentFiled { filed, missing, failed };
 
-// One attachment document whose own fields are set: ID fields, application (app_default
-// when none is registered), storage name, copy of `source` into storage as the storage name
-// and `ext`, "NEW" save. A missing source is reported (error row) and nothing is written; a
+// One attachment document whose number, sheet, revision and description are set: issued
+// today by `issue_by`, ID fields, application (app_default when none is registered),
+// storage name, copy of `source` into storage as the storage name and `ext`, "NEW" save. A missing source is reported (error row) and nothing is written; a
 // failed copy or refused save leaves nothing of this call behind.
 DocumentFiled file_document(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
                             const std::string& bc_id, docreg::DocumentRecord& doc, const std::string& source,
-                            const std::string& ext, const std::string& storage_path, const std::string& app_default,
-                            const char* where);
+                            const std::string& ext, const std::string& storage_path, const std::string& issue_by,
+                            const std::string& app_default, const char* where);
 
 // Files the e-submission's spreadsheet into `doc` (the caller's copy of the defaults, with
 // what the detail file set): blank from the template, filled, the submission-table row

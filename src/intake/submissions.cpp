@@ -79,24 +79,64 @@ void subClearSubFieldValues(std::vector<store::SubFieldRecord>& map) {
   for (auto& entry : map) entry.Value.clear();
 }
 
-namespace {
-
-// The name part of a received attachment name (a folder part is dropped), upper-cased.
 std::string received_name(const std::string& name) {
   const std::size_t cut = name.find_last_of("/\\");
   return to_upper(cut == std::string::npos ? name : name.substr(cut + 1));
 }
 
-class Road {
+void file_handled_mail(core::Server& server, mail::MailSession& session, const mb::Message& message, bool failed,
+                       const std::string& sub_id) {
+  bool may_delete = true;
+  if (server.mail_client.FILEMESSAGES) {
+    may_delete = false;  // the move takes it out of the Inbox, or it stays there
+    (void)MOVETOCDOFOLDER(server, session, message, failed ? kFailureFolder : kSuccessFolder);
+  }
+  core::log_line(server, std::string(failed ? "About to Delete Mail after unsuccessfull process"
+                                            : "About to Delete Mail after successfull process") +
+                             sub_id);
+  server.host.pump();
+  if (server.mail_client.DELETE_ && may_delete && session.store()) {
+    if (auto st = session.store()->remove(message.id()); !st.ok()) {
+      core::log_error_line(server, "file_handled_mail:" + st.error().message);
+    }
+  }
+}
+
+MailRoad::MailRoad(core::Server& server, mail::MailSession& session, const mb::Message& message)
+    : server_(server),
+      session_(session),
+      message_(message),
+      services_(server, [&server](docreg::DocumentRecord& r, const std::string& c, const std::string& v) {
+        docreg::SetDocValue(server, r, c, v, r, false);
+      }),
+      ctx_(server_context(server, services_, extractor_)) {}
+
+void MailRoad::log(const std::string& line) { core::log_line(server_, line); }
+void MailRoad::error(const std::string& line) { core::log_error_line(server_, line); }
+
+Result<fs::path> MailRoad::save_attachment(std::size_t position, const std::string& name) {
+  const fs::path folder = work_ / "received" / std::to_string(position);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return Error(Errc::io, "cannot make " + folder.string() + ": " + ec.message());
+  return message_.attachments()[position - 1].save(folder, name);
+}
+
+void MailRoad::send_receipts() {
+  (void)mail::SendReceipt(server_, session_, sub_);
+  if (!sub_.ReceiptRef.empty()) (void)store::subSaveSubLog(server_, sub_);
+  if (ctx_.settings.SendWebsiteReceipts) {
+    const std::vector<std::string> lines{"", "StatusID=3"};
+    (void)mail::SendWebsiteConfirmation(server_, sub_, lines, &session_);
+  }
+}
+
+namespace {
+
+class Road : public MailRoad {
  public:
   Road(core::Server& server, mail::MailSession& session, const mb::Message& message)
-      : server_(server),
-        session_(session),
-        message_(message),
-        services_(server, [&server](docreg::DocumentRecord& r, const std::string& c, const std::string& v) {
-          docreg::SetDocValue(server, r, c, v, r, false);
-        }),
-        ctx_(server_context(server, services_, extractor_)) {}
+      : MailRoad(server, session, message) {}
 
   void run() {
     subClearSubFieldValues(ctx_.sub_fields);
@@ -112,10 +152,6 @@ class Road {
   }
 
  private:
-  void log(const std::string& line) { core::log_line(server_, line); }
-  void error(const std::string& line) { core::log_error_line(server_, line); }
-  void step(const std::string& text) { log(sub_id_ + text); }
-
   // The subject as the mailbox check reads it: trimmed, a "{...}" tag at its start.
   bool accept() {
     const std::string subject = core::Trim(message_.subject());
@@ -186,11 +222,8 @@ class Road {
       rec.AttachID = *id;
       const std::string name = received_name(list[i - 1].name());
       rec.AttachName = rec.OrigName = name;
-      const fs::path folder = work_ / "received" / std::to_string(i);
-      step(":Attempting to write temporary " + (folder / name).string());
-      std::error_code ec;
-      fs::create_directories(folder, ec);
-      auto saved = list[i - 1].save(folder, name);
+      step(":Attempting to write temporary " + (work_ / "received" / std::to_string(i) / name).string());
+      auto saved = save_attachment(i, name);
       if (!saved) {
         error("subActionSubmissions:" + saved.error().message);
         invalid("Attachment " + name + " could not be saved: " + saved.error().message);
@@ -283,42 +316,17 @@ class Road {
     if (failed) sub_.ReceiptRef = kNotRegistered;
     (void)store::subSaveSubLog(server_, sub_);  // logs its own failure
 
-    bool may_delete = true;
-    if (server_.mail_client.FILEMESSAGES) {
-      may_delete = false;  // the move takes it out of the Inbox, or it stays there
-      (void)MOVETOCDOFOLDER(server_, session_, message_, failed ? kFailureFolder : kSuccessFolder);
-    }
-    log(std::string(failed ? "About to Delete Mail after unsuccessfull process"
-                           : "About to Delete Mail after successfull process") +
-        sub_id_);
-    server_.host.pump();
-    if (server_.mail_client.DELETE_ && may_delete && session_.store()) {
-      if (auto st = session_.store()->remove(message_.id()); !st.ok()) {
-        error("subActionSubmissions:" + st.error().message);
-      }
-    }
+    file_handled_mail(server_, session_, message_, failed, sub_id_);
     if (failed) return;
 
     log("About to send delayed Client Receipts");
-    (void)mail::SendReceipt(server_, session_, sub_);
-    if (!sub_.ReceiptRef.empty()) (void)store::subSaveSubLog(server_, sub_);
-    const std::vector<std::string> lines{"", "StatusID=3"};
-    if (ctx_.settings.SendWebsiteReceipts) (void)mail::SendWebsiteConfirmation(server_, sub_, lines, &session_);
+    send_receipts();
   }
 
-  core::Server& server_;
-  mail::MailSession& session_;
-  const mb::Message& message_;
-  platform::archive::LibarchiveExtractor extractor_;
-  ServerServices services_;
-  IntakeContext ctx_;
-
-  std::string tag_, sub_id_;
-  store::SubmissionRecord sub_;
+  std::string tag_;
   docreg::DocumentRecord sheet_;
   AttachmentRecords atts_;
   std::vector<docreg::DocumentRecord> docs_;
-  fs::path work_;
   int csv_ = 0, inv_ = 0, xml_ = 0;
   bool valid_ = true;
   bool registered_ = false;

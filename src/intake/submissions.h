@@ -13,14 +13,18 @@
 // is deleted only when no move was asked for: a failed move leaves it in the Inbox.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "intake/attachment_record.h"
+#include "intake/server_services.h"
+#include "platform/archive/archive.h"
 #include "mail/send_session.h"
 #include "platform/mailbox/message.h"
 #include "platform/result.h"
 #include "store/field_maps.h"
+#include "store/submission_log.h"
 
 namespace vexra::core {
 struct Server;
@@ -47,8 +51,47 @@ void subReturnAttachmentIndexes(const AttachmentRecords& attachments, const std:
 Status MOVETOCDOFOLDER(core::Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
                        const std::string& folder);
 
+// Files a handled mail: with [FILEMESSAGES] moved to the failure or success folder (a failed
+// move leaves it in the Inbox), else deleted when [DELETE] is on. Logs "About to Delete Mail
+// after (un)successfull process" and the Sub ID.
+void file_handled_mail(core::Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
+                       bool failed, const std::string& sub_id);
+
+// The name part of a received attachment name (a folder part dropped), upper-cased.
+std::string received_name(const std::string& name);
+
 // Empties the run-time value of every submission field-map entry.
 void subClearSubFieldValues(std::vector<store::SubFieldRecord>& map);
+
+// What each intake road holds for the one mail it handles: the mail, the building blocks'
+// services and context on the Server, the submission record and its working folder.
+class MailRoad {
+ protected:
+  MailRoad(core::Server& server, mail::MailSession& session, const platform::mailbox::Message& message);
+
+  void log(const std::string& line);
+  void error(const std::string& line);
+  void step(const std::string& text) { log(sub_id_ + text); }  // the Sub ID, then the text
+
+  // Writes attachment `position` (1..) into <work>/received/<position>/ under the safe form
+  // of `name`; the path written.
+  Result<std::filesystem::path> save_attachment(std::size_t position, const std::string& name);
+
+  // The receipt (its reference then written to the SUBMISSIONLOG row) and, when
+  // SendWebsiteReceipts is on, the website confirmation.
+  void send_receipts();
+
+  core::Server& server_;
+  mail::MailSession& session_;
+  const platform::mailbox::Message& message_;
+  platform::archive::LibarchiveExtractor extractor_;
+  ServerServices services_;
+  IntakeContext ctx_;
+
+  std::string sub_id_;
+  store::SubmissionRecord sub_;
+  std::filesystem::path work_;
+};
 
 // The road of one mail. `profile` is the account the check is logged on to; with
 // queue_receipts the receipts go out after the mail is filed (the check always asks so).

@@ -2,6 +2,7 @@
 // where the next check finds them again.
 #include "core/server.h"
 #include "core/status_log.h"
+#include "intake/planning.h"
 #include "intake/submissions.h"
 #include "mail/handlers.h"
 
@@ -19,9 +20,9 @@ void subActionSubmissions(core::Server& server, MailSession& session, const plat
   intake::subActionSubmissions(server, session, message, profile, queue_receipts);
 }
 
-void subActionSubPlanning(core::Server& server, MailSession&, const platform::mailbox::Message& message,
-                          const std::string&, bool) {
-  not_built(server, "subActionSubPlanning", message);
+void subActionSubPlanning(core::Server& server, MailSession& session, const platform::mailbox::Message& message,
+                          const std::string& profile, bool queue_receipts) {
+  intake::subActionSubPlanning(server, session, message, profile, queue_receipts);
 }
 
 void subActionTracking(core::Server& server, MailSession&, const platform::mailbox::Message& message) {

@@ -164,7 +164,7 @@ TEST_F(CheckTest, SubmissionsCheckLeavesEveryMailButTheUnknown) {
   subCheckMailBox(server(), "Submission", real_handlers);
   EXPECT_EQ(inbox_subjects(), (std::vector<std::string>{"{AB12} plans", "{PP7} portal", "{AB12}"}));
   EXPECT_TRUE(site_.logged("Starting New mail - Querying Recipient"));  // the intake took them
-  EXPECT_TRUE(site_.logged("ER:SUBACTIONSUBPLANNING: NOT BUILT YET"));
+  EXPECT_TRUE(site_.logged("Starting New mail - Querying Application Email"));
   EXPECT_FALSE(site_.logged("SUBACTIONTRACKING")) << "a submissions check leaves tracking requests alone";
   EXPECT_EQ(transport_.sent().size(), 1u);
 }
