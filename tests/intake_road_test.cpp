@@ -141,11 +141,17 @@ TEST_P(RoadTest, InvalidSubmissionsAreFiledAsFailuresWithoutReceipts) {
   struct Case {
     const char* what;
     std::vector<MailPart> parts;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"no attachment list", without(testing::complete_parts("{C1}", "AB1 2CD", applicant_), ".INV")},
       {"unknown project", testing::complete_parts("{C1}", "ZZ9 9ZZ", applicant_)},
       {"unreadable form file", {{"{C1}.XML", "<Form><Details>"}, {"PLAN1.PDF", "x"}}},
   };
+  if (GetParam() == Stack::local) {  // a list too large to be read (kept off the IMAP server for time)
+    auto parts = testing::complete_parts("{C1}", "AB1 2CD", applicant_);
+    parts[1].data.assign((8u << 20) + 1, ' ');
+    cases.push_back({"oversized attachment list", parts});
+  }
   int n = 0;
   for (const auto& c : cases) {
     const std::string sub_id = "SUB" + std::to_string(++n);
@@ -162,15 +168,38 @@ TEST_P(RoadTest, InvalidSubmissionsAreFiledAsFailuresWithoutReceipts) {
 
   deliver(esubmission_raw("{C1}", testing::complete_parts("{C1}")));
   check();
-  EXPECT_EQ(register_rows("SUB4").size(), 4u);
+  EXPECT_EQ(register_rows("SUB" + std::to_string(n + 1)).size(), 4u);
   EXPECT_EQ(count_in(kSuccessFolder), 1u);
 }
 
-TEST_P(RoadTest, MalformedSubjectStaysInTheInbox) {
+TEST_P(RoadTest, SubjectMustStartWithItsTagOnceTrimmed) {
   deliver(esubmission_raw("Re: {AB12} plans", testing::complete_parts("{AB12}")));
+  deliver(esubmission_raw("  {CD34} plans", testing::complete_parts("{CD34}")));
   check();
-  EXPECT_EQ(count_in("INBOX"), 1u);
-  EXPECT_TRUE(rows("VEXRA", "SUBMISSIONLOG").empty());
+  EXPECT_EQ(count_in("INBOX"), 1u);  // the reply stays
+  auto log = rows("VEXRA", "SUBMISSIONLOG");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].text("LGPREF"), "{CD34}");
+}
+
+// Filing and deletion by [FILEMESSAGES] and [DELETE]: a mail leaves the Inbox only by a
+// move that was made, or, without filing, by deletion.
+TEST_P(RoadTest, MailIsDeletedOnlyWhenItIsNotToBeFiled) {
+  auto& mc = f_.server.mail_client;
+  mc.UNIQUEGUID = false;
+  mc.FILEMESSAGES = false;
+  mc.DELETE_ = true;
+  deliver(esubmission_raw("{D1}", testing::complete_parts("{D1}")));
+  check();
+  EXPECT_EQ(count_in("INBOX"), 0u);
+  EXPECT_EQ(count_in(kSuccessFolder), 0u);
+  EXPECT_EQ(register_rows("SUB1").size(), 4u);
+
+  mc.FILEMESSAGES = true;
+  deliver(esubmission_raw("{D2}", testing::complete_parts("{D2}")));
+  check();
+  EXPECT_EQ(count_in("INBOX"), 0u);
+  EXPECT_EQ(count_in(kSuccessFolder), 1u);  // filed, not deleted as well
 }
 
 // Names from the mail never leave the submission's folder.
