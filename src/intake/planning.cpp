@@ -1,5 +1,6 @@
 #include "intake/planning.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/server.h"

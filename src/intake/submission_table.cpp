@@ -1,5 +1,6 @@
 #include "intake/submission_table.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
