@@ -119,12 +119,13 @@ TEST_P(CheckSubsRun, ForwardsUnknownMailLeavesSubmissionsAndRecordsTheCheck) {
   EXPECT_NE(fw[0].find("menu.pdf"), std::string::npos);
 
   auto rows = site_->rows("ERRORLOG");
+  // The intake writes its own rows for the submission it could not register.
+  std::erase_if(rows.rows, [](const auto& r) { return r.text("ERRORTYPE") != "SUBCHECK"; });
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].text("ERRORTYPE"), "SUBCHECK");
   EXPECT_EQ(rows[0].text("ERRORDESCRIPTION"), "Submission Check Complete: account Submissions");
   EXPECT_EQ(rows[0].text("SUBID"), "Checked on Profile SUBMISSION");
   EXPECT_TRUE(site_->logged("Logged in with profile Submissions"));
-  EXPECT_TRUE(site_->logged("ER:SUBACTIONSUBMISSIONS: NOT BUILT YET"));
+  EXPECT_TRUE(site_->logged("Starting New mail - Querying Recipient"));
   EXPECT_TRUE(site_->logged("Completed MailBox check "));
 }
 

@@ -1,7 +1,9 @@
-// The intake and the tracking reply are built later; until then their mails stay in the
-// Inbox, where the next check finds them again.
+// The handlers the mailbox check calls. Those not built yet leave their mails in the Inbox,
+// where the next check finds them again.
 #include "core/server.h"
 #include "core/status_log.h"
+#include "intake/planning.h"
+#include "intake/submissions.h"
 #include "mail/handlers.h"
 #include "mail/tracking_reply.h"
 
@@ -14,14 +16,14 @@ void not_built(core::Server& server, const char* name, const platform::mailbox::
 }
 }  // namespace
 
-void subActionSubmissions(core::Server& server, MailSession&, const platform::mailbox::Message& message,
-                          const std::string&, bool) {
-  not_built(server, "subActionSubmissions", message);
+void subActionSubmissions(core::Server& server, MailSession& session, const platform::mailbox::Message& message,
+                          const std::string& profile, bool queue_receipts) {
+  intake::subActionSubmissions(server, session, message, profile, queue_receipts);
 }
 
-void subActionSubPlanning(core::Server& server, MailSession&, const platform::mailbox::Message& message,
-                          const std::string&, bool) {
-  not_built(server, "subActionSubPlanning", message);
+void subActionSubPlanning(core::Server& server, MailSession& session, const platform::mailbox::Message& message,
+                          const std::string& profile, bool queue_receipts) {
+  intake::subActionSubPlanning(server, session, message, profile, queue_receipts);
 }
 
 void subActionTracking(core::Server& server, MailSession& session, const platform::mailbox::Message& message) {

@@ -157,14 +157,14 @@ TEST_F(CheckTest, FullCheckHandsEachTypeOnNewestFirstAndForwardsTheUnknown) {
   EXPECT_TRUE(site_.logged("Message is of type UNKNOWN"));
 }
 
-TEST_F(CheckTest, SubmissionsCheckWithoutTheIntakeLeavesEveryMailButTheUnknown) {
+TEST_F(CheckTest, SubmissionsCheckLeavesEveryMailButTheUnknown) {
   deliver_one_of_each();
   CheckHooks real_handlers;
   real_handlers.logon = hooks_.logon;
   subCheckMailBox(server(), "Submission", real_handlers);
   EXPECT_EQ(inbox_subjects(), (std::vector<std::string>{"{AB12} plans", "{PP7} portal", "{AB12}"}));
-  EXPECT_TRUE(site_.logged("ER:SUBACTIONSUBMISSIONS: NOT BUILT YET"));
-  EXPECT_TRUE(site_.logged("ER:SUBACTIONSUBPLANNING: NOT BUILT YET"));
+  EXPECT_TRUE(site_.logged("Starting New mail - Querying Recipient"));  // the intake took them
+  EXPECT_TRUE(site_.logged("Starting New mail - Querying Application Email"));
   EXPECT_FALSE(site_.logged("SUBACTIONTRACKING")) << "a submissions check leaves tracking requests alone";
   EXPECT_EQ(transport_.sent().size(), 1u);
 }

@@ -1,0 +1,106 @@
+// Filing a submission into the register: its spreadsheet document (number <Sub ID>/A, sheet
+// 01, revision A) copied into the project's storage folder, saved, made a folder and started
+// on its workflow; then one document per attachment that carries a document number, stored
+// beside it and linked under it.
+//
+// Filing never overwrites a stored file and never rewrites a row it did not create: a copy
+// into storage that fails (or finds the file there already) or a "NEW" save that is refused
+// stops that document.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "docreg/document_record.h"
+#include "intake/attachment_record.h"
+#include "intake/services.h"
+#include "intake/submission_sheet.h"
+#include "platform/result.h"
+#include "store/doc_defaults.h"
+#include "store/submission_log.h"
+
+namespace vexra::core {
+struct Server;
+}
+
+namespace vexra::intake {
+
+// A register record starting from the document defaults (fields of the same name; a date
+// that was never loaded stays unset).
+docreg::DocumentRecord default_document(const store::DocDefaults& defaults);
+
+// The application registered for an extension (".XLS"): AppsTable's EDIT entry, else its VIEW
+// entry; "" when none or the table cannot be read.
+std::string GetAppForExtension(core::Server& server, const std::string& extension);
+
+// An extension fit for a storage name: "." followed by 1 to 10 ASCII letters or digits.
+bool is_plain_extension(const std::string& extension);
+
+// Today's date without a time part, on the server's clock.
+platform::db::DateTime today_date(const core::Server& server);
+
+// The extension of a path's file name, dot included ("" without one).
+std::string extension_of(const std::string& path);
+
+// The extension when it is plain (or empty); else "" and an error line: the file is then
+// stored without one.
+std::string plain_or_none(Services& log, const std::string& sub_id, const std::string& ext);
+
+// How one road files its spreadsheet document.
+struct SheetFiling {
+  const char* where = "";     // the procedure named in error lines
+  std::string dwgno;          // the document number
+  std::string drgtype;        // the document type
+  bool planning = false;      // the Planning Portal's order of lines, defaults and texts
+};
+
+// The steps both roads share once the workbook is filled: submission-table row, register
+// fields, storage copy (never over an existing file), "NEW" save, read-back check, folder,
+// workflow (the sender lent to TMPOS and FullFileName for its comment), "OLD" save. A failed
+// copy or refused save stops it.
+Status file_sheet_document(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+                           docreg::DocumentRecord& doc, const store::SubmissionRecord& sub, const SheetBlank& blank,
+                           const std::string& project, const std::string& storage_path, const SheetFiling& kind);
+
+enum class DocumentFiled { filed, missing, failed };
+
+// One attachment document whose number, sheet, revision and description are set: issued
+// today by `issue_by`, ID fields, application (app_default when none is registered),
+// storage name, copy of `source` into storage as the storage name and `ext`, "NEW" save. A missing source is reported (error row) and nothing is written; a
+// failed copy or refused save leaves nothing of this call behind.
+DocumentFiled file_document(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+                            const std::string& bc_id, docreg::DocumentRecord& doc, const std::string& source,
+                            const std::string& ext, const std::string& storage_path, const std::string& issue_by,
+                            const std::string& app_default, const char* where);
+
+// Files the e-submission's spreadsheet into `doc` (the caller's copy of the defaults, with
+// what the detail file set): blank from the template, filled, the submission-table row
+// written (when VEXRASUBTABLE is set), stored as <storage_path>/<Sub ID>_01_A<ext>, saved as
+// new, read back, made a folder, workflow started with the sender in the first state's
+// comment, saved again. Errors stop the filing (logged "SubcreateXLSubDoc:"): no blank, a
+// failed copy into storage, a refused "NEW" save. A row that cannot be read back is an
+// error-log entry but not a stop.
+Status SubcreateXLSubDoc(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+                         docreg::DocumentRecord& doc, const store::SubmissionRecord& sub,
+                         const AttachmentRecords& attachments, const std::string& project,
+                         const std::string& storage_path, bool form_file);
+
+struct AttachmentFiling {
+  std::vector<std::string> filed;    // register numbers saved and linked
+  std::vector<int> without_number;   // positions skipped: no document number
+  std::vector<int> missing;          // positions skipped: the file is not in place
+  std::vector<int> failed;           // positions stopped: copy or save refused
+};
+
+// Files attachments 1..count (the detail, list and form files' positions, 0 when absent,
+// excepted) under the spreadsheet document `sheet`. Each: number "<DWGNO>/<REV>", stored as
+// <storage_path>/<storage name><extension as received>, saved as new, linked under the
+// spreadsheet, its ATTACHLOG row rewritten with the project. One attachment's failure never
+// stops the others.
+AttachmentFiling subRegisterAttachMents(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+                                        const std::string& project, const std::string& bc_id, int csv_index,
+                                        int inv_index, int count, const docreg::DocumentRecord& sheet,
+                                        AttachmentRecords& attachments, std::vector<docreg::DocumentRecord>& docs,
+                                        const std::string& storage_path, int xml_index);
+
+}  // namespace vexra::intake

@@ -1,0 +1,258 @@
+#include "intake/planning.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/server.h"
+#include "core/status_log.h"
+#include "core/text_routines.h"
+#include "docreg/document_values.h"
+#include "docreg/folders.h"
+#include "docreg/projects.h"
+#include "intake/contact.h"
+#include "intake/field_text.h"
+#include "intake/planning_file.h"
+#include "intake/server_services.h"
+#include "intake/submission_sheet.h"
+#include "intake/submissions.h"
+#include "mail/receipts.h"
+#include "platform/archive/archive.h"
+#include "platform/text/case.h"
+#include "store/attach_log.h"
+#include "store/error_log.h"
+#include "store/record_ids.h"
+
+namespace vexra::intake {
+
+namespace fs = std::filesystem;
+namespace mb = platform::mailbox;
+using docreg::DocumentRecord;
+using platform::text::iequals;
+using platform::text::to_upper;
+
+Status subCreateXLPlanDoc(core::Server& server, IntakeContext& ctx, const std::string& sub_id, DocumentRecord& doc,
+                          const store::SubmissionRecord& sub, const std::string& project,
+                          const std::string& storage_path, const std::string& description, const clsAttachment& set) {
+  ctx.services.status(sub_id + ":Building Spreadsheet");
+  auto blank = CreateXLBlank(ctx, sub, false);
+  if (!blank) {
+    ctx.services.error_line("subCreateXLPlanDoc:" + sub_id + " " + blank.error().message);
+    return blank.error();
+  }
+  (void)subFillXLPlanDoc(ctx, blank->path, set, sub_id, sub.PPREF);  // logs its own failure
+  if (core::Trim(doc.TITLE).empty()) {
+    if (!sub.MailAddress.empty()) {
+      doc.TITLE = description + "(" + sub_id + " Submission from:" + sub.MailFrom + ")";
+    } else if (!sub.AgentEmail.empty()) {
+      doc.TITLE = description + "(" + sub_id + " Submission from:" + sub.AgentName + ")";
+    } else {
+      doc.TITLE = description;
+    }
+  }
+  SheetFiling kind;
+  kind.where = "subCreateXLPlanDoc";
+  kind.dwgno = sub_id + "/" + sub.PPREF + "/A";
+  kind.drgtype = "Planning Application";
+  kind.planning = true;
+  return file_sheet_document(server, ctx, sub_id, doc, sub, *blank, project, storage_path, kind);
+}
+
+PlanningFiling subRegisterAttachMentClasses(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+                                            const std::string& project, const std::string& bc_id,
+                                            const std::string& storage_path, const DocumentRecord& sheet,
+                                            const clsAttachment& set) {
+  Services& log = ctx.services;
+  PlanningFiling out;
+  log.status(sub_id + ":Building Docvane documents for planning attachments (" + std::to_string(set.Count()) + ")");
+  struct Filed {
+    DocumentRecord doc;
+    int index;
+  };
+  std::vector<Filed> plain, with_applications;
+  for (int i = 1; i <= set.Count(); ++i) {
+    const AttachmentItem& item = set.items()[static_cast<std::size_t>(i - 1)];
+    if (!item.COMPRESSED) continue;
+    DocumentRecord doc;
+    doc.PROJECT = project;
+    log.status("Attachment filename is " + to_upper(item.EXPANDEDFILE));
+    if (core::CleanStr(item.DWGNO).empty()) continue;
+    const std::string ext = plain_or_none(log, sub_id, extension_of(item.FileName));
+    const std::string rev = to_upper(core::Trim(item.REVD));
+    doc.DWGNO = sub_id + "/" + core::Trim(item.DWGNO) + "/" + rev;
+    doc.SHEETNO = item.SHTNO;
+    doc.REVDESCRIPTION = rev;
+    doc.TITLE = item.TITLE;
+    doc.DRGTYPE = item.DRGTYPE;
+    doc.NOTES = item.DRGTYPE;  // the linking pass matches on it
+    switch (file_document(server, ctx, sub_id, bc_id, doc, item.EXPANDEDFILE, ext, storage_path, "[UNKNOWN]",
+                          "[INTERNAL]", "subRegisterAttachMentClasses")) {
+      case DocumentFiled::missing: out.missing.push_back(i); continue;
+      case DocumentFiled::failed: out.failed.push_back(i); continue;
+      case DocumentFiled::filed: break;
+    }
+    out.filed.push_back(doc.DWGNO);
+    (item.APPLICATION.empty() ? plain : with_applications).push_back({doc, i});
+  }
+  auto link = [&](const std::string& fn, const std::string& fs_, const std::string& fk, const DocumentRecord& child) {
+    if (auto st = docreg::Addtofold(server, fn, fs_, fk, child.DWGNO, child.SHEETNO, child.DBSOURCE); st.ok()) {
+      ++out.links;
+    } else {
+      log.error_line("subRegisterAttachMentClasses:" + st.error().message);
+    }
+  };
+  for (const auto& f : plain) link(sheet.DWGNO, sheet.SHEETNO, "MAIN", f.doc);
+  for (const auto& f : with_applications) {
+    for (const auto& name : set.ReturnAttachNames("", f.index)) {
+      auto parent = std::find_if(plain.begin(), plain.end(), [&](const Filed& p) { return iequals(p.doc.NOTES, name); });
+      if (parent != plain.end()) link(parent->doc.DWGNO, parent->doc.SHEETNO, parent->doc.DBSOURCE, f.doc);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+class PlanningRoad : public MailRoad {
+ public:
+  PlanningRoad(core::Server& server, mail::MailSession& session, const mb::Message& message)
+      : MailRoad(server, session, message) {}
+
+  void run() {
+    subClearSubFieldValues(ctx_.sub_fields);
+    log("Starting New mail - Querying Application Email");
+    const std::string subject = core::Trim(message_.subject());
+    tag_ = "{" + core::fnTextBetween(subject, '{', '}') + "}";
+    if (server_.mail_client.UNIQUEGUID && DoesSubmissionExist(server_, tag_)) {
+      // A duplicate goes to the failure folder whatever [FILEMESSAGES] says.
+      (void)MOVETOCDOFOLDER(server_, session_, message_, kFailureFolder);
+      server_.host.pump();
+      return;
+    }
+    auto id = store::GetRecID(server_, "SUB");
+    if (!id) {
+      error("subActionSubPlanning:no Sub ID could be drawn; the mail " + message_.id() + " stays in the Inbox");
+      return;
+    }
+    sub_id_ = *id;
+    step(":Subject= " + tag_);
+    sub_.LGPRef = tag_;
+    step(":Reading Message properties ");
+    sub_.SubID = sub_id_;
+    sub_.MailAddress = message_.sender().address;
+    step(":Finding Time Received ");
+    sub_.MailDate = store::to_datetime(message_.received());
+    step(":Finding Subject ");
+    sub_.MailSubject = subject;
+    step(":Reading Message Body ");
+    sub_.MailText = message_.text();
+    step(":About to resolve filenames");
+
+    if (save_attachments() && read_planning_file() && expand() && register_submission()) registered_ = true;
+    if (!registered_) services_.error_row("subActionSubPlanning", why_, sub_id_, "Unable to process");
+    file_handled_mail(server_, session_, message_, !registered_, sub_id_);
+    if (registered_) {
+      step(":Sending Client Receipt");
+      send_receipts();
+    }
+    subClearSubFieldValues(ctx_.sub_fields);
+  }
+
+ private:
+  bool fail(const std::string& why) {
+    why_ = why;
+    return false;
+  }
+
+  bool save_attachments() {
+    auto work = work_folder(ctx_.settings, sub_id_);
+    if (!work) return fail("There was a problem with the attachments ." + work.error().message);
+    work_ = *work;
+    const auto& list = message_.attachments();
+    for (std::size_t i = 1; i <= list.size(); ++i) {
+      auto id = store::GetRecID(server_, "ATTACH");
+      if (!id) return fail("No attachment ID could be drawn");
+      const std::string name = received_name(list[i - 1].name());
+      auto saved = save_attachment(i, name);
+      if (!saved) return fail("Attachment " + name + " could not be saved: " + saved.error().message);
+      const int pos = set_.Add(*id, saved->string(), name);
+      if (pos == 0) return fail("Attachment " + name + " could not be added: " + set_.Error());
+      if (iequals(name, "PLANNING.XML")) planning_pos_ = pos;
+    }
+    return true;
+  }
+
+  bool read_planning_file() {
+    const AttachmentItem* item = planning_pos_ ? set_.find("", planning_pos_) : nullptr;
+    std::error_code ec;
+    if (!item || !fs::is_regular_file(item->EXTRACTEDFILE, ec)) {
+      step(" Proposal.Xml is missing ERR");
+      return fail(sub_id_ + " PLANNING.XML is missing");
+    }
+    file_ = ReadPlanningXML(services_, item->EXTRACTEDFILE, set_, applicant_, agent_);
+    if (!file_.loaded) return fail(sub_id_ + " PLANNING.XML could not be read");
+    if (core::Trim(file_.ref_num).empty()) return fail(sub_id_ + " PLANNING.XML holds no RefNum");
+    sub_.PPREF = file_.formatted_ref_num;
+    step(": PP Ref Number is " + sub_.PPREF);
+    return true;
+  }
+
+  bool expand() {
+    for (int i = 1; i <= set_.Count(); ++i) {
+      const AttachmentItem* item = set_.find("", i);
+      if (!item || !item->COMPRESSED) continue;
+      log(item->FileName + " About to expand");
+      auto done = set_.Expand(extractor_, "", i, work_);
+      if (!done) {
+        step(" " + item->FileName + " Expansion failure :ERR");
+        return fail("The cabinet " + item->AttachFileName + " could not be expanded: " + done.error().message);
+      }
+      step(" " + item->FileName + " Expansion Success");
+    }
+    return true;
+  }
+
+  bool register_submission() {
+    sheet_ = default_document(server_.store.DefaultDocRecord);
+    RegisterSubDetailsPlanning(ctx_.sub_fields, applicant_, agent_);
+    sub_.AgentName = agent_.Name();
+    sub_.AgentEmail = agent_.EmailAddress();
+    sub_.MailFrom = applicant_.Name();
+    sub_.MailAddress = applicant_.EmailAddress();
+    sub_.NUMDOCS = set_.Count();
+    const std::string project = ctx_.settings.DEFAULTPROJECT;
+    sheet_.PROJECT = project;
+    auto info = project.empty() ? Result<std::optional<docreg::ProjectInfo>>(std::nullopt)
+                                : docreg::GetProjectInfo(server_, project);
+    if (!info || !*info || (*info)->Path.empty()) return fail("Project " + project + " or path not found");
+    const std::string path = (*info)->Path;
+    if (auto st = subCreateXLPlanDoc(server_, ctx_, sub_id_, sheet_, sub_, project, path, file_.description, set_);
+        !st.ok()) {
+      return fail("The spreadsheet of " + sub_id_ + " could not be filed: " + st.error().message);
+    }
+    (void)subRegisterAttachMentClasses(server_, ctx_, sub_id_, project, "", path, sheet_, set_);
+    (void)store::subSaveSubLog(server_, sub_);
+    (void)store::SaveAttachLogbyClass(server_, sub_id_, project, attach_log_items(set_));
+    if (ctx_.settings.AutoTempDelete) {
+      std::error_code ec;
+      fs::remove_all(work_, ec);
+    }
+    return true;
+  }
+
+  std::string tag_, why_;
+  DocumentRecord sheet_;
+  clsAttachment set_;
+  clsContact applicant_, agent_;
+  PlanningFile file_;
+  int planning_pos_ = 0;
+  bool registered_ = false;
+};
+
+}  // namespace
+
+void subActionSubPlanning(core::Server& server, mail::MailSession& session, const mb::Message& message,
+                          const std::string& /*profile*/, bool /*queue_receipts*/) {
+  PlanningRoad(server, session, message).run();
+}
+
+}  // namespace vexra::intake

@@ -1,0 +1,174 @@
+#include "intake/submission_table.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "core/server.h"
+#include "core/table_access.h"
+#include "core/text_routines.h"
+#include "docreg/document_values.h"
+#include "docreg/register_write.h"
+#include "platform/db/catalog.h"
+#include "platform/db/sql.h"
+#include "platform/text/case.h"
+
+namespace vexra::intake {
+
+namespace db = platform::db;
+using platform::text::iequals;
+using platform::text::to_upper;
+
+namespace {
+
+constexpr const char* kWhere = "SaveSubTable";
+
+std::optional<bool> flag_of(const std::string& text) {
+  const std::string t = to_upper(core::Trim(text));
+  if (t == "TRUE" || t == "YES") return true;
+  if (t == "FALSE" || t == "NO") return false;
+  if (auto n = docreg::WholeNumber(t)) return *n != 0;
+  return std::nullopt;
+}
+
+// The value a column of this type takes from the map's text, or nullopt when it cannot.
+std::optional<db::Value> column_value(const db::ColumnInfo& col, const std::string& text, bool& cut) {
+  cut = false;
+  switch (col.type) {
+    case db::ColType::flag:
+    case db::ColType::integer: {
+      auto f = flag_of(text);
+      if (!f) return std::nullopt;
+      if (col.type == db::ColType::flag) return db::Value(*f);
+      return db::Value(*f ? -1 : 0);
+    }
+    case db::ColType::byte:
+    case db::ColType::long_int:
+    case db::ColType::double_:
+    case db::ColType::currency: {
+      if (core::Trim(text).empty()) return db::Value(nullptr);
+      auto n = docreg::WholeNumber(text);
+      if (!n) return std::nullopt;
+      if (col.type == db::ColType::double_ || col.type == db::ColType::currency) return db::Value(*n);
+      return db::Value(static_cast<std::int64_t>(*n));
+    }
+    case db::ColType::datetime: {
+      if (core::Trim(text).empty()) return db::Value(nullptr);
+      auto d = docreg::ParseDateText(text);
+      if (!d) return std::nullopt;
+      return db::Value(*d);
+    }
+    case db::ColType::text:
+    case db::ColType::memo: {
+      std::string v = core::CleanStr(text);
+      std::string clipped = docreg::fnClipToLength(v, col.type == db::ColType::text ? col.size : 0);
+      cut = clipped.size() != v.size();
+      return db::Value(std::move(clipped));
+    }
+    default:
+      return std::nullopt;  // autonumber, binary: not ours to write
+  }
+}
+
+}  // namespace
+
+Result<SubTableWrite> SaveSubTable(core::Server& server, Services& services, const std::string& table,
+                                   const std::string& sub_id, const std::vector<store::SubFieldRecord>& map) {
+  auto fail_table = [&](const Error& e) -> Error {
+    services.status(std::string(kWhere) + " " + e.message);
+    services.error_row(kWhere, "Error Updating Table" + table, sub_id, "Ignored - Table not updated");
+    return e;
+  };
+  auto t = core::OpenDBTable(server, table, "VEXRA");
+  if (!t) return fail_table(t.error());
+  db::Catalog catalog(t->conn());
+  auto cols = catalog.columns(t->table());
+  if (!cols) return fail_table(cols.error());
+
+  std::map<std::string, db::ColumnInfo> by_name;  // upper-cased name
+  for (const auto& c : *cols) by_name.emplace(to_upper(c.name), c);
+  auto key = by_name.find("SUBID");
+  if (key == by_name.end()) {
+    return fail_table(Error(Errc::missing_column, "'" + table + "' has no column SUBID"));
+  }
+
+  SubTableWrite out;
+  // Column (as stored) -> value, in the order first met; a later entry replaces the value.
+  std::vector<std::pair<std::string, db::Value>> values;
+  for (const auto& entry : map) {
+    const std::string field = core::Trim(entry.AppField);
+    if (field.empty()) continue;
+    auto col = by_name.find(to_upper(field));
+    if (col == by_name.end() || col == key) {
+      out.skipped.push_back(field);
+      services.error_line(std::string(kWhere) + ":'" + table + "' has no column " + field + "; not stored");
+      services.error_row(kWhere, "Error Saving field " + field, sub_id, "Ignored - Info not saved");
+      continue;
+    }
+    bool cut = false;
+    auto value = column_value(col->second, entry.Value, cut);
+    if (!value) {
+      out.skipped.push_back(field);
+      services.error_line(std::string(kWhere) + ":the value of " + field + " does not fit its column; not stored");
+      services.error_row(kWhere, "Error Saving field " + field, sub_id, "Ignored - Info not saved");
+      continue;
+    }
+    if (cut) {
+      out.truncated.push_back(col->second.name);
+      services.status(std::string(kWhere) + " " + sub_id + ": the value of " + field + " was cut to " +
+                      std::to_string(col->second.size) + " characters");
+    }
+    auto same = std::find_if(values.begin(), values.end(), [&](const auto& p) { return p.first == col->second.name; });
+    if (same != values.end()) same->second = std::move(*value);
+    else values.emplace_back(col->second.name, std::move(*value));
+  }
+
+  const std::string subid_col = db::quote_ident(key->second.name);
+  auto existing = t->conn().query_one("SELECT " + subid_col + " FROM " + t->quoted() + " WHERE " + subid_col + " = ?",
+                                      {sub_id});
+  if (!existing) return fail_table(existing.error());
+  db::Params params;
+  std::string sql;
+  if (*existing) {
+    if (values.empty()) return out;
+    sql = "UPDATE " + t->quoted() + " SET ";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      sql += (i ? ", " : "") + db::quote_ident(values[i].first) + " = ?";
+      params.push_back(values[i].second);
+    }
+    sql += " WHERE " + subid_col + " = ?";
+    params.push_back(sub_id);
+  } else {
+    out.added = true;
+    std::string names = subid_col, marks = "?";
+    params.push_back(sub_id);
+    for (const auto& [name, value] : values) {
+      names += ", " + db::quote_ident(name);
+      marks += ", ?";
+      params.push_back(value);
+    }
+    sql = "INSERT INTO " + t->quoted() + " (" + names + ") VALUES (" + marks + ")";
+  }
+  auto done = t->conn().execute(sql, params);
+  if (!done) return fail_table(done.error());
+  for (const auto& v : values) out.written.push_back(v.first);
+  return out;
+}
+
+std::string GetSubTableValue(core::Server& server, const std::string& table, const std::string& sub_id,
+                             const std::string& column) {
+  auto t = core::OpenDBTable(server, table, "VEXRA");
+  if (!t) return "";
+  db::Catalog catalog(t->conn());
+  auto col = catalog.column(t->table(), column);
+  auto key = catalog.column(t->table(), "SUBID");
+  if (!col || !*col || !key || !*key) return "";
+  auto row = t->conn().query_one("SELECT " + db::quote_ident((*col)->name) + " AS v FROM " + t->quoted() + " WHERE " +
+                                     db::quote_ident((*key)->name) + " = ?",
+                                 {sub_id});
+  if (!row || !*row) return "";
+  auto v = (*row)->get("v");
+  return v ? v->as_text() : "";
+}
+
+}  // namespace vexra::intake

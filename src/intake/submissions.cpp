@@ -1,0 +1,342 @@
+#include "intake/submissions.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "core/server.h"
+#include "core/status_log.h"
+#include "core/table_access.h"
+#include "core/text_routines.h"
+#include "docreg/document_values.h"
+#include "docreg/projects.h"
+#include "intake/attachment_expansion.h"
+#include "intake/attachment_lists.h"
+#include "intake/detail_files.h"
+#include "intake/field_text.h"
+#include "intake/filing.h"
+#include "intake/project.h"
+#include "intake/server_services.h"
+#include "mail/classify.h"
+#include "mail/receipts.h"
+#include "platform/archive/archive.h"
+#include "platform/db/sql.h"
+#include "platform/mailbox/store.h"
+#include "platform/text/case.h"
+#include "store/error_log.h"
+#include "store/record_ids.h"
+#include "store/submission_log.h"
+
+namespace vexra::intake {
+
+namespace fs = std::filesystem;
+namespace db = platform::db;
+namespace mb = platform::mailbox;
+using platform::text::iequals;
+using platform::text::to_upper;
+
+bool DoesSubmissionExist(core::Server& server, const std::string& tag) {
+  auto t = core::OpenDBTable(server, "SUBMISSIONLOG", "VEXRA");
+  if (!t) {
+    core::log_error_line(server, "DoesSubmissionExist:" + t.error().message);
+    return false;
+  }
+  auto row = t->conn().query_one(
+      "SELECT " + db::quote_ident("SubID") + " AS s FROM " + t->quoted() + " WHERE (" + db::quote_ident("LGPREF") +
+          " = ? OR " + db::quote_ident("MailSubject") + " = ?) AND (" + db::quote_ident("ReceiptRef") + " IS NULL OR " +
+          db::quote_ident("ReceiptRef") + " <> ?)",
+      {tag, tag, std::string(kNotRegistered)});
+  if (!row) {
+    core::log_error_line(server, "DoesSubmissionExist:" + row.error().message);
+    return false;
+  }
+  if (!*row) return false;
+  core::log_line(server, tag + " exists as sub " + (*row)->text("s"));
+  return true;
+}
+
+void subReturnAttachmentIndexes(const AttachmentRecords& attachments, const std::string& tag, int& csv, int& inv,
+                                int& xml) {
+  for (std::size_t i = 1; i < attachments.size(); ++i) {
+    const std::string& name = attachments[i].AttachName;
+    if (iequals(name, tag + ".INV")) inv = static_cast<int>(i);
+    else if (iequals(name, tag + ".CSV")) csv = static_cast<int>(i);
+    else if (iequals(name, tag + ".XML")) xml = static_cast<int>(i);
+  }
+}
+
+Status MOVETOCDOFOLDER(core::Server& server, mail::MailSession& session, const mb::Message& message,
+                       const std::string& folder) {
+  Status st = session.store() ? session.store()->move_to_folder(message.id(), folder)
+                              : Status(Error(Errc::mail, "the session has no message store"));
+  if (!st.ok()) {
+    core::log_error_line(server, "MOVETOCDOFOLDER:There was a problem moving a message to a folder " +
+                                     st.error().message);
+  }
+  return st;
+}
+
+void subClearSubFieldValues(std::vector<store::SubFieldRecord>& map) {
+  for (auto& entry : map) entry.Value.clear();
+}
+
+std::string received_name(const std::string& name) {
+  const std::size_t cut = name.find_last_of("/\\");
+  return to_upper(cut == std::string::npos ? name : name.substr(cut + 1));
+}
+
+void file_handled_mail(core::Server& server, mail::MailSession& session, const mb::Message& message, bool failed,
+                       const std::string& sub_id) {
+  bool may_delete = true;
+  if (server.mail_client.FILEMESSAGES) {
+    may_delete = false;  // the move takes it out of the Inbox, or it stays there
+    (void)MOVETOCDOFOLDER(server, session, message, failed ? kFailureFolder : kSuccessFolder);
+  }
+  core::log_line(server, std::string(failed ? "About to Delete Mail after unsuccessfull process"
+                                            : "About to Delete Mail after successfull process") +
+                             sub_id);
+  server.host.pump();
+  if (server.mail_client.DELETE_ && may_delete && session.store()) {
+    if (auto st = session.store()->remove(message.id()); !st.ok()) {
+      core::log_error_line(server, "file_handled_mail:" + st.error().message);
+    }
+  }
+}
+
+MailRoad::MailRoad(core::Server& server, mail::MailSession& session, const mb::Message& message)
+    : server_(server),
+      session_(session),
+      message_(message),
+      services_(server, [&server](docreg::DocumentRecord& r, const std::string& c, const std::string& v) {
+        docreg::SetDocValue(server, r, c, v, r, false);
+      }),
+      ctx_(server_context(server, services_, extractor_)) {}
+
+void MailRoad::log(const std::string& line) { core::log_line(server_, line); }
+void MailRoad::error(const std::string& line) { core::log_error_line(server_, line); }
+
+Result<fs::path> MailRoad::save_attachment(std::size_t position, const std::string& name) {
+  const fs::path folder = work_ / "received" / std::to_string(position);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return Error(Errc::io, "cannot make " + folder.string() + ": " + ec.message());
+  return message_.attachments()[position - 1].save(folder, name);
+}
+
+void MailRoad::send_receipts() {
+  (void)mail::SendReceipt(server_, session_, sub_);
+  if (!sub_.ReceiptRef.empty()) (void)store::subSaveSubLog(server_, sub_);
+  if (ctx_.settings.SendWebsiteReceipts) {
+    const std::vector<std::string> lines{"", "StatusID=3"};
+    (void)mail::SendWebsiteConfirmation(server_, sub_, lines, &session_);
+  }
+}
+
+namespace {
+
+class Road : public MailRoad {
+ public:
+  Road(core::Server& server, mail::MailSession& session, const mb::Message& message)
+      : MailRoad(server, session, message) {}
+
+  void run() {
+    subClearSubFieldValues(ctx_.sub_fields);
+    ctx_.state.blnBadSubmission = false;
+    log("Starting New mail - Querying Recipient");
+    if (!accept()) return;
+    if (!draw_sub_id()) return;
+    read_message();
+    save_attachments();
+    register_submission();
+    finish();
+    subClearSubFieldValues(ctx_.sub_fields);
+  }
+
+ private:
+  // The subject as the mailbox check reads it: trimmed, a "{...}" tag at its start.
+  bool accept() {
+    const std::string subject = core::Trim(message_.subject());
+    tag_ = mail::ResolveSubject(subject);
+    bool ok = !subject.empty() && subject.front() == '{' && !tag_.empty();
+    if (ok && server_.mail_client.UNIQUEGUID && DoesSubmissionExist(server_, tag_)) ok = false;
+    if (!ok) {
+      log("There are messages but not valid ones in profile " +
+          server_.store.working_mailboxes.SUBMISSIONS.EmailUserName);
+      return false;
+    }
+    sheet_ = default_document(server_.store.DefaultDocRecord);
+    if (!ctx_.settings.DEFAULTPROJECT.empty()) sheet_.PROJECT = ctx_.settings.DEFAULTPROJECT;
+    log(":About to resolve Subject field ");
+    log(":Subject= " + tag_);
+    sub_.LGPRef = tag_;
+    return true;
+  }
+
+  // No row may be written without a Sub ID: the mail stays in the Inbox for the next check.
+  bool draw_sub_id() {
+    auto id = store::GetRecID(server_, "SUB");
+    if (!id) {
+      error("subActionSubmissions:no Sub ID could be drawn; the mail " + message_.id() + " stays in the Inbox");
+      return false;
+    }
+    sub_id_ = *id;
+    step(":Reading Message properties ");
+    sub_.SubID = sub_id_;
+    return true;
+  }
+
+  void read_message() {
+    sub_.MailAddress = message_.sender().address;
+    step(":Finding Sender ");
+    sub_.MailFrom = message_.sender().address;
+    step(":Finding Time Received ");
+    sub_.MailDate = store::to_datetime(message_.received());
+    step(":Finding Subject ");
+    sub_.MailSubject = tag_;
+    step(":Reading Message Body ");
+    sub_.MailText = message_.text();
+    step(":About to resolve filenames");
+  }
+
+  // Each attachment is written into the submission's own folder, one folder per position,
+  // under a safe name; the received name is kept in the record only.
+  void save_attachments() {
+    step(":Querying attachments");
+    const auto& list = message_.attachments();
+    atts_.assign(list.size() + 1, AttachmentRecord{});
+    docs_.assign(list.size() + 1, default_document(server_.store.DefaultDocRecord));
+    docs_[0] = docreg::DocumentRecord{};
+    auto work = work_folder(ctx_.settings, sub_id_);
+    if (!work) {
+      error("subActionSubmissions:" + work.error().message);
+      invalid("There was a problem with the attachments ." + work.error().message);
+      return;
+    }
+    work_ = *work;
+    for (std::size_t i = 1; i <= list.size(); ++i) {
+      AttachmentRecord& rec = atts_[i];
+      auto id = store::GetRecID(server_, "ATTACH");
+      if (!id) {
+        invalid("No attachment ID could be drawn");
+        continue;
+      }
+      rec.AttachID = *id;
+      const std::string name = received_name(list[i - 1].name());
+      rec.AttachName = rec.OrigName = name;
+      step(":Attempting to write temporary " + (work_ / "received" / std::to_string(i) / name).string());
+      auto saved = save_attachment(i, name);
+      if (!saved) {
+        error("subActionSubmissions:" + saved.error().message);
+        invalid("Attachment " + name + " could not be saved: " + saved.error().message);
+        continue;
+      }
+      rec.AttachPath = saved->string();
+      rec.SubID = sub_id_;
+      step(":Decompressing if necessary " + rec.AttachPath);
+      (void)subDecompressAttachment(ctx_, rec, sub_id_);  // logs and marks the mail itself
+    }
+    step(":Looking for Information attachments");
+    subReturnAttachmentIndexes(atts_, tag_, csv_, inv_, xml_);
+  }
+
+  // The mail cannot be registered: one error row, and it is filed as a failure.
+  void invalid(const std::string& why) {
+    if (valid_) services_.error_row("subActionSubmissions", why, sub_id_, "Unable to process");
+    valid_ = false;
+  }
+
+  std::string path_at(int index) const { return atts_[static_cast<std::size_t>(index)].AttachPath; }
+
+  void register_submission() {
+    const bool form = xml_ > 0;
+    if ((inv_ == 0 || csv_ == 0) && !form && valid_) {
+      log("ERROR:" + sub_id_ + " INV or CSV file not present");
+      invalid(sub_id_ + " INV or CSV file not present");
+    }
+    if (!valid_ || ctx_.state.blnBadSubmission) {
+      if (ctx_.state.blnBadSubmission) log("Submission was bad:");
+      if (!valid_) log("Submission failed:There may be no INV or CSV file");
+      return;
+    }
+    if (form) step(":Is an XML sub");
+    step(":About to Register sub details");
+    DetailRead details = form ? RegisterSubDetailsXML(ctx_, sub_, path_at(xml_), sheet_, sub_id_, "")
+                              : RegisterSubDetails(ctx_, sub_, path_at(csv_), sheet_, sub_id_, "");
+    if (details.outcome != DetailOutcome::read) {
+      return invalid("The detail file of " + sub_id_ + " could not be read" +
+                     (details.error ? ": " + details.error->message : ""));
+    }
+    step(":Assigning attachments");
+    ListRead listed = form ? AssignAttachMentsXML(ctx_, sub_id_, atts_, docs_, sub_)
+                           : AssignAttachMents(ctx_, sub_id_, atts_, path_at(inv_), docs_, sub_);
+    if (listed.outcome != ListOutcome::read) {
+      return invalid("The attachment list of " + sub_id_ + " could not be read" +
+                     (listed.error ? ": " + listed.error->message : ""));
+    }
+    resolve_sender();
+    std::string project = CalculateProject(services_, server_.store.WorkflowRules, ctx_.sub_fields,
+                                           [this](const std::string& p) { return !storage_path(p).empty(); });
+    if (project.empty()) project = ctx_.settings.DEFAULTPROJECT;
+    step(":Reading project info");
+    const std::string path = project.empty() ? "" : storage_path(project);
+    if (path.empty()) {
+      return invalid("Project " + project + " or path not found");
+    }
+    step(":Projectpath is " + path);
+    if (auto st = SubcreateXLSubDoc(server_, ctx_, sub_id_, sheet_, sub_, atts_, project, path, form); !st.ok()) {
+      return invalid("The spreadsheet of " + sub_id_ + " could not be filed: " + st.error().message);
+    }
+    (void)subRegisterAttachMents(server_, ctx_, sub_id_, project, "", csv_, inv_,
+                                 static_cast<int>(atts_.size()) - 1, sheet_, atts_, docs_, path, xml_);
+    registered_ = true;
+    if (ctx_.settings.AutoTempDelete) {
+      std::error_code ec;
+      fs::remove_all(work_, ec);
+    }
+  }
+
+  void resolve_sender() {
+    const auto& s = ctx_.settings;
+    if (s.SubFrom.empty()) return;
+    step(":Resolving tags");
+    sub_.MailFrom = ResolveFromTag(ctx_.sub_fields, s.SubFrom);
+    std::string address = ResolveFromTag(ctx_.sub_fields, s.SubFromEmail);
+    if (to_upper(address).find("SMTP:") == std::string::npos) address = "SMTP:" + address;
+    sub_.MailAddress = address;
+  }
+
+  // The project's storage folder, "" for an unknown project.
+  std::string storage_path(const std::string& project) {
+    auto info = docreg::GetProjectInfo(server_, project);
+    if (!info || !*info) return "";
+    return (*info)->Path;
+  }
+
+  void finish() {
+    const bool failed = !registered_ || ctx_.state.blnBadSubmission;
+    if (failed) sub_.ReceiptRef = kNotRegistered;
+    (void)store::subSaveSubLog(server_, sub_);  // logs its own failure
+
+    file_handled_mail(server_, session_, message_, failed, sub_id_);
+    if (failed) return;
+
+    log("About to send delayed Client Receipts");
+    send_receipts();
+  }
+
+  std::string tag_;
+  docreg::DocumentRecord sheet_;
+  AttachmentRecords atts_;
+  std::vector<docreg::DocumentRecord> docs_;
+  int csv_ = 0, inv_ = 0, xml_ = 0;
+  bool valid_ = true;
+  bool registered_ = false;
+};
+
+}  // namespace
+
+void subActionSubmissions(core::Server& server, mail::MailSession& session, const mb::Message& message,
+                          const std::string& /*profile*/, bool /*queue_receipts*/) {
+  Road(server, session, message).run();
+}
+
+}  // namespace vexra::intake

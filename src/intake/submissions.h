@@ -1,0 +1,101 @@
+// The e-submission road: one Lodgeport mail from the Inbox to a filed, registered, logged and
+// receipted submission.
+//
+// Outcomes of one mail:
+//  refused     subject not "{...}" after trimming, or (UNIQUEGUID) its tag already recorded
+//              for a registered submission: left in the Inbox, nothing written.
+//  registered  spreadsheet and attachment documents filed, SUBMISSIONLOG row, mail to
+//              "Lodgeport Success", receipt (its reference stored in the row).
+//  invalid     detail file or list missing or unreadable, no project, an archive that could
+//              not be expanded, or the filing stopped: error row, SUBMISSIONLOG row marked
+//              kNotRegistered, mail to "Lodgeport Failure", no receipt.
+// With [FILEMESSAGES] off the mail is not moved; with [DELETE] on it is then deleted. A mail
+// is deleted only when no move was asked for: a failed move leaves it in the Inbox.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "intake/attachment_record.h"
+#include "intake/server_services.h"
+#include "platform/archive/archive.h"
+#include "mail/send_session.h"
+#include "platform/mailbox/message.h"
+#include "platform/result.h"
+#include "store/field_maps.h"
+#include "store/submission_log.h"
+
+namespace vexra::core {
+struct Server;
+}
+
+namespace vexra::intake {
+
+inline constexpr const char* kSuccessFolder = "Lodgeport Success";
+inline constexpr const char* kFailureFolder = "Lodgeport Failure";
+// The ReceiptRef of a SUBMISSIONLOG row whose mail was not registered.
+inline constexpr const char* kNotRegistered = "NOT REGISTERED";
+
+// Whether SUBMISSIONLOG holds a registered submission whose portal reference (LGPREF) or
+// subject tag (MailSubject) is `tag`. A failed look-up is logged and answers false.
+bool DoesSubmissionExist(core::Server& server, const std::string& tag);
+
+// Positions (1..) of the attachments named tag.CSV, tag.INV and tag.XML (any case; a later
+// one wins). Outputs not found keep what the caller gave them.
+void subReturnAttachmentIndexes(const AttachmentRecords& attachments, const std::string& tag, int& csv, int& inv,
+                                int& xml);
+
+// Moves the mail into the folder directly under the store's root (made when missing).
+// Failures are logged ("MOVETOCDOFOLDER:...") and returned.
+Status MOVETOCDOFOLDER(core::Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
+                       const std::string& folder);
+
+// Files a handled mail: with [FILEMESSAGES] moved to the failure or success folder (a failed
+// move leaves it in the Inbox), else deleted when [DELETE] is on. Logs "About to Delete Mail
+// after (un)successfull process" and the Sub ID.
+void file_handled_mail(core::Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
+                       bool failed, const std::string& sub_id);
+
+// The name part of a received attachment name (a folder part dropped), upper-cased.
+std::string received_name(const std::string& name);
+
+// Empties the run-time value of every submission field-map entry.
+void subClearSubFieldValues(std::vector<store::SubFieldRecord>& map);
+
+// What each intake road holds for the one mail it handles: the mail, the building blocks'
+// services and context on the Server, the submission record and its working folder.
+class MailRoad {
+ protected:
+  MailRoad(core::Server& server, mail::MailSession& session, const platform::mailbox::Message& message);
+
+  void log(const std::string& line);
+  void error(const std::string& line);
+  void step(const std::string& text) { log(sub_id_ + text); }  // the Sub ID, then the text
+
+  // Writes attachment `position` (1..) into <work>/received/<position>/ under the safe form
+  // of `name`; the path written.
+  Result<std::filesystem::path> save_attachment(std::size_t position, const std::string& name);
+
+  // The receipt (its reference then written to the SUBMISSIONLOG row) and, when
+  // SendWebsiteReceipts is on, the website confirmation.
+  void send_receipts();
+
+  core::Server& server_;
+  mail::MailSession& session_;
+  const platform::mailbox::Message& message_;
+  platform::archive::LibarchiveExtractor extractor_;
+  ServerServices services_;
+  IntakeContext ctx_;
+
+  std::string sub_id_;
+  store::SubmissionRecord sub_;
+  std::filesystem::path work_;
+};
+
+// The road of one mail. `profile` is the account the check is logged on to; with
+// queue_receipts the receipts go out after the mail is filed (the check always asks so).
+void subActionSubmissions(core::Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
+                          const std::string& profile, bool queue_receipts);
+
+}  // namespace vexra::intake
