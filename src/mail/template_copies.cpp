@@ -62,23 +62,6 @@ Status copy_template_file(const fs::path& from, const fs::path& to) {
   return ok_status();
 }
 
-TemplateCopy CreateXLBlank(core::Server& server, const store::SubmissionRecord& record,
-                           std::string_view xml_root_name) {
-  core::log_line(server, record.SubID + ":Initialising SubMission Document(excel)");
-  store::TemplateRecord tmpl = server.store.templates.SUBTEMPLATE;
-  if (!xml_root_name.empty()) {
-    core::log_line(server, "Looking for a docmap of " + std::string(xml_root_name));
-    store::TemplateRecord by_map;
-    by_map.TemplateType = "SUBTEMPLATE";
-    Status st = text::iequals(xml_root_name, kFullPlansRoot)
-                    ? store::LoadTemplate(server, by_map)
-                    : store::LoadTemplate(server, by_map, std::string(xml_root_name));
-    if (!st.ok()) core::log_failure(server, "CreateXLBlank", st.error());
-    if (!by_map.file().empty()) tmpl = by_map;
-  }
-  return make_copy(server, "CreateXLBlank", record.SubID, record.SubID + "_01_01.XLS", tmpl);
-}
-
 TemplateCopy CreateTrackBlank(core::Server& server, const std::string& sub_id) {
   core::log_line(server, "Initialising Tracking Document " + sub_id);
   const auto& tmpl = server.store.templates.TRACKTEMPLATE;

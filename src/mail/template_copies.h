@@ -28,12 +28,8 @@ struct TemplateCopy {
 // Errc::not_found when the template file does not exist.
 Status copy_template_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// The submission workbook, "<Sub ID>_01_01.XLS" whatever the template's format. xml_root_name
-// is the local name of the root element of the submission's XML form file, "" when it has
-// none: "LGPFullPlansSubmission1_0" (any case) takes the SUBTEMPLATE row afresh, another name
-// the row whose DOCMAP is that name; a row without a file falls back to the run's SUBTEMPLATE.
-TemplateCopy CreateXLBlank(core::Server& server, const store::SubmissionRecord& record,
-                           std::string_view xml_root_name = {});
+// The submission workbook's blank is made by the intake (intake/submission_sheet.h), named
+// after the template's real format.
 
 // The tracking reply document, "<Sub ID><ddmmyy_hhnn><format>" from TRACKTEMPLATE.
 TemplateCopy CreateTrackBlank(core::Server& server, const std::string& sub_id);

@@ -39,7 +39,6 @@ TEST_F(TemplateCopyTest, CopiesAreNamedInTheWorkingFolder) {
     std::function<TemplateCopy()> make;
     std::string name, content;
   } cases[] = {
-      {[&] { return CreateXLBlank(f_.server, sub_); }, "SUB42_01_01.XLS", "template sub.xlsx"},
       {[&] { return CreateTrackBlank(f_.server, "SUB42"); }, "SUB42040326_0506.HTM", "template track.htm"},
       {[&] { return CreateResultBlank(f_.server, sub_, "approved"); }, "SUB42_ACCEPTANCE.HTM", "template ok.htm"},
       {[&] { return CreateResultBlank(f_.server, sub_, "REJECTED"); }, "SUB42_REJECTION.HTM", "template no.htm"},
@@ -51,9 +50,9 @@ TEST_F(TemplateCopyTest, CopiesAreNamedInTheWorkingFolder) {
     EXPECT_EQ(testing::read_file(copy.path), c.content);
   }
   // A second copy of the same name replaces the first.
-  testing::write_file(work() / "SUB42_01_01.XLS", "filled");
-  EXPECT_TRUE(CreateXLBlank(f_.server, sub_).copied.ok());
-  EXPECT_EQ(testing::read_file(work() / "SUB42_01_01.XLS"), "template sub.xlsx");
+  testing::write_file(work() / "SUB42_ACCEPTANCE.HTM", "filled");
+  EXPECT_TRUE(CreateResultBlank(f_.server, sub_, "approved").copied.ok());
+  EXPECT_EQ(testing::read_file(work() / "SUB42_ACCEPTANCE.HTM"), "template ok.htm");
 }
 
 TEST_F(TemplateCopyTest, FailuresNameNoFreshFile) {

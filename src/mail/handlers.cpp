@@ -1,20 +1,11 @@
-// The handlers the mailbox check calls. Those not built yet leave their mails in the Inbox,
-// where the next check finds them again.
+// The handlers the mailbox check calls for each type of mail.
 #include "core/server.h"
-#include "core/status_log.h"
 #include "intake/planning.h"
 #include "intake/submissions.h"
 #include "mail/handlers.h"
 #include "mail/tracking_reply.h"
 
 namespace vexra::mail {
-
-namespace {
-void not_built(core::Server& server, const char* name, const platform::mailbox::Message& message) {
-  core::log_error_line(server, std::string(name) + ": not built yet; the mail " + message.id() +
-                                   " stays in the Inbox");
-}
-}  // namespace
 
 void subActionSubmissions(core::Server& server, MailSession& session, const platform::mailbox::Message& message,
                           const std::string& profile, bool queue_receipts) {
