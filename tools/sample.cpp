@@ -11,6 +11,7 @@
 
 #include "core/atomic_file.h"
 #include "platform/db/db_keys.h"
+#include "platform/db/schema.h"
 #include "platform/db/sql.h"
 #include "platform/db/sqlite_connection.h"
 #include "platform/sheet/xlsx_builder.h"
@@ -44,6 +45,32 @@ Status insert(db::Connection& conn, const std::string& table, const Row& values)
   auto r = conn.execute("INSERT INTO " + db::quote_ident(table) + " (" + names + ") VALUES (" + marks + ")", params);
   if (!r) return Error{r.error().code, table + ": " + r.error().message};
   return ok_status();
+}
+
+// The row with every other column of the table's one settings row given its neutral value
+// (No, 0, empty text, the empty date), which the loaders read as their defaults without
+// logging a Null.
+Row with_blanks(const std::string& key, const std::string& table, Row row) {
+  const db::TableDef* def = db::table_def(key, table);
+  if (!def) return row;
+  for (const auto& c : def->columns) {
+    bool given = false;
+    for (const auto& r : row) given = given || db::iequals(r.first, c.name);
+    if (given) continue;
+    switch (c.type) {
+      case db::ColType::flag: row.emplace_back(c.name, false); break;
+      case db::ColType::text:
+      case db::ColType::memo: row.emplace_back(c.name, std::string()); break;
+      case db::ColType::byte:
+      case db::ColType::integer:
+      case db::ColType::long_int:
+      case db::ColType::double_:
+      case db::ColType::currency: row.emplace_back(c.name, std::int64_t{0}); break;
+      case db::ColType::datetime: row.emplace_back(c.name, db::DateTime::empty_date()); break;
+      default: break;
+    }
+  }
+  return row;
 }
 
 Status insert_all(db::Connection& conn, const std::string& table, const std::vector<Row>& rows) {
@@ -83,11 +110,11 @@ Status seed_server_db(db::Connection& c, const fs::path& root, const fs::path& t
                          {"EMAILADDRESS", "information@vexra.example"}, {"EMAILPASSWORD", ""},
                          {"CHECKFREQUENCY", 5}}}));
   VEXRA_TRY(insert(c, "GENERALSETTINGS",
-                   {{"SUBSROOTDIR", (root / "submissions").string()}, {"TEMPDIR", (root / "temp").string()},
+                   with_blanks("VEXRA", "GENERALSETTINGS", {{"SUBSROOTDIR", (root / "submissions").string()}, {"TEMPDIR", (root / "temp").string()},
                     {"DEFAULTPROJECT", "P1"}, {"SendReceipts", true}, {"ForwardReceiptsTo", ""},
                     {"ReportErrorsTo", ""}, {"ReceiptText", "Your submission [SUBID] has been received."},
                     {"TrackText", "Your submission [SUBID] is being processed."}, {"DvSubIDField", "DVUSER1"},
-                    {"VEXRASUBTABLE", "SUBDETAILS"}}));
+                    {"VEXRASUBTABLE", "SUBDETAILS"}})));
   // The table the detail fields of each submission are kept in, named by VEXRASUBTABLE.
   auto made = c.execute("CREATE TABLE " + db::quote_ident("SUBDETAILS") +
                         " (\"SUBID\" VARCHAR(50), \"APPNAME\" VARCHAR(100), \"LOC_ADD1\" VARCHAR(100),"
@@ -108,7 +135,9 @@ Status seed_server_db(db::Connection& c, const fs::path& root, const fs::path& t
   for (const auto& [sys, dv] : columns)
     attachmap.push_back({{"FIELDNO", static_cast<std::int64_t>(attachmap.size())}, {"SYSFIELD", sys}, {"DVFIELD", dv}});
   VEXRA_TRY(insert_all(c, "ATTACHMAP", attachmap));
-  VEXRA_TRY(insert(c, "DVMAINDEFAULTS", {{"CUSTOMER", "Applicant"}, {"DRAWNBY", "Applicant"}, {"USE", "PLANNING"}}));
+  VEXRA_TRY(insert(c, "DVMAINDEFAULTS",
+                   with_blanks("VEXRA", "DVMAINDEFAULTS",
+                               {{"CUSTOMER", "Applicant"}, {"DRAWNBY", "Applicant"}, {"USE", "PLANNING"}})));
   VEXRA_TRY(insert(c, "WORKFLOWRULES", {{"ID", 0}, {"FIELDFROM", "SUB"}, {"FIELDNAME", "LOC_POSTCODE"},
                                         {"OPERATOR", "STARTSWITH"}, {"VALUE", "AB1"}, {"PROJECT", "P1"}}));
   return insert_all(
@@ -122,7 +151,7 @@ Status seed_register_db(db::Connection& c, const fs::path& storage) {
   std::error_code ec;
   fs::create_directories(storage, ec);
   if (ec) return Error{Errc::io, "cannot make " + storage.string() + ": " + ec.message()};
-  VEXRA_TRY(insert(c, "SERVERSETTINGS", {{"WORKFLOW", true}, {"IssuePrefix", ""}}));
+  VEXRA_TRY(insert(c, "SERVERSETTINGS", with_blanks("MAIN", "SERVERSETTINGS", {{"WORKFLOW", true}})));
   VEXRA_TRY(insert(c, "COUNTERTBL", {{"DNOCOUNT", 100}, {"IssueCount", 1}}));
   VEXRA_TRY(insert(c, "PROJECTBL",
                    {{"Project", "P1"}, {"Path", storage.string()}, {"WORKFLOW", "PLANWF"}, {"ENABLED", true}}));
