@@ -216,19 +216,20 @@ Result<std::string> zip_one(const std::string& name, const std::string& data) {
 }  // namespace
 
 Status seed_sample_settings(const fs::path& root) {
+  // The databases first: a folder that holds no installation is left as it was.
+  auto server_db = open_key(root, "VEXRA");
+  VEXRA_TRY(server_db);
+  auto main_db = open_key(root, "MAIN");
+  VEXRA_TRY(main_db);
+  auto desktop = open_key(root, "DESKTOP");
+  VEXRA_TRY(desktop);
   const fs::path templates = root / "templates";
   VEXRA_TRY(write_templates(templates));
   // Processed mails are kept in the success and failure folders rather than deleted.
   VEXRA_TRY(core::write_file_atomic(root / "local" / "MAILCLIENT.INI",
                                     "[FILEMESSAGES]=TRUE\n[UNIQUEGUID]=TRUE\n[LOGFILES]=TRUE\n"));
-  auto server_db = open_key(root, "VEXRA");
-  VEXRA_TRY(server_db);
   VEXRA_TRY(seed_server_db(**server_db, root, templates));
-  auto main_db = open_key(root, "MAIN");
-  VEXRA_TRY(main_db);
   VEXRA_TRY(seed_register_db(**main_db, root / "store" / "P1"));
-  auto desktop = open_key(root, "DESKTOP");
-  VEXRA_TRY(desktop);
   return insert(**desktop, "AppsTable", {{"EXT", ".PDF"}, {"TYPE", "VIEW"}, {"AppName", "Reader"}});
 }
 
