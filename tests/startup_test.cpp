@@ -1,7 +1,4 @@
 // The built binary run as a scheduler would run it, against a scratch installation.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +7,7 @@
 
 #include "core/instance_lock.h"
 #include "site.h"
+#include "support/run_vexra.h"
 #include "support/services.h"
 
 namespace fs = std::filesystem;
@@ -31,21 +29,7 @@ struct Installation {
     if (!st.ok()) throw std::runtime_error(st.error().message);
     if (!with_server_db) fs::remove(dir / "data" / "Vexra.mdb");
   }
-  int run(const std::vector<std::string>& args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv("RUDDISK", dir.path().c_str(), 1);
-      setenv("USERNAME", "scheduler", 1);
-      std::vector<char*> argv{const_cast<char*>(VEXRA_BIN)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(VEXRA_BIN, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int run(const std::vector<std::string>& args) { return testing::run_vexra(dir.path(), args); }
   std::string log() {
     std::string all;
     for (const auto& e : fs::directory_iterator(dir / "central")) {

@@ -1,13 +1,12 @@
 // A scheduled run of the built binary loads every setting of the server database in
 // start-up order.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "site.h"
+#include "support/run_vexra.h"
 #include "support/services.h"
 
 namespace fs = std::filesystem;
@@ -22,17 +21,7 @@ TEST(StoreStartup, CheckSubsRunLoadsEverySettingInOrder) {
   o.manager_password = "manager";
   ASSERT_TRUE(tools::create_site(o).ok());
 
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("RUDDISK", dir.path().c_str(), 1);
-    setenv("USERNAME", "scheduler", 1);
-    execl(VEXRA_BIN, VEXRA_BIN, "[START=CHECKSUBS]", "[END=AUTO]", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(testing::run_vexra(dir.path(), {"[START=CHECKSUBS]", "[END=AUTO]"}), 0);
 
   std::string log;
   for (const auto& e : fs::directory_iterator(dir / "central")) {

@@ -1,40 +1,79 @@
-// vexra-mksite FOLDER MANAGER_PASSWORD [--pg CONNINFO [--pg-password PW]]
-// Lays out an empty installation in FOLDER (use it as RUDDISK).
+// vexra-mksite FOLDER MANAGER_PASSWORD [--pg CONNINFO [--pg-password PW]] [--ini FILE]
+//              [--sample] [--mails MAILDIR N]
+// Lays out an empty installation in FOLDER (use it as RUDDISK). --sample seeds it with the
+// sample settings (SQLite only); --mails drops N sample e-submissions, a tracking request and
+// a junk mail into the Maildir folder MAILDIR.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "sample.h"
 #include "site.h"
 
+namespace {
+
+int usage(const char* self) {
+  std::fprintf(stderr,
+               "usage: %s FOLDER MANAGER_PASSWORD [--pg CONNINFO [--pg-password PW]] [--ini FILE] [--sample]"
+               " [--mails MAILDIR N]\n",
+               self);
+  return 2;
+}
+
+bool read_whole(const char* path, std::string& out) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::fclose(f);
+  return true;
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "vexra-mksite: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s FOLDER MANAGER_PASSWORD [--pg CONNINFO [--pg-password PW]] [--ini FILE]\n",
-                 argv[0]);
-    return 2;
-  }
+  if (argc < 3) return usage(argv[0]);
   vexra::tools::SiteOptions o;
   o.root = argv[1];
   o.manager_password = argv[2];
-  for (int i = 3; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--pg")) o.pg_conninfo = argv[i + 1];
-    else if (!std::strcmp(argv[i], "--pg-password")) o.pg_password = argv[i + 1];
-    else if (!std::strcmp(argv[i], "--ini")) {
-      FILE* f = std::fopen(argv[i + 1], "rb");
-      if (!f) {
-        std::fprintf(stderr, "cannot read %s\n", argv[i + 1]);
-        return 1;
-      }
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) o.extra_ini.append(buf, n);
-      std::fclose(f);
+  bool sample = false;
+  std::string mail_dir;
+  long mails = 0;
+  for (int i = 3; i < argc; ++i) {
+    const bool has_value = i + 1 < argc;
+    if (!std::strcmp(argv[i], "--sample")) sample = true;
+    else if (!std::strcmp(argv[i], "--pg") && has_value) o.pg_conninfo = argv[++i];
+    else if (!std::strcmp(argv[i], "--pg-password") && has_value) o.pg_password = argv[++i];
+    else if (!std::strcmp(argv[i], "--ini") && has_value) {
+      if (!read_whole(argv[++i], o.extra_ini)) return fail(std::string("cannot read ") + argv[i]);
+    } else if (!std::strcmp(argv[i], "--mails") && i + 2 < argc) {
+      mail_dir = argv[++i];
+      char* end = nullptr;
+      mails = std::strtol(argv[++i], &end, 10);
+      if (*end || mails < 0 || mails > 9999) return fail(std::string("bad mail count ") + argv[i]);
+    } else {
+      return usage(argv[0]);
     }
   }
+  if (sample && !o.pg_conninfo.empty()) return fail("--sample needs an installation on SQLite");
   auto st = vexra::tools::create_site(o);
-  if (!st.ok()) {
-    std::fprintf(stderr, "vexra-mksite: %s\n", st.error().message.c_str());
-    return 1;
+  if (!st.ok()) return fail(st.error().message);
+  if (sample) {
+    st = vexra::tools::seed_sample_settings(o.root);
+    if (!st.ok()) return fail(st.error().message);
   }
   std::printf("installation made in %s\n", o.root.c_str());
+  if (!mail_dir.empty()) {
+    auto n = vexra::tools::write_sample_mails(mail_dir, static_cast<int>(mails));
+    if (!n.ok()) return fail(n.error().message);
+    std::printf("%d sample mails in %s\n", *n, mail_dir.c_str());
+  }
   return 0;
 }
