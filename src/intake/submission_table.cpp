@@ -32,6 +32,10 @@ std::optional<bool> flag_of(const std::string& text) {
 }
 
 // The value a column of this type takes from the map's text, or nullopt when it cannot.
+// GCC 12 reports a false "maybe uninitialized" inside std::variant when an optional<Value> is
+// built from temporaries in several branches (sanitizer builds only).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::optional<db::Value> column_value(const db::ColumnInfo& col, const std::string& text, bool& cut) {
   cut = false;
   switch (col.type) {
@@ -69,6 +73,7 @@ std::optional<db::Value> column_value(const db::ColumnInfo& col, const std::stri
       return std::nullopt;  // autonumber, binary: not ours to write
   }
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 
