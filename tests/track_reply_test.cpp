@@ -31,17 +31,7 @@ std::string request(const std::string& subject) {
          "How is it going?\r\n";
 }
 
-// Every file under `dir` whose text holds `marker`.
-std::vector<std::string> files_containing(const fs::path& dir, const std::string& marker) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); ++it) {
-    if (!it->is_regular_file()) continue;
-    std::string text = testing::read_file(it->path());
-    if (text.find(marker) != std::string::npos) out.push_back(text);
-  }
-  return out;
-}
+using testing::files_containing;
 
 class TrackingRun : public ::testing::TestWithParam<Kind> {
  protected:

@@ -120,6 +120,17 @@ std::vector<std::string> sink_messages_containing(const SmtpSink& sink, const st
   return out;
 }
 
+std::vector<std::string> files_containing(const fs::path& dir, const std::string& marker) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); ++it) {
+    if (!it->is_regular_file()) continue;
+    std::string text = read_file(it->path());
+    if (text.find(marker) != std::string::npos) out.push_back(text);
+  }
+  return out;
+}
+
 void write_file(const fs::path& p, const std::string& content) {
   if (p.has_parent_path()) fs::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -63,6 +63,9 @@ std::optional<SmtpSink> smtp_sink();
 // Mails in the sink's mbox file whose text contains marker (whole raw messages).
 std::vector<std::string> sink_messages_containing(const SmtpSink& sink, const std::string& marker);
 
+// The text of every file under `dir` (recursively) that holds `marker`.
+std::vector<std::string> files_containing(const std::filesystem::path& dir, const std::string& marker);
+
 // Writes a file whole (folders made), for fixtures.
 void write_file(const std::filesystem::path& p, const std::string& content);
 std::string read_file(const std::filesystem::path& p);
