@@ -48,7 +48,9 @@ void subLogStatus(Server& server, std::string& message, bool window, bool is_err
   if (window) server.host.set_status_cell(1, message);
   if (server.mail_client.VERBOSE || server.run.blnTesting) {
     std::string t = hhnnss(now);
-    server.log.verbose_rows.insert(server.log.verbose_rows.begin(), {t, message});
+    auto& rows = server.log.verbose_rows;
+    rows.emplace_front(t, message);
+    if (rows.size() > StatusLog::kVerboseRowLimit) rows.pop_back();
     server.run.blnVerboseShown = true;
     server.host.verbose_add(t + "\t" + message);
   }

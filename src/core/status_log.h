@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <cstddef>
+#include <deque>
 #include <utility>
-#include <vector>
 
 #include "platform/result.h"
 
@@ -15,9 +16,11 @@ namespace vexra::core {
 
 struct Server;
 
-// The verbose list's rows, newest first: (time "hh:nn:ss", message).
+// The verbose list's rows, newest first: (time "hh:nn:ss", message). An unattended run can
+// log millions of lines, so only the newest kVerboseRowLimit are kept; the daily file has all.
 struct StatusLog {
-  std::vector<std::pair<std::string, std::string>> verbose_rows;
+  static constexpr std::size_t kVerboseRowLimit = 20000;
+  std::deque<std::pair<std::string, std::string>> verbose_rows;
 };
 
 // Logs one line. With is_error the caller's text becomes "ER:" + its upper-cased form before

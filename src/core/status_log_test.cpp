@@ -42,6 +42,16 @@ TEST(StatusLog, SwitchesDecideWhichOutputsALineReaches) {
   EXPECT_EQ(f.server.log.verbose_rows[0].second, "newest");
 }
 
+TEST(StatusLog, VerboseListKeepsOnlyTheNewestRows) {
+  ServerFixture f;
+  f.server.run.blnTesting = true;
+  const std::size_t limit = StatusLog::kVerboseRowLimit;
+  for (std::size_t i = 0; i < limit + 5; ++i) log_line(f.server, "line " + std::to_string(i));
+  ASSERT_EQ(f.server.log.verbose_rows.size(), limit);
+  EXPECT_EQ(f.server.log.verbose_rows.front().second, "line " + std::to_string(limit + 4));
+  EXPECT_EQ(f.server.log.verbose_rows.back().second, "line 5");
+}
+
 TEST(StatusLog, EmptyServerFolderUsesProgramFolder) {
   ServerFixture f;
   log_line(f.server, "line", true);
