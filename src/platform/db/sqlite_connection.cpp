@@ -4,6 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
 namespace vexra::platform::db {
 
 namespace {
@@ -124,6 +128,7 @@ class SqliteConnection final : public Connection {
   }
 
   void close() override {
+    cache_.clear();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     reset_transactions();
@@ -204,11 +209,15 @@ class SqliteConnection final : public Connection {
     }
   }
 
-  Status run(std::string_view sql, const Params& params, Rows* out) {
-    if (!db_) return Error(Errc::connection_lost, fmt::format("database '{}' is not open", path_.string()));
+  // Prepared statements are kept per text: the server sends the same few hundred statements
+  // over and over, and parsing them again cost more than running them.
+  Result<sqlite3_stmt*> prepared(std::string_view sql) {
+    std::string key(sql);
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second.get();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                &raw, &tail);
     Stmt stmt(raw);
     if (rc != SQLITE_OK) return sqlite_error(db_, rc, sql);
     if (!stmt) return Error(Errc::invalid_argument, "empty statement");
@@ -216,18 +225,38 @@ class SqliteConnection final : public Connection {
         !only_blank(std::string(tail, sql.data() + sql.size()).c_str())) {
       return Error(Errc::invalid_argument, fmt::format("one statement at a time [{}]", sql));
     }
-    VEXRA_TRY(bind(stmt.get(), params, sql));
-    int ncol = sqlite3_column_count(stmt.get());
+    if (cache_.size() >= kCacheLimit) cache_.clear();
+    return cache_.emplace(std::move(key), std::move(stmt)).first->second.get();
+  }
+
+  Status run(std::string_view sql, const Params& params, Rows* out) {
+    if (!db_) return Error(Errc::connection_lost, fmt::format("database '{}' is not open", path_.string()));
+    auto prep = prepared(sql);
+    if (!prep) return prep.error();
+    sqlite3_stmt* stmt = *prep;
+    // Reset on every way out, so a kept statement never holds a read lock or old values.
+    struct Reset {
+      sqlite3_stmt* s;
+      ~Reset() {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+      }
+    } reset{stmt};
+    VEXRA_TRY(bind(stmt, params, sql));
+    // The columns are read after the first step: a kept statement is prepared again there
+    // when the schema changed meanwhile, and "*" may then stand for more columns.
+    int rc = sqlite3_step(stmt);
+    int ncol = sqlite3_column_count(stmt);
     if (out) {
       std::vector<std::string> names;
-      for (int i = 0; i < ncol; ++i) names.emplace_back(sqlite3_column_name(stmt.get(), i));
+      for (int i = 0; i < ncol; ++i) names.emplace_back(sqlite3_column_name(stmt, i));
       out->columns = std::make_shared<const ColumnSet>(std::move(names));
     }
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
       if (!out) continue;
       std::vector<Value> values;
       values.reserve(static_cast<size_t>(ncol));
-      for (int i = 0; i < ncol; ++i) values.push_back(column_value(stmt.get(), i));
+      for (int i = 0; i < ncol; ++i) values.push_back(column_value(stmt, i));
       out->rows.emplace_back(out->columns, std::move(values));
     }
     if (rc != SQLITE_DONE) {
@@ -240,9 +269,11 @@ class SqliteConnection final : public Connection {
     return ok_status();
   }
 
+  static constexpr std::size_t kCacheLimit = 256;
   std::filesystem::path path_;
   SqliteOptions options_;
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, Stmt> cache_;
 };
 
 }  // namespace

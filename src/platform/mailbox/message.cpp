@@ -106,7 +106,9 @@ Result<fs::path> Attachment::save(const fs::path& folder, std::string_view file_
     return Error(Errc::io, "cannot write into " + folder.string() + ": " + std::strerror(errno));
   }
   Status written = [&]() -> Status {
-    GPtr<GMimeStream> out(g_mime_stream_fs_new(fd));  // owns fd from here
+    // A pipe stream writes with plain write(): a file stream's flush would fsync a file that
+    // is only a working copy.
+    GPtr<GMimeStream> out(g_mime_stream_pipe_new(fd));  // owns fd from here
     return write_to(out.get());
   }();
   if (written.ok() && std::rename(tmpl.c_str(), target.c_str()) != 0) {
