@@ -270,6 +270,32 @@ TEST_P(DbEngineTest, MissingColumnAddedAtRunTime) {
   EXPECT_EQ(cat.add_column("nobody", {"X", ColType::memo}).error().code, Errc::missing_table);
 }
 
+// Column lists and prepared statements are kept per connection; neither may go stale when
+// another connection changes the schema or a change is rolled back.
+TEST_P(DbEngineTest, SchemaChangesAreSeenThroughKeptAnswers) {
+  Catalog cat(*conn_);
+  const std::string all = "SELECT * FROM " + quote_ident("PEOPLE");
+  ASSERT_TRUE(cat.columns("people").ok());
+  EXPECT_EQ(select(all).columns->size(), 12u);
+
+  auto other = connect();
+  ASSERT_TRUE(other.ok()) << other.error().message;
+  ASSERT_TRUE(Catalog(**other).add_column("PEOPLE", {"LATE", ColType::text, 10}).ok());
+  EXPECT_TRUE(*cat.column_exists("people", "late"));
+  EXPECT_EQ(select(all).columns->size(), 13u);
+
+  {
+    auto tx = Transaction::begin(*conn_);
+    ASSERT_TRUE(tx.ok());
+    ASSERT_TRUE(cat.add_column("people", {"GONE", ColType::text, 10}).ok());
+    EXPECT_TRUE(*cat.column_exists("people", "gone"));
+  }  // rolled back; the other connection's change then brings the schema cookie back to
+     // the value it had inside the transaction
+  ASSERT_TRUE(Catalog(**other).add_column("PEOPLE", {"OTHER", ColType::text, 10}).ok());
+  EXPECT_FALSE(*cat.column_exists("people", "gone"));
+  EXPECT_TRUE(*cat.column_exists("people", "other"));
+}
+
 TEST_P(DbEngineTest, RenameColumnMovesValuesAndLengthLimit) {
   Catalog cat(*conn_);
   exec("INSERT INTO " + quote_ident("PEOPLE") + " (" + quote_ident("NAME") + ", " + quote_ident("USE") +

@@ -1,6 +1,8 @@
 #include "platform/db/catalog.h"
 
 #include <functional>
+#include <map>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -54,10 +56,40 @@ Result<std::string> Catalog::stored_table(std::string_view table) {
   return **t;
 }
 
+namespace {
+
+// SQLite column lists by table name as asked, valid while the schema cookie stays the same
+// (any change of the schema, by any connection, moves it on).
+struct SqliteColumnMemo {
+  std::int64_t schema_version = -1;
+  std::map<std::string, std::vector<ColumnInfo>, std::less<>> columns;
+};
+
+}  // namespace
+
 Result<std::vector<ColumnInfo>> Catalog::columns(std::string_view table) {
+  if (conn_.dialect() != Dialect::sqlite) {
+    auto t = stored_table(table);
+    if (!t) return t.error();
+    return pg::columns(conn_, *t);
+  }
+  auto version = conn_.query_one("PRAGMA schema_version");
+  if (!version) return version.error();
+  std::int64_t now = *version ? (**version).integer("schema_version") : -1;
+  auto& slot = conn_.catalog_memo();
+  if (!slot) slot = std::make_shared<SqliteColumnMemo>();
+  auto& memo = *static_cast<SqliteColumnMemo*>(slot.get());
+  if (memo.schema_version != now) {
+    memo.columns.clear();
+    memo.schema_version = now;
+  }
+  if (auto hit = memo.columns.find(table); hit != memo.columns.end()) return hit->second;
   auto t = stored_table(table);
   if (!t) return t.error();
-  return conn_.dialect() == Dialect::sqlite ? sqlite::columns(conn_, *t) : pg::columns(conn_, *t);
+  auto cols = sqlite::columns(conn_, *t);
+  if (!cols) return cols.error();
+  memo.columns.emplace(std::string(table), *cols);
+  return cols;
 }
 
 Result<std::optional<ColumnInfo>> Catalog::column(std::string_view table, std::string_view column) {

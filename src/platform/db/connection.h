@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,15 +66,23 @@ class Connection {
   Status rollback();
   int transaction_depth() const { return depth_; }
 
+  // What the catalog learnt of this connection's schema, kept here so that it lives as long
+  // as the connection; only the catalog reads or writes it.
+  std::shared_ptr<void>& catalog_memo() { return catalog_memo_; }
+
  protected:
   Connection() = default;
   // Engines call this when a connection is (re)opened or lost: no transaction survives it.
-  void reset_transactions() { depth_ = 0; }
+  void reset_transactions() {
+    depth_ = 0;
+    catalog_memo_.reset();
+  }
   // The statements that open an outermost transaction.
   virtual std::vector<std::string> begin_statements(TxKind kind) const = 0;
 
  private:
   int depth_ = 0;
+  std::shared_ptr<void> catalog_memo_;
 };
 
 // Rolls back on destruction unless committed.
