@@ -1,5 +1,10 @@
 #include "core/status_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 
 #include "core/file_routines.h"
@@ -13,14 +18,26 @@ namespace vexra::core {
 
 namespace {
 
-// Appends one line, creating the file with its header when it is new. Never throws.
+// Appends one line, creating the file with its header when it is new, in one write so that
+// lines of two processes never interleave. Never throws.
 void append_daily_line(const fs::path& path, const std::string& header, const std::string& line) {
-  std::error_code ec;
-  bool exists = fs::exists(path, ec);
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) return;
-  if (!exists) out << header << '\n';
-  out << line << '\n';
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  struct stat st {};
+  std::string text;
+  if (::fstat(fd, &st) == 0 && st.st_size == 0) text = header + '\n';
+  text += line;
+  text += '\n';
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::close(fd);
 }
 
 std::string quote_field(std::string_view v) {
