@@ -7,6 +7,7 @@
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
+#include "docreg/file_copy.h"
 #include "intake/field_text.h"
 #include "intake/submissions.h"
 #include "platform/db/sql.h"
@@ -35,6 +36,29 @@ std::optional<bool> has_row(core::Server& server, const char* table, const char*
   return row->has_value();
 }
 
+// Removes a stored file, and a copy of it cut short, that no register row names.
+bool remove_stored(core::Server& server, const fs::path& stored) {
+  std::vector<fs::path> doomed{stored};
+  const std::string prefix = docreg::copy_temporary_prefix(stored);
+  std::error_code ec;
+  const bool traceable = prefix != docreg::copy_temporary_prefix("");
+  for (const auto& e : fs::directory_iterator(stored.parent_path(), ec)) {
+    if (traceable && e.path().filename().string().rfind(prefix, 0) == 0) doomed.push_back(e.path());
+  }
+  bool ok = true;
+  for (const auto& p : doomed) {
+    if (!fs::exists(p, ec)) continue;
+    fs::remove(p, ec);
+    if (ec) {
+      core::log_error_line(server, "clear_interrupted_submissions:cannot remove " + p.string() + ": " + ec.message());
+      ok = false;
+      continue;
+    }
+    core::log_line(server, "Removed " + p.string() + ", stored by a submission that was never registered");
+  }
+  return ok;
+}
+
 // Removes the noted files that no register row names; false when one could not be settled.
 bool clear_noted_files(core::Server& server, const fs::path& note) {
   std::ifstream in(note, std::ios::binary);
@@ -47,22 +71,13 @@ bool clear_noted_files(core::Server& server, const fs::path& note) {
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     const fs::path stored = line.substr(tab + 1);
-    std::error_code ec;
-    if (!fs::exists(stored, ec)) continue;
     auto named = has_row(server, "NEWMAIN", "MAIN", "FILEDESC", line.substr(0, tab));
     if (!named) {
       settled = false;
       continue;
     }
     if (*named) continue;
-    fs::remove(stored, ec);
-    if (ec) {
-      core::log_error_line(server, "clear_interrupted_submissions:cannot remove " + stored.string() + ": " +
-                                       ec.message());
-      settled = false;
-      continue;
-    }
-    core::log_line(server, "Removed " + stored.string() + ", stored by a submission that was never registered");
+    if (!remove_stored(server, stored)) settled = false;
   }
   return settled;
 }

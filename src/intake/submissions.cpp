@@ -319,14 +319,14 @@ class Road : public MailRoad {
             " stays in the Inbox");
       return;
     }
+    // The mail first: once the rows are kept, its move is what a kill must not delay.
+    file_handled_mail(server_, session_, message_, failed, sub_id_);
     forget_stored_files(ctx_.settings, sub_id_);
     // Only now: the folder holds the note of what was stored until the rows are kept.
     if (registered_ && ctx_.settings.AutoTempDelete) {
       std::error_code ec;
       fs::remove_all(work_, ec);
     }
-
-    file_handled_mail(server_, session_, message_, failed, sub_id_);
     if (failed) return;
 
     log("About to send delayed Client Receipts");
