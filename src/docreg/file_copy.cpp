@@ -26,12 +26,12 @@ struct CopyFailure {
   std::string what;
 };
 
-// A temporary file of its own in `folder`, closed; its path.
-Result<fs::path> temporary_in(const fs::path& folder) {
-  std::string pattern = (folder / ".vexra-copy-XXXXXX").string();
+// A temporary file of its own beside `destination`, closed; its path.
+Result<fs::path> temporary_for(const fs::path& destination) {
+  std::string pattern = (destination.parent_path() / (copy_temporary_prefix(destination) + "XXXXXX")).string();
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
-    return Error(Errc::io, "cannot make a temporary file in " + folder.string() + ": " +
+    return Error(Errc::io, "cannot make a temporary file in " + destination.parent_path().string() + ": " +
                                std::strerror(errno));
   }
   ::close(fd);
@@ -41,7 +41,7 @@ Result<fs::path> temporary_in(const fs::path& folder) {
 // One attempt: the content goes to a temporary name, then into place.
 Result<CopyOutcome> copy_once(const fs::path& source, const fs::path& destination, bool overwrite,
                               std::error_code& ec) {
-  auto tmp = temporary_in(destination.parent_path());
+  auto tmp = temporary_for(destination);
   if (!tmp) return tmp.error();
   struct Remove {
     fs::path p;
@@ -65,6 +65,12 @@ Result<CopyOutcome> copy_once(const fs::path& source, const fs::path& destinatio
 }
 
 }  // namespace
+
+std::string copy_temporary_prefix(const fs::path& destination) {
+  const std::string name = destination.filename().string();
+  // Named after the destination while that fits, so that a copy cut short can be traced.
+  return !name.empty() && name.size() <= 200 ? ".vexra-copy-" + name + "-" : ".vexra-copy-";
+}
 
 Result<CopyOutcome> subFileCopy(core::Server& server, const fs::path& source,
                                 const fs::path& destination, bool make_folder, bool overwrite) {

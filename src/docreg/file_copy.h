@@ -17,6 +17,9 @@ enum class CopyOutcome {
   source_missing,  // nothing to copy
 };
 
+// The start of the temporary names a copy to `destination` uses in its folder.
+std::string copy_temporary_prefix(const std::filesystem::path& destination);
+
 // Copies to a temporary name in the destination's folder and renames it into place, so a
 // reader never sees a half-written file. A missing destination folder is made when
 // make_folder is set, else it is an error. A file in use (permission denied) asks

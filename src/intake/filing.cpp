@@ -13,6 +13,7 @@
 #include "docreg/storage_names.h"
 #include "docreg/workflow_start.h"
 #include "intake/form_document.h"
+#include "intake/stored_files.h"
 #include "intake/submission_sheet.h"
 #include "intake/submission_table.h"
 #include "platform/db/sql.h"
@@ -105,8 +106,11 @@ std::string extension_of(const std::string& path) {
 
 namespace {
 
-// Copies a file into storage; a file already there is never replaced.
-Status store_copy(core::Server& server, const fs::path& from, const fs::path& to) {
+// Copies a file into storage; a file already there is never replaced. The copy is noted
+// first, so that one whose rows never get committed can be found again.
+Status store_copy(core::Server& server, IntakeContext& ctx, const std::string& sub_id, const std::string& filedesc,
+                  const fs::path& from, const fs::path& to) {
+  VEXRA_TRY(note_stored_file(ctx.settings, sub_id, filedesc, to));
   auto copied = docreg::subFileCopy(server, from, to, true, false);
   if (!copied) return copied.error();
   switch (*copied) {
@@ -174,7 +178,7 @@ Status file_sheet_document(core::Server& server, IntakeContext& ctx, const std::
   } else {
     log.status(sub_id + " About to move spreadsheet from " + blank.path.string() + " to " + destination.string());
   }
-  if (auto copied = store_copy(server, blank.path, destination); !copied.ok()) {
+  if (auto copied = store_copy(server, ctx, sub_id, doc.FILEDESC, blank.path, destination); !copied.ok()) {
     log.status("An error occurred moving spreadsheet");
     return stop(copied.error());
   }
@@ -285,8 +289,11 @@ DocumentFiled file_document(core::Server& server, IntakeContext& ctx, const std:
     log.error_row("ATTACHMENT", source + " attachment is not in place", sub_id, "Not filed");
     return DocumentFiled::missing;
   }
-  if (auto copied = store_copy(server, source, destination); !copied.ok()) return fail(copied.error().message);
-  doc.FILEDESC = (fs::path(storage_path) / *name).string();
+  const std::string filedesc = (fs::path(storage_path) / *name).string();
+  if (auto copied = store_copy(server, ctx, sub_id, filedesc, source, destination); !copied.ok()) {
+    return fail(copied.error().message);
+  }
+  doc.FILEDESC = filedesc;
   if (doc.DSIZE.empty()) doc.DSIZE = "UNKNOWN";
   log.status(sub_id + ":About to Create Docvane Record");
   std::string number, sheet_no, key = "MAIN", note;

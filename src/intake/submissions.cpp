@@ -16,6 +16,8 @@
 #include "intake/filing.h"
 #include "intake/project.h"
 #include "intake/server_services.h"
+#include "intake/stored_files.h"
+#include "intake/submission_rows.h"
 #include "mail/classify.h"
 #include "mail/receipts.h"
 #include "platform/archive/archive.h"
@@ -144,6 +146,7 @@ class Road : public MailRoad {
     log("Starting New mail - Querying Recipient");
     if (!accept()) return;
     if (!draw_sub_id()) return;
+    rows_.emplace(server_);
     read_message();
     save_attachments();
     register_submission();
@@ -288,10 +291,6 @@ class Road : public MailRoad {
     (void)subRegisterAttachMents(server_, ctx_, sub_id_, project, "", csv_, inv_,
                                  static_cast<int>(atts_.size()) - 1, sheet_, atts_, docs_, path, xml_);
     registered_ = true;
-    if (ctx_.settings.AutoTempDelete) {
-      std::error_code ec;
-      fs::remove_all(work_, ec);
-    }
   }
 
   void resolve_sender() {
@@ -315,8 +314,19 @@ class Road : public MailRoad {
     const bool failed = !registered_ || ctx_.state.blnBadSubmission;
     if (failed) sub_.ReceiptRef = kNotRegistered;
     (void)store::subSaveSubLog(server_, sub_);  // logs its own failure
-
+    if (!rows_->commit().ok()) {
+      error("subActionSubmissions:the rows of " + sub_id_ + " were not kept; the mail " + message_.id() +
+            " stays in the Inbox");
+      return;
+    }
+    // The mail first: once the rows are kept, its move is what a kill must not delay.
     file_handled_mail(server_, session_, message_, failed, sub_id_);
+    forget_stored_files(ctx_.settings, sub_id_);
+    // Only now: the folder holds the note of what was stored until the rows are kept.
+    if (registered_ && ctx_.settings.AutoTempDelete) {
+      std::error_code ec;
+      fs::remove_all(work_, ec);
+    }
     if (failed) return;
 
     log("About to send delayed Client Receipts");
@@ -330,6 +340,7 @@ class Road : public MailRoad {
   int csv_ = 0, inv_ = 0, xml_ = 0;
   bool valid_ = true;
   bool registered_ = false;
+  std::optional<SubmissionRows> rows_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The handlers the mailbox check calls for each type of mail.
 #include "core/server.h"
 #include "intake/planning.h"
+#include "intake/stored_files.h"
 #include "intake/submissions.h"
 #include "mail/handlers.h"
 #include "mail/tracking_reply.h"
@@ -16,6 +17,8 @@ void subActionSubPlanning(core::Server& server, MailSession& session, const plat
                           const std::string& profile, bool queue_receipts) {
   intake::subActionSubPlanning(server, session, message, profile, queue_receipts);
 }
+
+void clear_interrupted_submissions(core::Server& server) { intake::clear_interrupted_submissions(server); }
 
 void subActionTracking(core::Server& server, MailSession& session, const platform::mailbox::Message& message) {
   answer_tracking_request(server, session, message);

@@ -23,6 +23,10 @@ void subActionSubmissions(core::Server& server, MailSession& session, const plat
 void subActionSubPlanning(core::Server& server, MailSession& session, const platform::mailbox::Message& message,
                           const std::string& profile, bool queue_receipts);
 
+// Clears what submissions cut short by a killed run left in storage and the work folders;
+// called before the Inbox is walked for submissions.
+void clear_interrupted_submissions(core::Server& server);
+
 // One tracking request: answered from the submission's workflow states.
 void subActionTracking(core::Server& server, MailSession& session, const platform::mailbox::Message& message);
 

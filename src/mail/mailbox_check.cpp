@@ -57,7 +57,10 @@ class InboxCheck {
     if (const char* line = start_line(key_)) core::log_line(server_, line);
     run_start_command();
     server_.host.pump();
-    if (logon()) walk();
+    if (logon()) {
+      if (key_.empty() || key_ == "SUBMISSION" || key_ == "PLANNING") clear_interrupted_submissions(server_);
+      walk();
+    }
     finish();
   }
 

@@ -1,0 +1,149 @@
+#include "intake/stored_files.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "core/server.h"
+#include "core/status_log.h"
+#include "core/table_access.h"
+#include "core/text_routines.h"
+#include "docreg/file_copy.h"
+#include "intake/field_text.h"
+#include "intake/submissions.h"
+#include "platform/db/sql.h"
+#include "platform/text/safe_name.h"
+
+namespace vexra::intake {
+
+namespace fs = std::filesystem;
+namespace db = platform::db;
+
+namespace {
+
+constexpr const char* kNote = "STORED.LST";
+
+// Whether a row of `table` has `column` equal to `value`; nullopt when it cannot be told.
+std::optional<bool> has_row(core::Server& server, const char* table, const char* key, const char* column,
+                            const std::string& value) {
+  auto t = core::OpenDBTable(server, table, key);
+  if (!t) return std::nullopt;
+  auto row = t->conn().query_one("SELECT 1 AS x FROM " + t->quoted() + " WHERE " + db::quote_ident(column) + " = ?",
+                                 {value});
+  if (!row) {
+    core::log_error_line(server, std::string("clear_interrupted_submissions:") + row.error().message);
+    return std::nullopt;
+  }
+  return row->has_value();
+}
+
+// Removes a stored file, and a copy of it cut short, that no register row names.
+bool remove_stored(core::Server& server, const fs::path& stored) {
+  std::vector<fs::path> doomed{stored};
+  const std::string prefix = docreg::copy_temporary_prefix(stored);
+  std::error_code ec;
+  const bool traceable = prefix != docreg::copy_temporary_prefix("");
+  for (const auto& e : fs::directory_iterator(stored.parent_path(), ec)) {
+    if (traceable && e.path().filename().string().rfind(prefix, 0) == 0) doomed.push_back(e.path());
+  }
+  bool ok = true;
+  for (const auto& p : doomed) {
+    if (!fs::exists(p, ec)) continue;
+    fs::remove(p, ec);
+    if (ec) {
+      core::log_error_line(server, "clear_interrupted_submissions:cannot remove " + p.string() + ": " + ec.message());
+      ok = false;
+      continue;
+    }
+    core::log_line(server, "Removed " + p.string() + ", stored by a submission that was never registered");
+  }
+  return ok;
+}
+
+// Removes the noted files that no register row names; false when one could not be settled.
+bool clear_noted_files(core::Server& server, const fs::path& note) {
+  std::ifstream in(note, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bool settled = true;
+  std::size_t start = 0;
+  // A line cut short by the kill was never followed by its copy.
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = text.substr(start, end - start);
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const fs::path stored = line.substr(tab + 1);
+    auto named = has_row(server, "NEWMAIN", "MAIN", "FILEDESC", line.substr(0, tab));
+    if (!named) {
+      settled = false;
+      continue;
+    }
+    if (*named) continue;
+    if (!remove_stored(server, stored)) settled = false;
+  }
+  return settled;
+}
+
+enum class Logged { unknown, none, failed, registered };
+
+Logged logged_as(core::Server& server, const std::string& sub_id) {
+  auto t = core::OpenDBTable(server, "SUBMISSIONLOG", "VEXRA");
+  if (!t) return Logged::unknown;
+  auto row = t->conn().query_one("SELECT " + db::quote_ident("ReceiptRef") + " AS r FROM " + t->quoted() + " WHERE " +
+                                     db::quote_ident("SubID") + " = ?",
+                                 {sub_id});
+  if (!row) {
+    core::log_error_line(server, "clear_interrupted_submissions:" + row.error().message);
+    return Logged::unknown;
+  }
+  if (!*row) return Logged::none;
+  return (*row)->text("r") == kNotRegistered ? Logged::failed : Logged::registered;
+}
+
+}  // namespace
+
+Status note_stored_file(const store::GeneralSettings& settings, const std::string& sub_id,
+                        const std::string& filedesc, const fs::path& destination) {
+  auto folder = work_folder(settings, sub_id);
+  if (!folder) return folder.error();
+  const std::string line = filedesc + "\t" + destination.string();
+  if (line.find('\n') != std::string::npos || filedesc.find('\t') != std::string::npos) {
+    return Error(Errc::invalid_argument, "the storage name " + destination.string() + " cannot be noted");
+  }
+  std::error_code ec;
+  fs::create_directories(*folder, ec);
+  std::ofstream out(*folder / kNote, std::ios::binary | std::ios::app);
+  out << line << '\n';
+  out.close();
+  if (!out) return Error(Errc::io, "cannot note " + destination.string() + " in " + (*folder / kNote).string());
+  return ok_status();
+}
+
+void forget_stored_files(const store::GeneralSettings& settings, const std::string& sub_id) {
+  auto folder = work_folder(settings, sub_id);
+  if (!folder) return;
+  std::error_code ec;
+  fs::remove(*folder / kNote, ec);
+}
+
+void clear_interrupted_submissions(core::Server& server) {
+  const auto& settings = server.store.general;
+  const std::string root = core::Trim(settings.TEMPDIR);
+  if (root.empty()) return;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path(root) / "VEXRA", ec)) {
+    const std::string sub_id = entry.path().filename().string();
+    if (!entry.is_directory(ec) || !platform::text::is_safe_name(sub_id)) continue;
+    const fs::path note = entry.path() / kNote;
+    if (fs::exists(note, ec)) {
+      if (!clear_noted_files(server, note)) continue;  // tried again by the next check
+      fs::remove(note, ec);
+    }
+    if (!settings.AutoTempDelete) continue;
+    // A failed submission keeps its folder, as it would have without the kill.
+    const Logged logged = logged_as(server, sub_id);
+    if (logged == Logged::unknown || logged == Logged::failed) continue;
+    fs::remove_all(entry.path(), ec);
+    if (!ec) core::log_line(server, "Removed the work folder " + entry.path().string() + " of an interrupted submission");
+  }
+}
+
+}  // namespace vexra::intake
