@@ -10,7 +10,7 @@
 
 namespace vexra::core {
 
-Status write_file_atomic(const std::filesystem::path& path, std::string_view content) {
+Status write_file_atomic(const std::filesystem::path& path, std::string_view content, Sync sync) {
   std::string tmpl = path.string() + ".tmp-XXXXXX";
   int fd = mkstemp(tmpl.data());
   if (fd < 0) return Error(Errc::io, "cannot create a file beside " + path.string() + ": " + std::strerror(errno));
@@ -29,7 +29,7 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view con
     left -= static_cast<size_t>(n);
   }
   fchmod(fd, 0644);
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  if ((sync == Sync::durable && ::fsync(fd) != 0) || ::close(fd) != 0) {
     ::unlink(tmpl.c_str());
     return Error(Errc::io, "cannot flush " + path.string());
   }

@@ -9,6 +9,11 @@
 
 namespace vexra::core {
 
-Status write_file_atomic(const std::filesystem::path& path, std::string_view content);
+// Whether the file must reach the disk before it takes its name: a copy made again from its
+// template after a crash need not wait for the disk.
+enum class Sync { durable, working_copy };
+
+Status write_file_atomic(const std::filesystem::path& path, std::string_view content,
+                         Sync sync = Sync::durable);
 
 }  // namespace vexra::core

@@ -102,7 +102,8 @@ Result<sheet::FillReport> fill_submission_sheet(IntakeContext& ctx, const fs::pa
   if (ppref) (void)wb->set_name("PPREF", *ppref);
 
   log.status("About to save spreadsheet");
-  if (auto saved = wb->save(workbook, *format); !saved) return fail(saved.error());
+  // The workbook in the work folder is a working copy: its stored copy is what is kept.
+  if (auto saved = wb->save(workbook, *format, {}, sheet::Sync::working_copy); !saved) return fail(saved.error());
   log.status("About to close spreadsheet");
   log.status("Spreadsheet done");
   return wb->report();

@@ -80,7 +80,8 @@ Result<std::string> subReadHTMLFile(const std::filesystem::path& path) {
 Status subSaveHTMLFile(const std::filesystem::path& path, std::string_view text) {
   std::string content(text);
   content += '\n';
-  return core::write_file_atomic(path, content);
+  // Filled copies are remade from their templates; the mail that carries one is flushed.
+  return core::write_file_atomic(path, content, core::Sync::working_copy);
 }
 
 }  // namespace vexra::mail

@@ -13,7 +13,7 @@ namespace vexra::platform::sheet {
 
 namespace fs = std::filesystem;
 
-Status write_atomically(const fs::path& dest, const std::function<Status(const fs::path&)>& write) {
+Status write_atomically(const fs::path& dest, const std::function<Status(const fs::path&)>& write, Sync sync) {
   fs::path dir = dest.parent_path().empty() ? fs::path(".") : dest.parent_path();
   std::string pattern = (dir / ("." + dest.filename().string() + ".XXXXXX")).string();
   int fd = mkstemp(pattern.data());
@@ -28,13 +28,15 @@ Status write_atomically(const fs::path& dest, const std::function<Status(const f
     return e;
   };
   if (Status st = write(tmp); !st) return fail(st.error());
-  fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) {
-    std::string why = std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    return fail(Error(Errc::io, "cannot flush " + tmp.string() + ": " + why));
+  if (sync == Sync::durable) {
+    fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+      std::string why = std::strerror(errno);
+      if (fd >= 0) ::close(fd);
+      return fail(Error(Errc::io, "cannot flush " + tmp.string() + ": " + why));
+    }
+    ::close(fd);
   }
-  ::close(fd);
   // mkstemp makes the file private: keep the mode of the file replaced, else the usual one.
   std::error_code ec;
   fs::file_status old = fs::status(dest, ec);

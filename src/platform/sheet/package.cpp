@@ -143,7 +143,7 @@ void Package::remove(std::string_view part) {
   removed_.insert(key);
 }
 
-Status Package::save(const fs::path& dest) const {
+Status Package::save(const fs::path& dest, Sync sync) const {
   return write_atomically(dest, [&](const fs::path& tmp) -> Status {
     int errcode = 0;
     zip_t* out = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &errcode);
@@ -194,7 +194,7 @@ Status Package::save(const fs::path& dest) const {
     }
     if (zip_close(out) != 0) return fail("closing");
     return ok_status();
-  });
+  }, sync);
 }
 
 std::string resolve_part(std::string_view source_part, std::string_view target) {

@@ -286,7 +286,7 @@ NameOutcome Workbook::set_name(std::string_view name, std::string_view value) {
   return out;
 }
 
-Status Workbook::save(const fs::path& path) {
+Status Workbook::save(const fs::path& path, Sync sync) {
   Impl& m = *impl_;
   m.ask_full_recalc();
   if (m.book_rels) VEXRA_TRY(m.drop_calc_chain());
@@ -294,11 +294,11 @@ Status Workbook::save(const fs::path& path) {
   for (SheetEntry& e : m.sheets)
     if (e.ws && e.ws->changed()) m.pkg.replace(e.ws->part_name(), e.ws->serialize());
   if (m.styles && m.styles->changed()) m.pkg.replace(m.styles->part_name(), m.styles->serialize());
-  return m.pkg.save(path);
+  return m.pkg.save(path, sync);
 }
 
-Status Workbook::save(const fs::path& path, Format format, const ConvertOptions& convert_options) {
-  if (format == Format::xlsx) return save(path);
+Status Workbook::save(const fs::path& path, Format format, const ConvertOptions& convert_options, Sync sync) {
+  if (format == Format::xlsx) return save(path, sync);
   if (!converter_available(convert_options))
     return Error(Errc::unsupported, std::string("LibreOffice (soffice) is not installed: cannot save ") +
                                         extension_of(format) + " " + path.string());
