@@ -205,10 +205,12 @@ class HostileValuesTest : public testing::RoadSite {
   }
 
   int sub_no_ = 0;
-  std::size_t register_total_ = 0;
+  std::size_t register_total_ = 0;  // rows every mail so far should have added
 
-  void expect_register_total() {
-    register_total_ = rows("MAIN", "NEWMAIN").size();
+  // The register and the submission log hold what the mails added, nothing else, nothing less.
+  void expect_register_total(std::size_t added) {
+    register_total_ += added;
+    EXPECT_EQ(rows("MAIN", "NEWMAIN").size(), register_total_) << "register rows in all";
     EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG").size(), static_cast<std::size_t>(sub_no_));
   }
 
@@ -257,7 +259,7 @@ TEST_P(HostileValuesTest, DetailFileAndListFieldsKeepTheirValues) {
     expect_stored("SiteAddress", docs[0].text("DVUSER2"), text_form);
     if (!first) {
       EXPECT_FALSE(rows("VEXRA", "ERRORLOG", "\"SUBID\" = ?", {sub}).empty()) << "unfiled document not reported";
-      expect_register_total();
+      expect_register_total(docs.size());
       continue;
     }
     const auto& d = docs[1];
@@ -271,9 +273,8 @@ TEST_P(HostileValuesTest, DetailFileAndListFieldsKeepTheirValues) {
     } else {
       EXPECT_FALSE(rows("VEXRA", "ERRORLOG", "\"SUBID\" = ?", {sub}).empty()) << "unfiled document not reported";
     }
-    expect_register_total();
+    expect_register_total(docs.size());
   }
-  EXPECT_EQ(register_total_, rows("MAIN", "NEWMAIN").size());
 }
 
 // The form file road: every child of Details and of a Document.
@@ -297,7 +298,7 @@ TEST_P(HostileValuesTest, FormFileFieldsKeepTheirValues) {
       EXPECT_FALSE(well_formed) << "the form file was refused";
       EXPECT_FALSE(rows("VEXRA", "ERRORLOG", "\"SUBID\" = ?", {sub}).empty());
       EXPECT_TRUE(register_rows(sub).empty());
-      expect_register_total();
+      expect_register_total(0);
       continue;
     }
     auto log = rows("VEXRA", "SUBMISSIONLOG", "\"SUBID\" = ?", {sub});
@@ -321,7 +322,7 @@ TEST_P(HostileValuesTest, FormFileFieldsKeepTheirValues) {
     expect_stored("SheetNumber", docs[1].text("SHEETNO"), key_form);
     expect_stored("RevisionNumber", docs[1].text("REVDESCRIPTION"), key_form, true);
     expect_stored("Description", docs[1].text("TITLE"), key_form);
-    expect_register_total();
+    expect_register_total(docs.size());
   }
 }
 
