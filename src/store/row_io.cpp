@@ -6,6 +6,7 @@
 #include "core/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
+#include "platform/db/catalog.h"
 #include "platform/db/sql.h"
 
 namespace vexra::store {
@@ -216,6 +217,33 @@ Error logged(core::Server& server, std::string_view where, Error e) {
   return e;
 }
 
+namespace {
+
+// Cuts each text longer than its column to the column's width; false when none was cut. A
+// log row that keeps the start of a long outside value beats one that is not written.
+bool clip_to_widths(core::Server& server, std::string_view where, core::TableAccess& t,
+                    std::vector<Assignment>& assignments) {
+  auto columns = db::Catalog(t.conn()).columns(t.table());
+  if (!columns.ok()) return false;
+  bool clipped = false;
+  for (auto& a : assignments) {
+    if (a.value.kind() != db::Value::Kind::text) continue;
+    for (const auto& c : *columns) {
+      if (!db::iequals(c.name, a.column) || c.type != db::ColType::text || c.size <= 0) continue;
+      const std::string text = a.value.as_text();
+      if (core::CharCount(text) <= static_cast<std::size_t>(c.size)) break;
+      a.value = utf8_left(text, static_cast<std::size_t>(c.size));
+      core::log_failure(server, where,
+                        Error(Errc::value_too_long, "'" + a.column + "' cut to " + std::to_string(c.size) + " characters"));
+      clipped = true;
+      break;
+    }
+  }
+  return clipped;
+}
+
+}  // namespace
+
 Status write_log_row(core::Server& server, std::string_view where, const std::string& table,
                      const std::string& key_column, const std::string& id,
                      std::vector<Assignment> assignments, const Shortener& shorten) {
@@ -226,7 +254,8 @@ Status write_log_row(core::Server& server, std::string_view where, const std::st
   auto t = open_vexra_table(server, table);
   if (!t.ok()) return logged(server, where, t.error());
   auto r = upsert_row(*t, key_column, id, assignments);
-  if (!r.ok() && r.error().code == Errc::value_too_long && shorten && shorten(assignments)) {
+  if (!r.ok() && r.error().code == Errc::value_too_long &&
+      (shorten ? shorten(assignments) : clip_to_widths(server, where, *t, assignments))) {
     r = upsert_row(*t, key_column, id, assignments);
   }
   if (!r.ok()) return logged(server, where, r.error());

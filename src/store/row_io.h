@@ -88,8 +88,9 @@ Error logged(core::Server& server, std::string_view where, Error e);
 using Shortener = std::function<bool(std::vector<Assignment>&)>;
 
 // An upsert of a log row with the failure handling every log writer shares: an empty ID is
-// refused, each skipped column is logged, and any failure is logged under `where`. With a
-// shortener, a value too long for its column gets one more attempt.
+// refused, each skipped column is logged, and any failure is logged under `where`. A value
+// too long for its column gets one more attempt: shortened by `shorten`, or without one,
+// every text cut to its column's width (each cut logged).
 Status write_log_row(core::Server& server, std::string_view where, const std::string& table,
                      const std::string& key_column, const std::string& id,
                      std::vector<Assignment> assignments, const Shortener& shorten = nullptr);
