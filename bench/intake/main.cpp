@@ -190,8 +190,6 @@ std::string seconds_text(double s) {
   return buf;
 }
 
-}  // namespace
-
 int usage(const char* self) {
   std::fprintf(stderr, "usage: %s [--vexra BINARY] [--keep] [--pdf-kb K (0..10000)] [--imap-pg] [N (1..10000)...]\n",
                self);
