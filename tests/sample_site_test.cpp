@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "cab_writer.h"
 #include "platform/archive/archive.h"
+#include "platform/db/sql.h"
 #include "platform/db/sqlite_connection.h"
+#include "platform/mailbox/store.h"
 #include "sample.h"
 #include "sample_pdf.h"
 #include "site.h"
@@ -76,6 +79,65 @@ TEST(SampleSite, RunFilesEveryKindKeepsOtherMailAndSendsReceipts) {
   auto sent = maildir_files(mail / "outbox");
   ASSERT_EQ(sent.size(), 5u);
   for (const auto& [name, text] : sent) EXPECT_NE(text.find("Receipt"), std::string::npos) << name;
+}
+
+// The same site seeded on PostgreSQL, its mails read over IMAP and receipts sent by SMTP.
+TEST(SampleSite, SeededOnPostgreSqlFilesMailsFromImap) {
+  auto pg = testing::PgDatabase::create();
+  auto imap = testing::make_imap_account();
+  auto sink = testing::smtp_sink();
+  if (!pg || !imap || !sink) GTEST_SKIP() << "PostgreSQL, IMAP or the SMTP sink not configured";
+  testing::TempDir dir;
+  tools::SiteOptions o;
+  o.root = dir.path();
+  o.manager_password = "manager";
+  o.pg_conninfo = pg->conninfo();
+  o.extra_ini = "[account Submissions]\nStoreUrl = " + imap->url + "\nLogin = " + imap->user +
+                "\nTransportUrl = " + sink->url + "\nFromAddress = submissions@vexra.example\nDefault = yes\n";
+  auto made_site = tools::create_site(o);
+  ASSERT_TRUE(made_site.ok()) << made_site.error().message;
+  auto seeded = tools::seed_sample_settings(o);
+  ASSERT_TRUE(seeded.ok()) << seeded.error().message;
+  auto vexra_db = tools::open_site_db(o, "VEXRA");
+  ASSERT_TRUE(vexra_db.ok());
+  ASSERT_TRUE((*vexra_db)
+                  ->execute("UPDATE " + platform::db::quote_ident(tools::site_table_name(o, "VEXRA", "EMAILSETTINGS")) +
+                                " SET \"EMAILPASSWORD\" = ?",
+                            {imap->password})
+                  .ok());
+
+  platform::mailbox::Account account{"Submissions", imap->url, imap->user, "", "", "", true};
+  auto store = platform::mailbox::open_store(account);
+  ASSERT_TRUE(store.ok());
+  Status on = (*store)->logon(imap->password);
+  for (int i = 0; i < 5 && !on.ok(); ++i) {  // dovecot rereads its users each second
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    on = (*store)->logon(imap->password);
+  }
+  ASSERT_TRUE(on.ok()) << on.error().message;
+  tools::SampleMailOptions options;
+  options.seed = 5;
+  auto made = tools::make_sample_mails(3, options, [&](const std::string& raw) { return (*store)->append("INBOX", raw); });
+  ASSERT_TRUE(made.ok()) << made.error().message;
+  (*store)->logoff();
+
+  EXPECT_EQ(testing::run_vexra(dir.path(), {"[START=CHECKSUBS]", "[END=AUTO]"}), 0);
+
+  const auto count = [&](const std::string& key, const std::string& table) -> std::string {
+    auto db = tools::open_site_db(o, key);
+    if (!db) return db.error().message;
+    auto rows = (*db)->query("SELECT COUNT(*) AS N FROM " +
+                             platform::db::quote_ident(tools::site_table_name(o, key, table)));
+    if (!rows) return rows.error().message;
+    return rows->empty() ? "no row" : (*rows)[0].find("N")->as_text();
+  };
+  EXPECT_EQ(count("MAIN", "NEWMAIN"), std::to_string(made->documents));
+  EXPECT_EQ(count("VEXRA", "RECLOG"), "4");  // three e-submissions and the portal mail
+  ASSERT_TRUE((*store)->logon(imap->password).ok());
+  auto left = (*store)->inbox_snapshot();
+  ASSERT_TRUE(left.ok());
+  EXPECT_EQ(left->size(), 2u);  // the tracking request and the junk mail
+  (*store)->logoff();
 }
 
 TEST(SampleMails, SameSeedGivesSameMailsAndOnlySubmissionsWithoutAllKinds) {
