@@ -17,6 +17,7 @@
 #include "sample.h"
 #include "sample_pdf.h"
 #include "site.h"
+#include "site_db.h"
 #include "support/run_vexra.h"
 #include "support/services.h"
 

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "core/atomic_file.h"
-#include "platform/db/db_keys.h"
 #include "platform/db/schema.h"
 #include "platform/db/sql.h"
 #include "platform/sheet/xlsx_builder.h"
+#include "site_db.h"
 
 namespace fs = std::filesystem;
 

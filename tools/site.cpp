@@ -127,20 +127,4 @@ Status create_site(const SiteOptions& o) {
   return ok_status();
 }
 
-Result<std::unique_ptr<db::Connection>> open_site_db(const SiteOptions& site, const std::string& key) {
-  const auto* info = db::find_db_key(key);
-  if (!info) return Error{Errc::not_found, "no database key " + key};
-  if (site.pg_conninfo.empty() || key == "DESKTOP")
-    return db::open_sqlite(site.root / (key == "DESKTOP" ? "local" : "data") / std::string(info->file_name));
-  db::PgOptions po;
-  po.conninfo = site.pg_conninfo;
-  po.password = site.pg_password;
-  return db::open_pg(po);
-}
-
-std::string site_table_name(const SiteOptions& site, const std::string& key, const std::string& table) {
-  if (site.pg_conninfo.empty() || key == "DESKTOP") return table;
-  return core::MapTableName(true, access_key(key), table);
-}
-
 }  // namespace vexra::tools

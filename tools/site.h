@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/db/connection.h"
 #include "platform/result.h"
 
 namespace vexra::tools {
@@ -22,13 +21,5 @@ struct SiteOptions {
 
 // Folders under root: local/, central/, data/, temp/.
 Status create_site(const SiteOptions& options);
-
-// A connection to the database of a key ("MAIN", "VEXRA", "DESKTOP", ...) of a site made by
-// create_site: its SQLite file, or in SQL mode the PostgreSQL database (DESKTOP stays local).
-Result<std::unique_ptr<platform::db::Connection>> open_site_db(const SiteOptions& site, const std::string& key);
-
-// The name a key's table is stored under on that connection: as given on SQLite, after the
-// key's table-name rule in SQL mode.
-std::string site_table_name(const SiteOptions& site, const std::string& key, const std::string& table);
 
 }  // namespace vexra::tools

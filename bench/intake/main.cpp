@@ -23,6 +23,7 @@
 #include "sample.h"
 #include "servers.h"
 #include "site.h"
+#include "site_db.h"
 
 namespace fs = std::filesystem;
 using namespace vexra;
