@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <thread>
 
 #include "cab_writer.h"
@@ -199,13 +198,12 @@ TEST(SamplePdf, ExactSizeAndXrefPointsAtEachObject) {
     ASSERT_NE(startxref, std::string::npos);
     const std::size_t xref = std::stoul(pdf.substr(startxref + 10));
     ASSERT_EQ(pdf.compare(xref, 5, "xref\n"), 0);
-    std::smatch m;
-    std::string table = pdf.substr(xref);
-    std::regex entry("(\\d{10}) 00000 n \n");
+    // After "xref", the count line and the free entry: fixed 20-byte entries.
+    std::size_t at = pdf.find("65535 f \n", xref) + 9;
     int object = 0;
-    for (auto it = std::sregex_iterator(table.begin(), table.end(), entry); it != std::sregex_iterator(); ++it) {
+    for (; pdf.compare(at + 10, 10, " 00000 n \n") == 0; at += 20) {
       const std::string head = std::to_string(++object) + " 0 obj\n";
-      EXPECT_EQ(pdf.compare(std::stoul((*it)[1]), head.size(), head), 0) << "object " << object;
+      EXPECT_EQ(pdf.compare(std::stoul(pdf.substr(at, 10)), head.size(), head), 0) << "object " << object;
     }
     EXPECT_EQ(object, 5);
     const auto length_at = pdf.find("/Length ");
