@@ -1,13 +1,22 @@
-// The sample installation: seeded settings and sample mails make a run of the built binary
-// file every e-submission, keep the rest in the Inbox, and send the receipts.
+// The sample installation: seeded settings and sample mails of every kind make a run of the
+// built binary file every e-submission and portal mail, keep the rest in the Inbox, and send
+// the receipts. Also the pieces the mails are made of: padded PDFs and stored cabinets.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 
+#include "cab_writer.h"
+#include "platform/archive/archive.h"
+#include "platform/db/sql.h"
 #include "platform/db/sqlite_connection.h"
+#include "platform/mailbox/store.h"
 #include "sample.h"
+#include "sample_pdf.h"
 #include "site.h"
+#include "site_db.h"
 #include "support/run_vexra.h"
 #include "support/services.h"
 
@@ -26,7 +35,7 @@ std::map<std::string, std::string> maildir_files(const fs::path& folder) {
   return out;
 }
 
-TEST(SampleSite, RunFilesSubmissionsKeepsOtherMailAndSendsReceipts) {
+TEST(SampleSite, RunFilesEveryKindKeepsOtherMailAndSendsReceipts) {
   testing::TempDir dir;
   const fs::path mail = dir / "mail";
   for (const char* box : {"submissions", "outbox"})
@@ -38,51 +47,199 @@ TEST(SampleSite, RunFilesSubmissionsKeepsOtherMailAndSendsReceipts) {
                 "\nTransportUrl = maildir://" + (mail / "outbox").string() +
                 "\nFromAddress = submissions@vexra.example\nDefault = yes\n";
   ASSERT_TRUE(tools::create_site(o).ok());
-  auto seeded = tools::seed_sample_settings(dir.path());
+  auto seeded = tools::seed_sample_settings(o);
   ASSERT_TRUE(seeded.ok()) << seeded.error().message;
-  auto written = tools::write_sample_mails(mail / "submissions", 2);
-  ASSERT_TRUE(written.ok()) << written.error().message;
-  EXPECT_EQ(*written, 4);  // two submissions, a tracking request, a junk mail
+  auto made = tools::write_sample_mails(mail / "submissions", 4);
+  ASSERT_TRUE(made.ok()) << made.error().message;
+  // Four e-submissions (the second on a form file, the third with a cabinet drawing), one
+  // portal mail, a tracking request and a junk mail.
+  EXPECT_EQ(made->mails, 7);
+  EXPECT_EQ(made->submissions, 4);
+  EXPECT_EQ(made->form_files, 1);
+  EXPECT_EQ(made->cabinets, 1);
+  EXPECT_EQ(made->portal, 1);
+  EXPECT_EQ(made->documents, 5 + 5 + 6 + 5 + 4);
 
   EXPECT_EQ(testing::run_vexra(dir.path(), {"[START=CHECKSUBS]", "[END=AUTO]"}), 0);
 
-  EXPECT_EQ(maildir_files(mail / "submissions" / ".Lodgeport Success").size(), 2u);
+  EXPECT_EQ(maildir_files(mail / "submissions" / ".Lodgeport Success").size(), 5u);
+  EXPECT_TRUE(maildir_files(mail / "submissions" / ".Lodgeport Failure").empty());
   EXPECT_EQ(maildir_files(mail / "submissions").size(), 2u);
   std::size_t stored = 0;
   for (const auto& e : fs::recursive_directory_iterator(dir / "store" / "P1")) stored += e.is_regular_file();
-  EXPECT_EQ(stored, 8u);  // per submission: the workbook and three drawings
+  EXPECT_EQ(stored, static_cast<std::size_t>(made->documents));
   auto reg = platform::db::open_sqlite(dir / "data" / "KRVDB.MDB");
   ASSERT_TRUE(reg.ok());
-  auto rows = (*reg)->query("SELECT COUNT(*) AS N FROM \"NEWMAIN\"");
+  auto rows = (*reg)->query("SELECT \"DWGNO\" FROM \"NEWMAIN\"");
   ASSERT_TRUE(rows.ok()) << rows.error().message;
-  ASSERT_EQ(rows->size(), 1u);
-  EXPECT_EQ((*rows)[0].find("N")->as_text(), "8");
+  EXPECT_EQ(rows->size(), static_cast<std::size_t>(made->documents));
+  std::size_t portal_docs = 0;
+  for (const auto& r : *rows) portal_docs += r.find("DWGNO")->as_text().find("PP") != std::string::npos;
+  EXPECT_EQ(portal_docs, 4u);
   auto sent = maildir_files(mail / "outbox");
-  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(sent.size(), 5u);
   for (const auto& [name, text] : sent) EXPECT_NE(text.find("Receipt"), std::string::npos) << name;
 }
 
-TEST(SampleMails, SameSeedGivesSameMails) {
+// The same site seeded on PostgreSQL, its mails read over IMAP and receipts sent by SMTP.
+TEST(SampleSite, SeededOnPostgreSqlFilesMailsFromImap) {
+  auto pg = testing::PgDatabase::create();
+  auto imap = testing::make_imap_account();
+  auto sink = testing::smtp_sink();
+  if (!pg || !imap || !sink) GTEST_SKIP() << "PostgreSQL, IMAP or the SMTP sink not configured";
   testing::TempDir dir;
-  for (const char* box : {"a", "b", "c"})
+  tools::SiteOptions o;
+  o.root = dir.path();
+  o.manager_password = "manager";
+  o.pg_conninfo = pg->conninfo();
+  o.extra_ini = "[account Submissions]\nStoreUrl = " + imap->url + "\nLogin = " + imap->user +
+                "\nTransportUrl = " + sink->url + "\nFromAddress = submissions@vexra.example\nDefault = yes\n";
+  auto made_site = tools::create_site(o);
+  ASSERT_TRUE(made_site.ok()) << made_site.error().message;
+  auto seeded = tools::seed_sample_settings(o);
+  ASSERT_TRUE(seeded.ok()) << seeded.error().message;
+  auto vexra_db = tools::open_site_db(o, "VEXRA");
+  ASSERT_TRUE(vexra_db.ok());
+  ASSERT_TRUE((*vexra_db)
+                  ->execute("UPDATE " + platform::db::quote_ident(tools::site_table_name(o, "VEXRA", "EMAILSETTINGS")) +
+                                " SET \"EMAILPASSWORD\" = ?",
+                            {imap->password})
+                  .ok());
+
+  platform::mailbox::Account account{"Submissions", imap->url, imap->user, "", "", "", true};
+  auto store = platform::mailbox::open_store(account);
+  ASSERT_TRUE(store.ok());
+  Status on = (*store)->logon(imap->password);
+  for (int i = 0; i < 5 && !on.ok(); ++i) {  // dovecot rereads its users each second
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    on = (*store)->logon(imap->password);
+  }
+  ASSERT_TRUE(on.ok()) << on.error().message;
+  tools::SampleMailOptions options;
+  options.seed = 5;
+  auto made = tools::make_sample_mails(3, options, [&](const std::string& raw) { return (*store)->append("INBOX", raw); });
+  ASSERT_TRUE(made.ok()) << made.error().message;
+  (*store)->logoff();
+
+  EXPECT_EQ(testing::run_vexra(dir.path(), {"[START=CHECKSUBS]", "[END=AUTO]"}), 0);
+
+  const auto count = [&](const std::string& key, const std::string& table) -> std::string {
+    auto db = tools::open_site_db(o, key);
+    if (!db) return db.error().message;
+    auto rows = (*db)->query("SELECT COUNT(*) AS N FROM " +
+                             platform::db::quote_ident(tools::site_table_name(o, key, table)));
+    if (!rows) return rows.error().message;
+    return rows->empty() ? "no row" : (*rows)[0].find("N")->as_text();
+  };
+  EXPECT_EQ(count("MAIN", "NEWMAIN"), std::to_string(made->documents));
+  EXPECT_EQ(count("VEXRA", "RECLOG"), "4");  // three e-submissions and the portal mail
+  ASSERT_TRUE((*store)->logon(imap->password).ok());
+  auto left = (*store)->inbox_snapshot();
+  ASSERT_TRUE(left.ok());
+  EXPECT_EQ(left->size(), 2u);  // the tracking request and the junk mail
+  (*store)->logoff();
+}
+
+TEST(SampleMails, SameSeedGivesSameMailsAndOnlySubmissionsWithoutAllKinds) {
+  testing::TempDir dir;
+  for (const char* box : {"a", "b", "c", "d"})
     for (const char* sub : {"new", "tmp"}) fs::create_directories(dir / box / sub);
-  ASSERT_TRUE(tools::write_sample_mails(dir / "a", 3, 7).ok());
-  ASSERT_TRUE(tools::write_sample_mails(dir / "b", 3, 7).ok());
-  ASSERT_TRUE(tools::write_sample_mails(dir / "c", 3, 8).ok());
+  tools::SampleMailOptions seven;
+  seven.seed = 7;
+  ASSERT_TRUE(tools::write_sample_mails(dir / "a", 3, seven).ok());
+  ASSERT_TRUE(tools::write_sample_mails(dir / "b", 3, seven).ok());
+  tools::SampleMailOptions eight;
+  eight.seed = 8;
+  ASSERT_TRUE(tools::write_sample_mails(dir / "c", 3, eight).ok());
   auto a = maildir_files(dir / "a");
-  EXPECT_EQ(a.size(), 5u);
+  EXPECT_EQ(a.size(), 6u);
   EXPECT_EQ(a, maildir_files(dir / "b"));
   std::size_t same = 0;
   auto c = maildir_files(dir / "c");
   for (auto ia = a.begin(), ic = c.begin(); ia != a.end() && ic != c.end(); ++ia, ++ic) same += ia->second == ic->second;
   EXPECT_LT(same, a.size());
+
+  tools::SampleMailOptions bench;
+  bench.all_kinds = false;
+  bench.pdf_bytes = 100 * 1024;
+  auto made = tools::write_sample_mails(dir / "d", 5, bench);
+  ASSERT_TRUE(made.ok()) << made.error().message;
+  EXPECT_EQ(made->mails, 7);
+  EXPECT_EQ(made->form_files + made->cabinets + made->portal, 0);
+  auto parts = tools::sample_submission_parts(3, bench);
+  ASSERT_TRUE(parts.ok());
+  std::vector<std::string> names;
+  for (const auto& p : *parts) names.push_back(p.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"{DEMO0003}.CSV", "{DEMO0003}.INV", "PLAN1.PDF", "plan2.pdf",
+                                             "PLAN3.PDF", "DRAWING1.ZIP"}));
+  for (std::size_t i = 2; i < 5; ++i) EXPECT_EQ((*parts)[i].data.size(), bench.pdf_bytes) << names[i];
 }
 
 TEST(SampleSite, MissingInstallationOrMaildirIsAnError) {
   testing::TempDir dir;
-  EXPECT_FALSE(tools::seed_sample_settings(dir / "nothing").ok());
+  tools::SiteOptions o;
+  o.root = dir / "nothing";
+  EXPECT_FALSE(tools::seed_sample_settings(o).ok());
   EXPECT_FALSE(tools::write_sample_mails(dir / "nothing", 1).ok());
   EXPECT_FALSE(fs::exists(dir / "nothing"));
+}
+
+// Every xref entry must point at its object, or readers fall back to repairing the file.
+TEST(SamplePdf, ExactSizeAndXrefPointsAtEachObject) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{700}, std::size_t{1001}, std::size_t{100 * 1024}}) {
+    const std::string pdf = tools::sample_pdf("Plan (rev A) \\ 1", size, 3);
+    SCOPED_TRACE(size);
+    if (size > 700) {
+      EXPECT_EQ(pdf.size(), size);
+    }
+    EXPECT_EQ(pdf.rfind("%PDF-1.4\n", 0), 0u);
+    EXPECT_TRUE(pdf.ends_with("%%EOF\n"));
+    const auto startxref = pdf.rfind("startxref\n");
+    ASSERT_NE(startxref, std::string::npos);
+    const std::size_t xref = std::stoul(pdf.substr(startxref + 10));
+    ASSERT_EQ(pdf.compare(xref, 5, "xref\n"), 0);
+    // After "xref", the count line and the free entry: fixed 20-byte entries.
+    std::size_t at = pdf.find("65535 f \n", xref) + 9;
+    int object = 0;
+    for (; pdf.compare(at + 10, 10, " 00000 n \n") == 0; at += 20) {
+      const std::string head = std::to_string(++object) + " 0 obj\n";
+      EXPECT_EQ(pdf.compare(std::stoul(pdf.substr(at, 10)), head.size(), head), 0) << "object " << object;
+    }
+    EXPECT_EQ(object, 5);
+    const auto length_at = pdf.find("/Length ");
+    const std::size_t length = std::stoul(pdf.substr(length_at + 8));
+    const auto stream = pdf.find("stream\n", length_at) + 7;
+    EXPECT_EQ(pdf.compare(stream + length, 10, "\nendstream"), 0);
+  }
+  EXPECT_NE(tools::sample_pdf("x", 4096, 1), tools::sample_pdf("x", 4096, 2));
+}
+
+bool have_tool(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Members spanning several 32 KiB blocks, an empty one, and one cut across a block edge.
+TEST(StoredCab, OurExtractorAndCabextractReadItBack) {
+  testing::TempDir dir;
+  std::vector<tools::CabMember> members{{"first.pdf", tools::sample_pdf("first", 70000, 1)},
+                                        {"EMPTY.TXT", ""},
+                                        {"second.pdf", tools::sample_pdf("second", 32768 - 5, 2)},
+                                        {"third.txt", "small"}};
+  testing::write_file(dir / "x.cab", tools::make_stored_cab(members));
+  EXPECT_EQ(tools::make_stored_cab(members), testing::read_file(dir / "x.cab"));
+
+  auto files = platform::archive::extract(dir / "x.cab", dir / "out");
+  ASSERT_TRUE(files.ok()) << files.error().message;
+  ASSERT_EQ(files->size(), members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    EXPECT_EQ((*files)[i].stored_name, members[i].name);
+    EXPECT_EQ(testing::read_file((*files)[i].path), members[i].data) << members[i].name;
+  }
+  // cabextract checks every block's checksum.
+  if (!have_tool("cabextract")) GTEST_SKIP() << "cabextract not installed";
+  EXPECT_EQ(std::system(("cabextract -q -t " + (dir / "x.cab").string() + " >/dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(std::system(("cabextract -q -d " + (dir / "cx").string() + " " + (dir / "x.cab").string()).c_str()), 0);
+  EXPECT_EQ(testing::read_file(dir / "cx" / "first.pdf"), members[0].data);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // vexra-mksite FOLDER MANAGER_PASSWORD [--pg CONNINFO [--pg-password PW]] [--ini FILE]
 //              [--sample] [--mails MAILDIR N]
 // Lays out an empty installation in FOLDER (use it as RUDDISK). --sample seeds it with the
-// sample settings (SQLite only); --mails drops N sample e-submissions, a tracking request and
-// a junk mail into the Maildir folder MAILDIR.
+// sample settings; --mails drops N sample e-submissions with Planning Portal mails, a
+// tracking request and a junk mail into the Maildir folder MAILDIR.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,18 +62,20 @@ int main(int argc, char** argv) {
       return usage(argv[0]);
     }
   }
-  if (sample && !o.pg_conninfo.empty()) return fail("--sample needs an installation on SQLite");
   auto st = vexra::tools::create_site(o);
   if (!st.ok()) return fail(st.error().message);
   if (sample) {
-    st = vexra::tools::seed_sample_settings(o.root);
+    st = vexra::tools::seed_sample_settings(o);
     if (!st.ok()) return fail(st.error().message);
   }
   std::printf("installation made in %s\n", o.root.c_str());
   if (!mail_dir.empty()) {
     auto n = vexra::tools::write_sample_mails(mail_dir, static_cast<int>(mails));
     if (!n.ok()) return fail(n.error().message);
-    std::printf("%d sample mails in %s\n", *n, mail_dir.c_str());
+    std::printf("%d sample mails in %s: %d e-submissions (%d with a form file, %d with a cabinet), %d Planning "
+                "Portal, %d tracking, %d junk; %d documents to file\n",
+                n->mails, mail_dir.c_str(), n->submissions, n->form_files, n->cabinets, n->portal, n->tracking,
+                n->junk, n->documents);
   }
   return 0;
 }

@@ -24,7 +24,14 @@ Status exec(sqlite3* db, const char* sql) {
   return ok_status();
 }
 
-Status insert_rows(const fs::path& file, const std::vector<FloorFile>& files, std::int64_t rows) {
+// What a row records of a written file.
+struct Written {
+  std::string folder;
+  std::string name;
+  std::int64_t size = 0;
+};
+
+Status insert_rows(const fs::path& file, const std::vector<Written>& files, std::int64_t rows) {
   sqlite3* raw = nullptr;
   int rc = sqlite3_open(file.c_str(), &raw);
   Db db(raw, &sqlite3_close);
@@ -37,10 +44,10 @@ Status insert_rows(const fs::path& file, const std::vector<FloorFile>& files, st
     return db_error(db.get(), "cannot prepare the insert");
   Stmt stmt(raw_stmt, &sqlite3_finalize);
   for (std::int64_t i = 0; i < rows; ++i) {
-    const FloorFile& f = files.empty() ? FloorFile{} : files[static_cast<std::size_t>(i) % files.size()];
+    const Written& f = files.empty() ? Written{} : files[static_cast<std::size_t>(i) % files.size()];
     sqlite3_bind_text(stmt.get(), 1, f.folder.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt.get(), 2, f.name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(stmt.get(), 3, static_cast<sqlite3_int64>(f.data.size()));
+    sqlite3_bind_int64(stmt.get(), 3, static_cast<sqlite3_int64>(f.size));
     if (sqlite3_step(stmt.get()) != SQLITE_DONE) return db_error(db.get(), "cannot insert");
     sqlite3_reset(stmt.get());
   }
@@ -49,21 +56,32 @@ Status insert_rows(const fs::path& file, const std::vector<FloorFile>& files, st
 
 }  // namespace
 
-Result<FloorRun> run_floor(const fs::path& root, const std::vector<FloorFile>& files, std::int64_t rows) {
+Result<FloorRun> run_floor(const fs::path& root, int n, const FloorFiles& make, std::int64_t rows) {
+  using Clock = std::chrono::steady_clock;
   FloorRun run;
-  const auto start = std::chrono::steady_clock::now();
-  for (const auto& f : files) {
-    const fs::path folder = root / "store" / f.folder;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return Error{Errc::io, "cannot make " + folder.string() + ": " + ec.message()};
-    std::ofstream out(folder / f.name, std::ios::binary | std::ios::trunc);
-    out.write(f.data.data(), static_cast<std::streamsize>(f.data.size()));
-    if (!out.flush()) return Error{Errc::io, "cannot write " + (folder / f.name).string()};
-    run.bytes += f.data.size();
+  Clock::duration spent{};
+  std::vector<Written> written;
+  for (int i = 1; i <= n; ++i) {
+    auto files = make(i);
+    VEXRA_TRY(files);
+    const auto start = Clock::now();
+    for (const auto& f : *files) {
+      const fs::path folder = root / "store" / f.folder;
+      std::error_code ec;
+      fs::create_directories(folder, ec);
+      if (ec) return Error{Errc::io, "cannot make " + folder.string() + ": " + ec.message()};
+      std::ofstream out(folder / f.name, std::ios::binary | std::ios::trunc);
+      out.write(f.data.data(), static_cast<std::streamsize>(f.data.size()));
+      if (!out.flush()) return Error{Errc::io, "cannot write " + (folder / f.name).string()};
+      run.bytes += f.data.size();
+      written.push_back({f.folder, f.name, static_cast<std::int64_t>(f.data.size())});
+    }
+    spent += Clock::now() - start;
   }
-  VEXRA_TRY(insert_rows(root / "floor.db", files, rows));
-  run.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto start = Clock::now();
+  VEXRA_TRY(insert_rows(root / "floor.db", written, rows));
+  spent += Clock::now() - start;
+  run.wall_seconds = std::chrono::duration<double>(spent).count();
   return run;
 }
 

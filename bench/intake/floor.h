@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,12 @@ struct FloorRun {
   std::uint64_t bytes = 0;
 };
 
-// Writes every file under root/store/<folder>/<name> and inserts `rows` rows into a fresh
-// table of root/floor.db; times the two together.
-Result<FloorRun> run_floor(const std::filesystem::path& root, const std::vector<FloorFile>& files, std::int64_t rows);
+// The files of the i-th submission (from 1).
+using FloorFiles = std::function<Result<std::vector<FloorFile>>(int i)>;
+
+// Writes the files of submissions 1..n under root/store/<folder>/<name> and inserts `rows`
+// rows into a fresh table of root/floor.db; times the writes and the inserts together, not
+// the making of the files (one submission's are held at a time).
+Result<FloorRun> run_floor(const std::filesystem::path& root, int n, const FloorFiles& files, std::int64_t rows);
 
 }  // namespace vexra::bench

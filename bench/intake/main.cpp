@@ -1,6 +1,9 @@
-// intake_bench [--vexra BINARY] [--keep] [N...]
-// Times whole runs of the server over N sample e-submissions waiting in a Maildir Inbox of a
-// fresh SQLite installation (default N = 100 and 1000), beside the floor of the same work.
+// intake_bench [--vexra BINARY] [--keep] [--pdf-kb K] [--imap-pg] [N...]
+// Times whole runs of the server over N sample e-submissions (each a detail file, an
+// attachment list, three PDFs of K KB and a zipped fourth; default N = 100 and 1000, K = 100)
+// waiting in the Inbox of a fresh installation, beside the floor of the same work: a Maildir
+// Inbox over SQLite files, or with --imap-pg a dovecot Inbox over PostgreSQL (the servers of
+// scripts/services, named by its env file).
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -9,23 +12,34 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "child.h"
 #include "floor.h"
 #include "log_latency.h"
-#include "platform/db/sqlite_connection.h"
+#include "platform/db/sql.h"
 #include "sample.h"
+#include "servers.h"
 #include "site.h"
+#include "site_db.h"
 
 namespace fs = std::filesystem;
 using namespace vexra;
 
 namespace {
 
+struct Options {
+  fs::path binary;
+  bool keep = false;
+  bool imap_pg = false;
+  tools::SampleMailOptions mails;
+};
+
 struct Row {
   int n = 0;
+  int expected_documents = 0;
   bench::ChildRun run;
   std::int64_t documents = 0;
   std::uint64_t mail_bytes = 0;
@@ -54,17 +68,16 @@ std::string site_ini(const fs::path& mail) {
   return ini;
 }
 
-// The attachment bytes of the mails write_sample_mails makes, as the floor writes them.
-Result<std::vector<bench::FloorFile>> sample_files(int n) {
-  std::vector<bench::FloorFile> files;
-  for (int i = 1; i <= n; ++i) {
-    char tag[24];
-    std::snprintf(tag, sizeof tag, "{DEMO%04d}", i);
-    auto parts = tools::sample_submission_parts(tag, "Jo Bloggs", "jo.bloggs@example.org", "AB1 2CD");
+// The attachments of the i-th sample e-submission, as the floor writes them.
+bench::FloorFiles sample_files(const tools::SampleMailOptions& options) {
+  return [options](int i) -> Result<std::vector<bench::FloorFile>> {
+    auto parts = tools::sample_submission_parts(i, options);
     VEXRA_TRY(parts);
-    for (auto& p : *parts) files.push_back({std::string(tag + 1, std::strlen(tag) - 2), p.name, std::move(p.data)});
-  }
-  return files;
+    const std::string tag = tools::sample_tag(i);
+    std::vector<bench::FloorFile> files;
+    for (auto& p : *parts) files.push_back({tag.substr(1, tag.size() - 2), p.name, std::move(p.data)});
+    return files;
+  };
 }
 
 std::uint64_t folder_bytes(const fs::path& folder) {
@@ -75,48 +88,99 @@ std::uint64_t folder_bytes(const fs::path& folder) {
   return total;
 }
 
-Result<std::int64_t> count_documents(const fs::path& root) {
-  auto reg = platform::db::open_sqlite(root / "data" / "KRVDB.MDB");
+Result<std::int64_t> count_documents(const tools::SiteOptions& site) {
+  auto reg = tools::open_site_db(site, "MAIN");
   VEXRA_TRY(reg);
-  auto rows = (*reg)->query("SELECT COUNT(*) AS N FROM \"NEWMAIN\"");
+  auto rows = (*reg)->query("SELECT COUNT(*) AS N FROM " +
+                            platform::db::quote_ident(tools::site_table_name(site, "MAIN", "NEWMAIN")));
   VEXRA_TRY(rows);
   if (rows->empty()) return Error{Errc::internal, "no count from NEWMAIN"};
   return std::strtoll((*rows)[0].find("N")->as_text().c_str(), nullptr, 10);
 }
 
-Result<Row> bench_one(const fs::path& binary, const fs::path& work, int n) {
-  Row row;
-  row.n = n;
-  const fs::path root = work / ("site-" + std::to_string(n));
-  const fs::path mail = root / "mail";
-  fs::remove_all(root);
+// A Maildir installation over SQLite with the mails in the Submissions Inbox.
+Status lay_out_maildir(tools::SiteOptions& site, const Options& opt, int n, Row& row) {
+  const fs::path mail = site.root / "mail";
   for (const char* box : {"submissions", "tracking", "information", "outbox"})
     for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(mail / box / sub);
-  tools::SiteOptions o;
-  o.root = root;
-  o.manager_password = "manager";
-  o.extra_ini = site_ini(mail);
-  VEXRA_TRY(tools::create_site(o));
-  VEXRA_TRY(tools::seed_sample_settings(root));
-  VEXRA_TRY(tools::write_sample_mails(mail / "submissions", n));
+  site.extra_ini = site_ini(mail);
+  VEXRA_TRY(tools::create_site(site));
+  VEXRA_TRY(tools::seed_sample_settings(site));
+  auto made = tools::write_sample_mails(mail / "submissions", n, opt.mails);
+  VEXRA_TRY(made);
+  row.expected_documents = made->documents;
   row.mail_bytes = folder_bytes(mail / "submissions" / "new");
+  return ok_status();
+}
 
-  auto run = bench::run_child(binary, root, {"[START=CHECKSUBS]", "[END=AUTO]"}, root / "vexra.out");
+// A PostgreSQL installation whose Submissions account is a fresh dovecot user, receipts going
+// to the SMTP sink; the mails are appended to its Inbox before the run.
+Status lay_out_servers(tools::SiteOptions& site, const bench::ServerStack& stack, const Options& opt, int n,
+                       Row& row) {
+  site.pg_conninfo = stack.pg_conninfo;
+  site.extra_ini = "[account Submissions]\nStoreUrl = " + stack.imap_url + "\nLogin = " + stack.imap_user +
+                   "\nTransportUrl = " + stack.smtp_url +
+                   "\nFromAddress = submissions@vexra.example\nDefault = yes\n";
+  VEXRA_TRY(tools::create_site(site));
+  VEXRA_TRY(tools::seed_sample_settings(site));
+  {
+    auto db = tools::open_site_db(site, "VEXRA");
+    VEXRA_TRY(db);
+    auto set = (*db)->execute("UPDATE " +
+                                  platform::db::quote_ident(tools::site_table_name(site, "VEXRA", "EMAILSETTINGS")) +
+                                  " SET \"EMAILPASSWORD\" = ?",
+                              {stack.imap_password});
+    VEXRA_TRY(set);
+  }
+  auto store = bench::logon_imap(stack);
+  VEXRA_TRY(store);
+  auto made = tools::make_sample_mails(n, opt.mails, [&](const std::string& raw) {
+    row.mail_bytes += raw.size();
+    return (*store)->append("INBOX", raw);
+  });
+  (*store)->logoff();
+  VEXRA_TRY(made);
+  row.expected_documents = made->documents;
+  return ok_status();
+}
+
+Result<Row> bench_one(const Options& opt, const fs::path& work, int n) {
+  Row row;
+  row.n = n;
+  tools::SiteOptions site;
+  site.root = work / ("site-" + std::to_string(n));
+  site.manager_password = "manager";
+  fs::remove_all(site.root);
+  std::optional<bench::ServerStack> stack;
+  if (opt.imap_pg) {
+    auto made = bench::make_server_stack(std::to_string(getpid()) + "_" + std::to_string(n));
+    VEXRA_TRY(made);
+    stack = std::move(*made);
+  }
+  struct Dropper {
+    const std::optional<bench::ServerStack>& stack;
+    bool keep;
+    ~Dropper() {
+      if (stack && !keep) bench::drop_server_stack(*stack);
+    }
+  } dropper{stack, opt.keep};
+  VEXRA_TRY(stack ? lay_out_servers(site, *stack, opt, n, row) : lay_out_maildir(site, opt, n, row));
+
+  auto run = bench::run_child(opt.binary, site.root, {"[START=CHECKSUBS]", "[END=AUTO]"}, site.root / "vexra.out");
   VEXRA_TRY(run);
   row.run = *run;
   if (row.run.exit_status != 0)
     return Error{Errc::internal, "the server exited with " + std::to_string(row.run.exit_status) + " (see " +
-                                     (root / "vexra.out").string() + ")"};
-  auto docs = count_documents(root);
+                                     (site.root / "vexra.out").string() + ")"};
+  auto docs = count_documents(site);
   VEXRA_TRY(docs);
   row.documents = *docs;
-  row.latency = bench::read_latency(root / "central");
+  row.latency = bench::read_latency(site.root / "central");
 
-  auto files = sample_files(n);
-  VEXRA_TRY(files);
-  auto floor = bench::run_floor(work / ("floor-" + std::to_string(n)), *files, row.documents);
+  auto floor = bench::run_floor(work / ("floor-" + std::to_string(n)), n, sample_files(opt.mails), row.documents);
   VEXRA_TRY(floor);
   row.floor = *floor;
+  fs::remove_all(work / ("floor-" + std::to_string(n)));
   return row;
 }
 
@@ -127,30 +191,45 @@ std::string seconds_text(double s) {
   return buf;
 }
 
+int usage(const char* self) {
+  std::fprintf(stderr, "usage: %s [--vexra BINARY] [--keep] [--pdf-kb K (0..10000)] [--imap-pg] [N (1..10000)...]\n",
+               self);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path binary = default_binary(argv[0]);
-  bool keep = false;
+  Options opt;
+  opt.binary = default_binary(argv[0]);
+  opt.mails.all_kinds = false;
+  opt.mails.pdf_bytes = 100 * 1024;
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--vexra") && i + 1 < argc) {
-      binary = argv[++i];
-    } else if (!std::strcmp(argv[i], "--keep")) {
-      keep = true;
-    } else {
+    const auto number = [&](const char* text, long low, long high) -> long {
       char* end = nullptr;
-      long n = std::strtol(argv[i], &end, 10);
-      if (*end || n < 1 || n > 10000) {
-        std::fprintf(stderr, "usage: %s [--vexra BINARY] [--keep] [N (1..10000)...]\n", argv[0]);
-        return 2;
-      }
+      long v = std::strtol(text, &end, 10);
+      return (*text && !*end && v >= low && v <= high) ? v : -1;
+    };
+    if (!std::strcmp(argv[i], "--vexra") && i + 1 < argc) {
+      opt.binary = argv[++i];
+    } else if (!std::strcmp(argv[i], "--keep")) {
+      opt.keep = true;
+    } else if (!std::strcmp(argv[i], "--imap-pg")) {
+      opt.imap_pg = true;
+    } else if (!std::strcmp(argv[i], "--pdf-kb") && i + 1 < argc) {
+      const long kb = number(argv[++i], 0, 10000);
+      if (kb < 0) return usage(argv[0]);
+      opt.mails.pdf_bytes = static_cast<std::size_t>(kb) * 1024;
+    } else {
+      const long n = number(argv[i], 1, 10000);
+      if (n < 0) return usage(argv[0]);
       counts.push_back(static_cast<int>(n));
     }
   }
   if (counts.empty()) counts = {100, 1000};
-  if (access(binary.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "intake_bench: no server binary at %s (give --vexra)\n", binary.c_str());
+  if (access(opt.binary.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "intake_bench: no server binary at %s (give --vexra)\n", opt.binary.c_str());
     return 2;
   }
 
@@ -160,12 +239,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path work = tmpl;
-  std::printf("server %s, %ld CPUs, work in %s\n\n", binary.c_str(), sysconf(_SC_NPROCESSORS_ONLN), work.c_str());
+  std::printf("server %s, %ld CPUs, work in %s\n%s; per submission CSV + INV + 3 PDFs of %zu KB + 1 zip\n\n",
+              opt.binary.c_str(), sysconf(_SC_NPROCESSORS_ONLN), work.c_str(),
+              opt.imap_pg ? "dovecot IMAP + PostgreSQL" : "Maildir + SQLite", opt.mails.pdf_bytes / 1024);
   std::printf("%6s %9s %8s %9s %8s %8s %8s %8s %8s %8s %7s\n", "N", "mail KB", "docs", "wall s", "subs/s",
               "RSS MB", "p50 s", "p90 s", "p99 s", "floor s", "ratio");
   int rc = 0;
   for (int n : counts) {
-    auto row = bench_one(binary, work, n);
+    auto row = bench_one(opt, work, n);
     if (!row.ok()) {
       std::fprintf(stderr, "intake_bench: N=%d: %s\n", n, row.error().message.c_str());
       rc = 1;
@@ -177,11 +258,16 @@ int main(int argc, char** argv) {
                 r.run.peak_rss_kb / 1024.0, seconds_text(r.latency.p50).c_str(), seconds_text(r.latency.p90).c_str(),
                 seconds_text(r.latency.p99).c_str(), r.floor.wall_seconds,
                 r.floor.wall_seconds > 0 ? r.run.wall_seconds / r.floor.wall_seconds : 0.0);
+    if (r.documents != r.expected_documents) {
+      std::printf("       (expected %d documents: some submissions were not filed; see the daily log)\n",
+                  r.expected_documents);
+      rc = 1;
+    }
     std::fflush(stdout);
   }
   std::printf("\nlatency: one submission's \"Selecting mail item\" line to the next, from the daily log;"
               " its time stamps are whole seconds\n");
-  if (keep) {
+  if (opt.keep) {
     std::printf("kept %s\n", work.c_str());
   } else {
     std::error_code ec;

@@ -1,0 +1,297 @@
+#include "sample_mails.h"
+
+#include <unistd.h>
+#include <zip.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <utility>
+
+#include "cab_writer.h"
+#include "core/atomic_file.h"
+#include "sample_pdf.h"
+
+namespace fs = std::filesystem;
+
+namespace vexra::tools {
+
+namespace {
+
+struct Person {
+  const char* name;
+  const char* mailbox;
+};
+constexpr std::array<Person, 6> kPeople{{{"Jo Bloggs", "jo.bloggs"},
+                                         {"Ann Lee", "ann.lee"},
+                                         {"Sam Patel", "sam.patel"},
+                                         {"Mary Jones", "mary.jones"},
+                                         {"Tom Hughes", "tom.hughes"},
+                                         {"Priya Shah", "priya.shah"}}};
+constexpr std::array<const char*, 3> kPostcodes{"AB1 2CD", "AB1 7XY", "ZZ9 1AA"};
+
+// A drawing listed in the attachment list or form file.
+struct Drawing {
+  const char* file;
+  const char* number;
+  const char* sheet;
+  const char* revision;
+  const char* title;
+};
+constexpr std::array<Drawing, 5> kDrawings{{{"PLAN1.PDF", "101", "01", "A", "Ground floor"},
+                                            {"PLAN2.PDF", "102", "01", "B", "Elevations"},
+                                            {"PLAN3.PDF", "103", "01", "A", "Roof plan"},
+                                            {"DRAWING1.PDF", "104", "02", "A", "Site plan"},
+                                            {"DRAWING2.PDF", "105", "01", "C", "Location plan"}}};
+
+// One draw stream per mail, so that any mail can be made again alone (the benchmark's floor
+// does). Raw draws only: the distributions differ between libraries.
+std::mt19937 mail_rng(unsigned seed, int kind, int i) {
+  std::seed_seq s{seed, static_cast<unsigned>(kind), static_cast<unsigned>(i)};
+  return std::mt19937(s);
+}
+
+std::string base64(const std::string& in) {
+  static constexpr char k[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve(in.size() / 3 * 4 + 8);
+  for (std::size_t i = 0; i < in.size(); i += 3) {
+    const std::size_t left = in.size() - i;
+    unsigned n = static_cast<unsigned char>(in[i]) << 16;
+    if (left > 1) n |= static_cast<unsigned char>(in[i + 1]) << 8;
+    if (left > 2) n |= static_cast<unsigned char>(in[i + 2]);
+    out += k[n >> 18];
+    out += k[(n >> 12) & 63];
+    out += left > 1 ? k[(n >> 6) & 63] : '=';
+    out += left > 2 ? k[n & 63] : '=';
+  }
+  std::string wrapped;
+  wrapped.reserve(out.size() + out.size() / 76 * 2 + 2);
+  for (std::size_t p = 0; p < out.size(); p += 76) wrapped.append(out, p, 76).append("\r\n");
+  return wrapped;
+}
+
+// A zip of one file, as bytes, with a fixed time stamp so the same input gives the same bytes.
+Result<std::string> zip_one(const std::string& name, const std::string& data) {
+  char path[] = "/tmp/vexra-sample-XXXXXX";
+  int fd = ::mkstemp(path);
+  if (fd < 0) return Error{Errc::io, "cannot make a scratch file"};
+  ::close(fd);
+  auto fail = [&](const std::string& what) {
+    ::unlink(path);
+    return Error{Errc::io, "cannot zip " + name + ": " + what};
+  };
+  int err = 0;
+  zip_t* z = zip_open(path, ZIP_TRUNCATE, &err);
+  if (!z) return fail("open");
+  zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
+  zip_int64_t idx = src ? zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE) : -1;
+  if (idx < 0) {
+    if (src) zip_source_free(src);
+    zip_discard(z);
+    return fail("add");
+  }
+  zip_file_set_mtime(z, static_cast<zip_uint64_t>(idx), 1709632800, 0);
+  if (zip_close(z) != 0) {
+    zip_discard(z);
+    return fail("write");
+  }
+  std::ifstream f(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ::unlink(path);
+  if (!f && !f.eof()) return Error{Errc::io, "cannot read back the zip of " + name};
+  return bytes;
+}
+
+std::string xml_escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool is_form_file(int i, const SampleMailOptions& o) { return o.all_kinds && i % 3 == 2; }
+bool has_cabinet(int i, const SampleMailOptions& o) { return o.all_kinds && i % 4 == 3; }
+
+std::string inv_file(std::size_t drawings) {
+  std::string out;
+  for (std::size_t d = 0; d < drawings; ++d) {
+    const auto& w = kDrawings[d];
+    out += std::string(w.file) + "," + w.number + "," + w.sheet + "," + w.revision + "," + w.title + "\r\n";
+  }
+  return out;
+}
+
+std::string form_file(const Person& who, const std::string& email, const std::string& postcode,
+                      std::size_t drawings) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<lg:HouseholderApplicationForm2 xmlns:lg=\"urn:x\"><Details>"
+      "<ApplicantName>" + xml_escape(who.name) + "</ApplicantName><ApplicantEmail>" + email +
+      "</ApplicantEmail><SiteAddress>1 High Street</SiteAddress><SitePostcode>" + postcode +
+      "</SitePostcode></Details>\r\n<Documents>";
+  for (std::size_t d = 0; d < drawings; ++d) {
+    const auto& w = kDrawings[d];
+    out += std::string("<Document><FileName>") + w.file + "</FileName><DrawingNumber>" + w.number +
+           "</DrawingNumber><RevisionNumber>" + w.revision + "</RevisionNumber><SheetNumber>" + w.sheet +
+           "</SheetNumber><Description>" + w.title + "</Description></Document>\r\n";
+  }
+  return out + "</Documents></lg:HouseholderApplicationForm2>\r\n";
+}
+
+// A Planning Portal mail's parts: PLANNING.XML naming reference PP-<n> and the site plan,
+// an elevation that belongs to the application form, and the form, all in one cabinet.
+std::vector<SamplePart> portal_parts(int j, const Person& who, const std::string& email,
+                                     const SampleMailOptions& o) {
+  const std::string ref = std::to_string(1000 + j);
+  const std::string cab = "FULLPLANNINGPROPOSAL.CAB";
+  const std::string first(who.name, std::string_view(who.name).find(' '));
+  const std::string last(std::string_view(who.name).substr(first.size() + 1));
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<app:Proposal xmlns:app=\"urn:a\" xmlns:pType=\"urn:p\" xmlns:apd=\"urn:d\">"
+      "<RefNum>PP-" + ref + "</RefNum><FormattedRefNum>PP/" + ref + "</FormattedRefNum>\r\n<Attachments>"
+      "<FileAttachment><CABFilename>" + cab + "</CABFilename><FileName>plan.pdf</FileName>"
+      "<DrawingNumber>101</DrawingNumber><RevisionNumber>a</RevisionNumber><SheetNumber>1</SheetNumber>"
+      "<Description>Site plan</Description></FileAttachment>\r\n"
+      "<FileAttachment><CABFilename>" + cab + "</CABFilename><FileName>ELEVATION.PDF</FileName>"
+      "<DrawingNumber>102</DrawingNumber><RevisionNumber>A</RevisionNumber><Description>Elevation</Description>"
+      "<AssociatedApplication>Forms</AssociatedApplication></FileAttachment></Attachments>\r\n"
+      "<Forms><ApplicationForm><CABFilename>" + cab + "</CABFilename><FileName>form.pdf</FileName>"
+      "<DrawingNumber>F1</DrawingNumber><RevisionNumber>A</RevisionNumber><Description>Form</Description>"
+      "</ApplicationForm></Forms>\r\n<Description>Extension to rear</Description>"
+      "<ApplicantAddress><ContactDetails><pType:EmailTelephoneFax><apd:Email><apd:EmailAddress>" + email +
+      "</apd:EmailAddress></apd:Email></pType:EmailTelephoneFax></ContactDetails>"
+      "<Name><PersonName><pType:FirstName>" + first + "</pType:FirstName><pType:LastName>" + last +
+      "</pType:LastName></PersonName></Name></ApplicantAddress></app:Proposal>\r\n";
+  const auto pdf = [&](const char* title, unsigned k) {
+    return sample_pdf(std::string(title) + " for PP-" + ref, o.pdf_bytes, o.seed * 7919u + j * 3u + k);
+  };
+  return {{"PLANNING.XML", xml},
+          {cab, make_stored_cab({{"plan.pdf", pdf("Site plan", 0)},
+                                 {"ELEVATION.PDF", pdf("Elevation", 1)},
+                                 {"form.pdf", pdf("Application form", 2)}})}};
+}
+
+Person person_for(std::mt19937& rng) { return kPeople[rng() % kPeople.size()]; }
+std::string email_of(const Person& p) { return std::string(p.mailbox) + "@example.org"; }
+
+}  // namespace
+
+std::string sample_tag(int i) {
+  char tag[24];
+  std::snprintf(tag, sizeof tag, "{DEMO%04d}", i);
+  return tag;
+}
+
+Result<std::vector<SamplePart>> sample_submission_parts(int i, const SampleMailOptions& o) {
+  auto rng = mail_rng(o.seed, 0, i);
+  const Person who = person_for(rng);
+  const std::string email = email_of(who);
+  const std::string postcode = kPostcodes[rng() % kPostcodes.size()];
+  const std::string tag = sample_tag(i);
+  const bool cabinet = has_cabinet(i, o);
+  const std::size_t drawings = cabinet ? 5 : 4;
+  const auto pdf = [&](std::size_t d) {
+    return sample_pdf(std::string(kDrawings[d].title) + " for " + tag, o.pdf_bytes, static_cast<std::uint32_t>(rng()));
+  };
+
+  std::vector<SamplePart> parts;
+  if (is_form_file(i, o)) {
+    parts.push_back({tag + ".XML", form_file(who, email, postcode, drawings)});
+  } else {
+    parts.push_back({tag + ".CSV", std::string(who.name) + "," + email + ",1 High Street," + postcode + "\r\n"});
+    parts.push_back({tag + ".INV", inv_file(drawings)});
+  }
+  parts.push_back({"PLAN1.PDF", pdf(0)});
+  parts.push_back({"plan2.pdf", pdf(1)});  // applicants do not keep to one case
+  parts.push_back({"PLAN3.PDF", pdf(2)});
+  auto zipped = zip_one(kDrawings[3].file, pdf(3));
+  VEXRA_TRY(zipped);
+  parts.push_back({"DRAWING1.ZIP", std::move(*zipped)});
+  if (cabinet) parts.push_back({"DRAWING2.CAB", make_stored_cab({{kDrawings[4].file, pdf(4)}})});
+  return parts;
+}
+
+std::string sample_mail(const std::string& from, const std::string& subject, const std::vector<SamplePart>& parts,
+                        const std::string& body) {
+  std::string m = "From: " + from + "\r\nTo: submissions@vexra.example\r\nSubject: " + subject +
+                  "\r\nDate: Tue, 05 Mar 2024 10:00:00 +0000\r\nMIME-Version: 1.0\r\n";
+  if (parts.empty()) return m + "Content-Type: text/plain\r\n\r\n" + body + "\r\n";
+  m += "Content-Type: multipart/mixed; boundary=\"part-b\"\r\n\r\n--part-b\r\nContent-Type: text/plain\r\n\r\n" +
+       body + "\r\n";
+  for (const auto& p : parts) {
+    m += "--part-b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+         "Content-Disposition: attachment; filename=\"" +
+         p.name + "\"\r\n\r\n" + base64(p.data);
+  }
+  return m + "--part-b--\r\n";
+}
+
+Result<SampleMailCounts> make_sample_mails(int submissions, const SampleMailOptions& o,
+                                           const std::function<Status(const std::string& raw)>& deliver) {
+  SampleMailCounts n;
+  auto send = [&](const std::string& raw) -> Status {
+    VEXRA_TRY(deliver(raw));
+    ++n.mails;
+    return ok_status();
+  };
+  for (int i = 1; i <= submissions; ++i) {
+    auto rng = mail_rng(o.seed, 0, i);
+    const Person who = person_for(rng);
+    auto parts = sample_submission_parts(i, o);
+    VEXRA_TRY(parts);
+    VEXRA_TRY(send(sample_mail(std::string(who.name) + " <" + email_of(who) + ">",
+                               sample_tag(i) + " Householder application", *parts,
+                               "Please find my application attached.")));
+    ++n.submissions;
+    n.form_files += is_form_file(i, o);
+    n.cabinets += has_cabinet(i, o);
+    n.documents += has_cabinet(i, o) ? 6 : 5;
+  }
+  const int portal = o.all_kinds ? std::max(1, (submissions + 3) / 4) : 0;
+  for (int j = 1; j <= portal; ++j) {
+    auto rng = mail_rng(o.seed, 1, j);
+    const Person who = person_for(rng);
+    char tag[24];
+    std::snprintf(tag, sizeof tag, "{PP%04d}", j);
+    VEXRA_TRY(send(sample_mail(std::string(who.name) + " <" + email_of(who) + ">",
+                               std::string(tag) + " Planning application", portal_parts(j, who, email_of(who), o),
+                               "Planning application submitted through the portal.")));
+    ++n.portal;
+    n.documents += 4;
+  }
+  if (submissions > 0) {
+    auto rng = mail_rng(o.seed, 0, 1);
+    const Person who = person_for(rng);
+    VEXRA_TRY(send(sample_mail(std::string(who.name) + " <" + email_of(who) + ">", sample_tag(1), {},
+                               "How is my application getting on?")));
+    ++n.tracking;
+  }
+  VEXRA_TRY(send(sample_mail("Newsletter <news@shop.example>", "Spring offers inside", {},
+                             "Twenty per cent off garden furniture this week.")));
+  ++n.junk;
+  return n;
+}
+
+Result<SampleMailCounts> write_sample_mails(const fs::path& maildir, int submissions, const SampleMailOptions& o) {
+  int written = 0;
+  return make_sample_mails(submissions, o, [&](const std::string& raw) -> Status {
+    char name[48];
+    std::snprintf(name, sizeof name, "1709632800.S%u_%05d.sample", o.seed, ++written);
+    // Made in tmp/ and moved into new/, so a reader never meets half a mail.
+    VEXRA_TRY(core::write_file_atomic(maildir / "tmp" / name, raw));
+    std::error_code ec;
+    fs::rename(maildir / "tmp" / name, maildir / "new" / name, ec);
+    if (ec) return Error{Errc::io, std::string("cannot deliver ") + name + ": " + ec.message()};
+    return ok_status();
+  });
+}
+
+}  // namespace vexra::tools
