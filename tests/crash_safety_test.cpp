@@ -16,6 +16,7 @@
 #include "core/startup.h"
 #include "platform/db/sqlite_connection.h"
 #include "sample.h"
+#include "sample_mails.h"
 #include "site.h"
 #include "support/run_vexra.h"
 #include "support/services.h"
@@ -42,14 +43,17 @@ fs::path make_site(const fs::path& root, int submissions) {
                 "\nTransportUrl = maildir://" + (mail / "outbox").string() +
                 "\nFromAddress = submissions@vexra.example\nDefault = yes\n";
   EXPECT_TRUE(tools::create_site(o).ok());
-  auto seeded = tools::seed_sample_settings(root);
+  auto seeded = tools::seed_sample_settings(o);
   EXPECT_TRUE(seeded.ok()) << seeded.error().message;
   auto db = platform::db::open_sqlite(root / "data" / "Vexra.mdb");
   EXPECT_TRUE(db.ok());
   if (db.ok()) {
     EXPECT_TRUE((*db)->execute("UPDATE \"GENERALSETTINGS\" SET \"AutoTempDelete\" = ?", {true}).ok());
   }
-  EXPECT_TRUE(tools::write_sample_mails(mail / "submissions", submissions, 7).ok());
+  tools::SampleMailOptions mails;
+  mails.seed = 7;
+  mails.all_kinds = false;  // e-submissions with a detail file and list, five documents each
+  EXPECT_TRUE(tools::write_sample_mails(mail / "submissions", submissions, mails).ok());
   return mail / "submissions";
 }
 
@@ -198,7 +202,7 @@ TEST(CrashSafety, KilledChecksRerunToOneFilingOfEveryMail) {
                             "\"SHEETNO\" HAVING COUNT(*) > 1")
                   .empty());
   const std::set<std::string> named = column(**reg, "SELECT \"FILEDESC\" AS V FROM \"NEWMAIN\"");
-  EXPECT_EQ(named.size(), 4u * subs.size());  // the workbook and three drawings each
+  EXPECT_EQ(named.size(), 5u * subs.size());  // the workbook and four drawings each
 
   // Storage holds only files the register names; the work folders are gone.
   std::vector<std::string> unnamed;
