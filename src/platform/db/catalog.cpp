@@ -39,8 +39,44 @@ Status rebuild_changing(Connection& conn, const std::string& table, const std::v
 }
 }  // namespace
 
+// What the catalog learnt of one connection's schema, by the name asked for: stored table
+// names, and on SQLite column lists. On SQLite all of it holds while the schema cookie stands
+// still (any change by any connection moves it on). PostgreSQL has no such cookie and other
+// connections of this process (the catalog's own, another key's) change columns, so there
+// only the tables found are kept, until this connection changes the schema through the
+// catalog, rolls back or is opened again. A table not found is never kept.
+struct CatalogMemo {
+  std::int64_t schema_version = -1;
+  std::map<std::string, std::string, std::less<>> tables;
+  std::map<std::string, std::vector<ColumnInfo>, std::less<>> columns;
+};
+
+Result<CatalogMemo*> Catalog::memo() {
+  auto& slot = conn_.catalog_memo();
+  if (!slot) slot = std::make_shared<CatalogMemo>();
+  auto* m = static_cast<CatalogMemo*>(slot.get());
+  if (conn_.dialect() == Dialect::sqlite) {
+    auto version = conn_.query_one("PRAGMA schema_version");
+    if (!version) return version.error();
+    std::int64_t now = *version ? (**version).integer("schema_version") : -1;
+    if (m->schema_version != now) {
+      m->tables.clear();
+      m->columns.clear();
+      m->schema_version = now;
+    }
+  }
+  return m;
+}
+
+void Catalog::forget() { conn_.catalog_memo().reset(); }
+
 Result<std::optional<std::string>> Catalog::find_table(std::string_view table) {
-  return conn_.dialect() == Dialect::sqlite ? sqlite::find_table(conn_, table) : pg::find_table(conn_, table);
+  auto m = memo();
+  if (!m) return m.error();
+  if (auto hit = (*m)->tables.find(table); hit != (*m)->tables.end()) return std::optional<std::string>(hit->second);
+  auto found = conn_.dialect() == Dialect::sqlite ? sqlite::find_table(conn_, table) : pg::find_table(conn_, table);
+  if (found && *found) (*m)->tables.emplace(std::string(table), **found);
+  return found;
 }
 
 Result<bool> Catalog::table_exists(std::string_view table) {
@@ -56,39 +92,16 @@ Result<std::string> Catalog::stored_table(std::string_view table) {
   return **t;
 }
 
-namespace {
-
-// SQLite column lists by table name as asked, valid while the schema cookie stays the same
-// (any change of the schema, by any connection, moves it on).
-struct SqliteColumnMemo {
-  std::int64_t schema_version = -1;
-  std::map<std::string, std::vector<ColumnInfo>, std::less<>> columns;
-};
-
-}  // namespace
-
 Result<std::vector<ColumnInfo>> Catalog::columns(std::string_view table) {
-  if (conn_.dialect() != Dialect::sqlite) {
-    auto t = stored_table(table);
-    if (!t) return t.error();
-    return pg::columns(conn_, *t);
-  }
-  auto version = conn_.query_one("PRAGMA schema_version");
-  if (!version) return version.error();
-  std::int64_t now = *version ? (**version).integer("schema_version") : -1;
-  auto& slot = conn_.catalog_memo();
-  if (!slot) slot = std::make_shared<SqliteColumnMemo>();
-  auto& memo = *static_cast<SqliteColumnMemo*>(slot.get());
-  if (memo.schema_version != now) {
-    memo.columns.clear();
-    memo.schema_version = now;
-  }
-  if (auto hit = memo.columns.find(table); hit != memo.columns.end()) return hit->second;
+  auto m = memo();
+  if (!m) return m.error();
+  if (auto hit = (*m)->columns.find(table); hit != (*m)->columns.end()) return hit->second;
   auto t = stored_table(table);
   if (!t) return t.error();
+  if (conn_.dialect() != Dialect::sqlite) return pg::columns(conn_, *t);
   auto cols = sqlite::columns(conn_, *t);
   if (!cols) return cols.error();
-  memo.columns.emplace(std::string(table), *cols);
+  (*m)->columns.emplace(std::string(table), *cols);
   return cols;
 }
 
@@ -114,9 +127,16 @@ Result<ColumnInfo> Catalog::existing_column(const std::string& table, std::strin
   return std::move(**c);
 }
 
-Status Catalog::create_table(const TableDef& def) { return db::create_table(conn_, def); }
+Status Catalog::create_table(const TableDef& def) {
+  forget();
+  return db::create_table(conn_, def);
+}
 
 Status Catalog::add_column(std::string_view table, const ColumnDef& column) {
+  struct Forget {
+    Catalog& c;
+    ~Forget() { c.forget(); }
+  } forget_after{*this};
   auto t = stored_table(table);
   if (!t) return t.error();
   auto tx = Transaction::begin(conn_, TxKind::immediate);
@@ -134,6 +154,10 @@ Status Catalog::add_column(std::string_view table, const ColumnDef& column) {
 }
 
 Status Catalog::rename_column(std::string_view table, std::string_view from, std::string_view to) {
+  struct Forget {
+    Catalog& c;
+    ~Forget() { c.forget(); }
+  } forget_after{*this};
   auto t = stored_table(table);
   if (!t) return t.error();
   auto tx = Transaction::begin(conn_, TxKind::immediate);
@@ -163,6 +187,10 @@ Status Catalog::rename_column(std::string_view table, std::string_view from, std
 }
 
 Status Catalog::resize_text_column(std::string_view table, std::string_view column, int size) {
+  struct Forget {
+    Catalog& c;
+    ~Forget() { c.forget(); }
+  } forget_after{*this};
   if (size <= 0) return Error(Errc::invalid_argument, fmt::format("'{}': size {} is not a text size", column, size));
   auto t = stored_table(table);
   if (!t) return t.error();

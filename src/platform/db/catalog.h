@@ -28,6 +28,8 @@ struct ColumnInfo {
   ColumnDef def() const { return ColumnDef{name, type, size, required}; }
 };
 
+struct CatalogMemo;
+
 class Catalog {
  public:
   explicit Catalog(Connection& conn) : conn_(conn) {}
@@ -57,6 +59,9 @@ class Catalog {
   Status resize_text_column(std::string_view table, std::string_view column, int size);
 
  private:
+  Result<CatalogMemo*> memo();
+  // Drops what was learnt; called around every change of the schema made here.
+  void forget();
   Result<std::string> stored_table(std::string_view table);
   Result<ColumnInfo> existing_column(const std::string& table, std::string_view column);
 

@@ -23,8 +23,10 @@ using PgResult = std::unique_ptr<PGresult, ResultDeleter>;
 
 void ignore_notice(void*, const char*) {}
 
-// The advisory lock key of immediate transactions ("VEXRA-TX").
-constexpr long long kImmediateLock = 0x5645585241205458LL;
+// An immediate transaction: one lock for the whole database (advisory key "VEXRA-TX"),
+// held to the end of the transaction, so that immediate transactions follow one another as
+// SQLite's writers do. Sent as one simple query: one round trip instead of two.
+constexpr const char* kBeginImmediate = "BEGIN; SELECT pg_advisory_xact_lock(6216471970958038104)";
 
 std::string field(const PGresult* r, int code) {
   const char* f = PQresultErrorField(r, code);
@@ -127,9 +129,7 @@ class PgConnection final : public Connection {
  protected:
   std::vector<std::string> begin_statements(TxKind kind) const override {
     if (kind == TxKind::deferred) return {"BEGIN"};
-    // One lock for the whole database, held to the end of the transaction: immediate
-    // transactions follow one another as SQLite's writers do.
-    return {"BEGIN", fmt::format("SELECT pg_advisory_xact_lock({})", kImmediateLock)};
+    return {kBeginImmediate};
   }
 
  private:
@@ -177,6 +177,7 @@ class PgConnection final : public Connection {
       reset_transactions();
       return Error(Errc::connection_lost, "the PostgreSQL connection is not open");
     }
+    if (params.empty() && sql == kBeginImmediate) return begin_immediate();
     int count = 0;
     std::string text = numbered_placeholders(sql, count);
     if (count != static_cast<int>(params.size())) {
@@ -215,6 +216,19 @@ class PgConnection final : public Connection {
     }
     if (status == PGRES_EMPTY_QUERY) return Error(Errc::invalid_argument, "empty statement");
     return pg_error(res.get(), sql);
+  }
+
+  // Two statements in one simple query; a failure after BEGIN must not leave the session
+  // inside a failed transaction that nobody knows of.
+  Result<PgResult> begin_immediate() {
+    PgResult res(PQexec(conn_, kBeginImmediate));
+    auto status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return res;
+    Error e = pg_error(res.get(), kBeginImmediate);
+    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+      PgResult(PQexec(conn_, "ROLLBACK"));
+    }
+    return e;
   }
 
   Error pg_error(const PGresult* r, std::string_view sql) {
