@@ -1,10 +1,11 @@
 // ZIP and cabinet archives: format told, listed and extracted into a folder under small
-// limits. Everything extracted must sit directly in the folder, and nothing else may appear
-// anywhere in the scratch folder.
+// limits. Everything extracted must sit directly in the folder under a UTF-8 name, and nothing
+// else may appear anywhere in the scratch folder.
 #include <cstdlib>
 
 #include "harness.h"
 #include "platform/archive/archive.h"
+#include "platform/mailbox/names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vexra;
@@ -18,11 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           .ratio_floor = 1u << 20,
                           .time_budget = std::chrono::milliseconds(2000)};
   (void)ar::detect_format(input);
-  (void)ar::list_entries(input, limits);
+  auto is_utf8 = [](const std::string& s) { return platform::mailbox::valid_utf8(s) == s; };
+  if (auto entries = ar::list_entries(input, limits))
+    for (const auto& e : *entries)
+      if (!is_utf8(e.stored_name)) std::abort();
   auto files = ar::extract(input, dest, limits);
   if (files) {
     for (const auto& f : *files)
-      if (f.path.parent_path() != dest || !fs::is_regular_file(fs::symlink_status(f.path))) std::abort();
+      if (f.path.parent_path() != dest || !fs::is_regular_file(fs::symlink_status(f.path)) ||
+          !is_utf8(f.stored_name) || !is_utf8(f.path.filename().string()))
+        std::abort();
     (void)ar::first_file(*files);
   }
   // Only the input and the destination's own files may exist: nothing staged is left over

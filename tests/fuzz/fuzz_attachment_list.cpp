@@ -1,5 +1,5 @@
 // The attachment list (".INV"): records of the attachment map's length matched to the mail's
-// attachments, with and without the description line.
+// attachments, with and without the description line, in either charset a site may set.
 #include "harness.h"
 #include "intake/attachment_lists.h"
 
@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (bool has_desc : {false, true}) {
     fuzz::IntakeHarness h;
     h.settings.ATTACHFILEHASDESC = has_desc;
+    if (has_desc) h.state.detail_charset = "utf-8";
     auto ctx = h.context();
     store::SubmissionRecord sub;
     sub.SubID = "SUB1";

@@ -1,5 +1,5 @@
 // The detail file (".CSV"): positional items into the field map and the records, with and
-// without the description line.
+// without the description line, in either charset a site may set.
 #include "harness.h"
 #include "intake/detail_files.h"
 
@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (bool has_desc : {false, true}) {
     fuzz::IntakeHarness h;
     h.settings.SUBFILEHASDESC = has_desc;
+    if (has_desc) h.state.detail_charset = "utf-8";
     auto ctx = h.context();
     store::SubmissionRecord sub;
     sub.SubID = "SUB1";

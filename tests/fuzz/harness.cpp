@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Owns the scratch folder; removes it at exit (also after a crash report, the fuzzer exits
-// through exit(), which runs this).
+// Owns the scratch folder; removes it at a normal exit. After a crash the folder stays (the
+// fuzzer ends with _Exit): the run script points TMPDIR into its own folder for that.
 struct Scratch {
   Scratch() {
     std::string tmpl = (fs::temp_directory_path() / "vexra-fuzz.XXXXXX").string();
