@@ -5,7 +5,6 @@
 
 #include "harness.h"
 #include "platform/archive/archive.h"
-#include "platform/mailbox/names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vexra;
@@ -19,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           .ratio_floor = 1u << 20,
                           .time_budget = std::chrono::milliseconds(2000)};
   (void)ar::detect_format(input);
-  auto is_utf8 = [](const std::string& s) { return platform::mailbox::valid_utf8(s) == s; };
+  using fuzz::is_utf8;
   if (auto entries = ar::list_entries(input, limits))
     for (const auto& e : *entries)
       if (!is_utf8(e.stored_name)) std::abort();

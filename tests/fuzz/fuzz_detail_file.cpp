@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sub.SubID = "SUB1";
     docreg::DocumentRecord doc;
     intake::RegisterSubDetails(ctx, sub, path, doc, "SUB1", has_desc ? "BC1" : "");
+    fuzz::expect_clean_submission(sub, h.sub_fields);
   }
   fuzz::clear_scratch();
   return 0;

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sub.SubID = "SUB1";
   docreg::DocumentRecord doc;
   intake::RegisterSubDetailsXML(ctx, sub, path, doc, "SUB1", "");
+  fuzz::expect_clean_submission(sub, h.sub_fields);
 
   intake::AttachmentRecords atts(1);
   for (const char* name : {"TAG.XML", "PLAN.PDF", "DRAWINGS.ZIP", "b.pdf"}) {

@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     map.emplace_back().FieldName = n;
   }
   intake::RegisterSubDetailsPlanning(map, applicant, agent);
+  for (const auto* c : {&applicant, &agent})
+    for (const std::string& v : {c->Name(), c->EmailAddress()})
+      fuzz::expect(fuzz::is_utf8(v) && !fuzz::has_control(v), "a contact's name or address holds a control character");
 
   const auto folder = fuzz::scratch() / "VEXRA";
   for (int pos = 1; pos <= set.Count(); ++pos) {

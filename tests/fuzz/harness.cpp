@@ -1,7 +1,11 @@
 #include "harness.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+
+#include "platform/text/charset.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -45,6 +49,28 @@ fs::path write_input(const std::string& name, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + p.string());
   return p;
+}
+
+bool is_utf8(std::string_view s) { return platform::text::is_valid_utf8(s); }
+
+bool has_control(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+void expect(bool held, const char* what) {
+  if (held) return;
+  std::fprintf(stderr, "fuzz: broken promise: %s\n", what);
+  std::abort();
+}
+
+void expect_clean_submission(const store::SubmissionRecord& sub, const std::vector<store::SubFieldRecord>& map) {
+  for (const std::string* header : {&sub.MailFrom, &sub.MailAddress, &sub.AgentEmail})
+    expect(is_utf8(*header) && !has_control(*header), "a name or address for mail holds a control character");
+  for (const std::string* address : {&sub.MailAddress, &sub.AgentEmail})
+    expect(address->empty() || address->rfind("SMTP:", 0) == 0, "an address is stored without SMTP:");
+  for (const auto& e : map) expect(is_utf8(e.Value), "a field map value is not UTF-8");
 }
 
 namespace {

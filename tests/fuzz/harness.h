@@ -11,6 +11,7 @@
 
 #include "intake/fake_services.h"
 #include "intake/services.h"
+#include "store/submission_log.h"
 #include "platform/archive/archive.h"
 #include "store/field_maps.h"
 #include "store/general_settings.h"
@@ -27,6 +28,13 @@ std::filesystem::path write_input(const std::string& name, std::string_view byte
 
 // Empties scratch() between runs so one input cannot feed the next.
 void clear_scratch();
+
+// What readers promise of text they hand on: valid UTF-8, and no control characters in what
+// can reach a mail header (a line break there would start a header of its own).
+bool is_utf8(std::string_view s);
+bool has_control(std::string_view s);
+// Ends the run (a crash the fuzzer reports) when `held` is false.
+void expect(bool held, const char* what);
 
 inline std::string_view as_view(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
@@ -48,5 +56,8 @@ struct IntakeHarness {
   store::TemplateSet templates;
   platform::archive::LibarchiveExtractor extractor;
 };
+
+// The promises of the detail and form readers about what they stored.
+void expect_clean_submission(const store::SubmissionRecord& sub, const std::vector<store::SubFieldRecord>& map);
 
 }  // namespace vexra::fuzz
