@@ -119,6 +119,24 @@ TEST_F(ArchiveFormats, CabinetLzx) {
   expect_documents(tmp / "lzx.cab", Format::cab);
 }
 
+TEST(ArchiveExtract, LegacyNamesComeOutAsUtf8) {
+  TempDir tmp;
+  struct Case {
+    std::string stored, name;
+  };
+  // 0x81 is not defined in Windows-1252; it must not reach the disk as a lone byte.
+  for (const Case& c : {Case{"caf\xe9.pdf", "caf\u00e9.pdf"}, Case{"a\x81" "b.pdf", "a\ufffd" "b.pdf"}}) {
+    write_file(tmp / "names.cab", make_cab({{c.stored, "x"}}, CabCompression::none));
+    auto entries = list_entries(tmp / "names.cab");
+    ASSERT_TRUE(entries.ok()) << entries.error().message;
+    EXPECT_EQ((*entries)[0].stored_name, c.name);
+    auto files = extract(tmp / "names.cab", tmp / "out");
+    ASSERT_TRUE(files.ok()) << files.error().message;
+    EXPECT_EQ((*files)[0].path, tmp / "out" / c.name);
+    EXPECT_EQ(read_file((*files)[0].path), "x");
+  }
+}
+
 TEST(ArchiveExtract, ListingShowsEntriesWithoutWriting) {
   TempDir tmp;
   write_zip(tmp / "a.zip", {{"docs/", "", ZipEntry::Type::directory},

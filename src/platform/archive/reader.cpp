@@ -29,20 +29,34 @@ bool valid_utf8(std::string_view s) {
 }
 
 // Names that are not UTF-8 were written in the legacy code page of their format: the
-// IBM PC set for ZIP, the Windows ANSI set for cabinets.
+// IBM PC set for ZIP, the Windows ANSI set for cabinets. A byte the code page leaves
+// undefined (0x81 in Windows-1252) becomes U+FFFD, so every name handed on is UTF-8.
 std::string decode_legacy(std::string_view raw, Format format) {
-  const char* from = format == Format::zip ? "CP437" : "WINDOWS-1252";
-  iconv_t cd = iconv_open("UTF-8//TRANSLIT", from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(raw);
-  std::string out(raw.size() * 4 + 4, '\0');
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  iconv_t cd = iconv_open("UTF-8", format == Format::zip ? "CP437" : "WINDOWS-1252");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    for (char c : raw) {
+      if (static_cast<unsigned char>(c) < 0x80) out += c;
+      else out += kReplacement;
+    }
+    return out;
+  }
   char* in = const_cast<char*>(raw.data());
   std::size_t in_left = raw.size();
-  char* o = out.data();
-  std::size_t out_left = out.size();
-  std::size_t r = iconv(cd, &in, &in_left, &o, &out_left);
+  std::string chunk(raw.size() * 3 + 4, '\0');  // a byte of either code page is at most 3 UTF-8 bytes
+  while (in_left > 0) {
+    char* o = chunk.data();
+    std::size_t out_left = chunk.size();
+    const std::size_t r = iconv(cd, &in, &in_left, &o, &out_left);
+    out.append(chunk.data(), chunk.size() - out_left);
+    if (r == static_cast<std::size_t>(-1) && in_left > 0) {
+      out += kReplacement;
+      ++in;
+      --in_left;
+    }
+  }
   iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1)) return std::string(raw);
-  out.resize(out.size() - out_left);
   return out;
 }
 

@@ -102,7 +102,7 @@ std::optional<Clock::time_point> parse_internaldate(std::string_view response, s
     time_t t = timegm(&tm);
     long offset_s = (off / 100) * 3600L + (off % 100) * 60L;
     t -= sign == '-' ? -offset_s : offset_s;
-    return Clock::from_time_t(t);
+    return from_unix_seconds(t);
   }
   return std::nullopt;
 }

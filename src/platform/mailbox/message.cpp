@@ -71,6 +71,14 @@ std::string text_of(GMimePart* part) {
 
 }  // namespace
 
+std::optional<Clock::time_point> from_unix_seconds(std::int64_t seconds) {
+  using std::chrono::duration_cast;
+  constexpr auto kMax = duration_cast<std::chrono::seconds>(Clock::duration::max()).count();
+  constexpr auto kMin = duration_cast<std::chrono::seconds>(Clock::duration::min()).count();
+  if (seconds > kMax || seconds < kMin) return std::nullopt;
+  return Clock::time_point(duration_cast<Clock::duration>(std::chrono::seconds(seconds)));
+}
+
 Status Attachment::write_to(GMimeStream* out) const {
   GMimeObject* obj = part_.get();
   if (GMIME_IS_MESSAGE_PART(obj)) {
@@ -141,7 +149,7 @@ Result<Message> Message::parse(std::string_view raw) {
   add_mailboxes(g_mime_message_get_to(msg), m.to_);
   add_mailboxes(g_mime_message_get_cc(msg), m.cc_);
   if (GDateTime* date = g_mime_message_get_date(msg)) {
-    m.received_ = Clock::from_time_t(static_cast<std::time_t>(g_date_time_to_unix(date)));
+    if (auto t = from_unix_seconds(g_date_time_to_unix(date))) m.received_ = *t;
   }
   if (GMimeObject* body = g_mime_message_get_mime_part(msg)) m.collect(body, 0);
   if (m.text_.empty() && !m.html_.empty()) m.text_ = html_to_text(m.html_);

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,10 @@ typedef struct _GMimeStream GMimeStream;
 namespace vexra::platform::mailbox {
 
 using Clock = std::chrono::system_clock;
+
+// The time `seconds` after 1970; nullopt beyond what Clock holds (about 292 years either side),
+// as a mail's Date or a server's date may claim.
+std::optional<Clock::time_point> from_unix_seconds(std::int64_t seconds);
 
 // An id that a Store gives a message: an IMAP UID or a Maildir unique name.
 using MessageId = std::string;

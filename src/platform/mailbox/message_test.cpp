@@ -162,6 +162,23 @@ TEST(MessageParse, MalformedMailIsAnErrorOrReadsWhatItCanWithoutCrashing) {
   }
 }
 
+TEST(MessageParse, DateTheClockCannotHoldCountsAsNoDate) {
+  struct Case {
+    const char* date;
+    std::int64_t unix_seconds;  // of received()
+  };
+  for (const Case& c : {Case{"Tue, 05 Mar 2024 10:11:12 +0000", 1709633472},
+                        Case{"Tue, 05 Mar 2824 10:00:00 +0000", 0},  // past 2262
+                        Case{"Wed, 01 Jan 1500 00:00:00 +0000", 0},  // before 1677
+                        Case{"Fri, 31 Dec 9999 23:59:59 -1200", 0}}) {
+    auto m = Message::parse(std::string("From: a@example.org\r\nDate: ") + c.date + "\r\n\r\nbody\r\n");
+    ASSERT_TRUE(m.ok()) << c.date;
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(m->received().time_since_epoch()).count(),
+              c.unix_seconds)
+        << c.date;
+  }
+}
+
 TEST(MessageParse, DeeplyNestedMultipartsDoNotExhaustTheStack) {
   std::string raw = "Subject: deep\n";
   for (int i = 0; i < 5000; ++i) {
