@@ -34,8 +34,10 @@ std::optional<bool> flag_of(const std::string& text) {
 // The value a column of this type takes from the map's text, or nullopt when it cannot.
 // GCC 12 reports a false "maybe uninitialized" inside std::variant when an optional<Value> is
 // built from temporaries in several branches (sanitizer builds only).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::optional<db::Value> column_value(const db::ColumnInfo& col, const std::string& text, bool& cut) {
   cut = false;
   switch (col.type) {
@@ -73,7 +75,9 @@ std::optional<db::Value> column_value(const db::ColumnInfo& col, const std::stri
       return std::nullopt;  // autonumber, binary: not ours to write
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 

@@ -16,8 +16,6 @@ namespace text = platform::text;
 
 namespace {
 
-constexpr std::string_view kFullPlansRoot = "LGPFullPlansSubmission1_0";
-
 // The copy's path in the submission's working folder; the name must stay one plain entry.
 Result<fs::path> work_file(core::Server& server, const std::string& sub_id, const std::string& name) {
   if (!text::is_safe_name(name)) {
