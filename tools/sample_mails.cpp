@@ -155,7 +155,7 @@ std::vector<SamplePart> portal_parts(int j, const Person& who, const std::string
   const std::string last(std::string_view(who.name).substr(first.size() + 1));
   const std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-      "<app:Proposal xmlns:app=\"urn:a\" xmlns:pType=\"urn:p\" xmlns:apd=\"urn:d\">"
+      "<app:Proposal xmlns:app=\"urn:a\" xmlns:pType=\"urn:p\" xmlns:apd=\"urn:d\" xmlns:bs7666=\"urn:b\">"
       "<RefNum>PP-" + ref + "</RefNum><FormattedRefNum>PP/" + ref + "</FormattedRefNum>\r\n<Attachments>"
       "<FileAttachment><CABFilename>" + cab + "</CABFilename><FileName>plan.pdf</FileName>"
       "<DrawingNumber>101</DrawingNumber><RevisionNumber>a</RevisionNumber><SheetNumber>1</SheetNumber>"
@@ -167,7 +167,14 @@ std::vector<SamplePart> portal_parts(int j, const Person& who, const std::string
       "<DrawingNumber>F1</DrawingNumber><RevisionNumber>A</RevisionNumber><Description>Form</Description>"
       "</ApplicationForm></Forms>\r\n<Description>Extension to rear</Description>"
       "<ApplicantAddress><ContactDetails><pType:EmailTelephoneFax><apd:Email><apd:EmailAddress>" + email +
-      "</apd:EmailAddress></apd:Email></pType:EmailTelephoneFax></ContactDetails>"
+      "</apd:EmailAddress></apd:Email><apd:Telephone><apd:TelCountryCode>44</apd:TelCountryCode>"
+      "<apd:TelNationalNumber>01632 96" + std::to_string(1000 + j % 9000) + "</apd:TelNationalNumber>"
+      "<apd:TelExtensionNumber>1</apd:TelExtensionNumber></apd:Telephone></pType:EmailTelephoneFax>"
+      "<pType:ExternalAddress><bs7666:SAON>Flat " + std::to_string(1 + j % 9) + "</bs7666:SAON>"
+      "<bs7666:PAON>" + std::to_string(10 + j % 90) + "</bs7666:PAON><bs7666:StreetDescription>Mill Lane"
+      "</bs7666:StreetDescription><bs7666:Locality>Eastfield</bs7666:Locality><bs7666:Town>Lodgeport"
+      "</bs7666:Town><bs7666:County>Westshire</bs7666:County><bs7666:Posttown>Lodgeport</bs7666:Posttown>"
+      "<bs7666:Postcode>LP1 4QT</bs7666:Postcode></pType:ExternalAddress></ContactDetails>"
       "<Name><PersonName><pType:FirstName>" + first + "</pType:FirstName><pType:LastName>" + last +
       "</pType:LastName></PersonName></Name></ApplicantAddress></app:Proposal>\r\n";
   const auto pdf = [&](const char* title, unsigned k) {
