@@ -12,6 +12,7 @@
 #include "platform/mailbox/store.h"
 #include "store/general_settings.h"
 #include "store/start_services.h"
+#include "support/mail_logon.h"
 
 namespace fs = std::filesystem;
 
@@ -53,17 +54,9 @@ class CheckSubsRun : public ::testing::TestWithParam<Kind> {
     store::LoadGeneralSettings(site_->server);
     store::StartServices(site_->server);
 
-    auto account = mb::find_account(site_->server.installation.accounts, "Submissions");
-    ASSERT_TRUE(account.ok());
-    auto s = mb::open_store(*account);
-    ASSERT_TRUE(s.ok());
+    auto s = testing::open_logged_on(site_->server.installation.accounts, "Submissions", password_);
+    ASSERT_TRUE(s.ok()) << s.error().message;
     store_ = std::move(*s);
-    auto st = store_->logon(password_);
-    for (int i = 0; i < 5 && !st.ok() && st.error().code == Errc::auth; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-      st = store_->logon(password_);
-    }
-    ASSERT_TRUE(st.ok()) << st.error().message;
   }
 
   std::vector<std::string> inbox_subjects() {

@@ -11,6 +11,7 @@
 #include "core/table_access.h"
 #include "platform/db/sql.h"
 #include "support/server_fixture.h"
+#include "support/fixture_rows.h"
 
 namespace vexra::testing {
 
@@ -49,15 +50,8 @@ class DocregSite : public ::testing::TestWithParam<bool> {
   // Inserts one row given as column/value pairs.
   void insert(const std::string& key, const std::string& table,
               const std::vector<std::pair<std::string, platform::db::Value>>& values) {
-    std::string names, marks;
-    platform::db::Params params;
-    for (const auto& [name, value] : values) {
-      if (!names.empty()) { names += ", "; marks += ", "; }
-      names += platform::db::quote_ident(name);
-      marks += "?";
-      params.push_back(value);
-    }
-    exec(key, table, "INSERT INTO {T} (" + names + ") VALUES (" + marks + ")", params);
+    auto [sql, params] = insert_statement("{T}", values);
+    exec(key, table, sql, params);
   }
 
   // Closes the connections so that forked children open their own.

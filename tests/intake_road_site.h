@@ -32,6 +32,8 @@
 #include "store/templates.h"
 #include "store/workflow_rules.h"
 #include "support/server_fixture.h"
+#include "support/mail_logon.h"
+#include "support/fixture_rows.h"
 
 namespace vexra::testing {
 
@@ -145,17 +147,9 @@ class RoadSite : public ::testing::TestWithParam<Stack> {
   }
 
   void open_store() {
-    auto account = platform::mailbox::find_account(f_.server.installation.accounts, "Submissions");
-    ASSERT_TRUE(account.ok());
-    auto s = platform::mailbox::open_store(*account);
-    ASSERT_TRUE(s.ok());
+    auto s = testing::open_logged_on(f_.server.installation.accounts, "Submissions", password_);
+    ASSERT_TRUE(s.ok()) << s.error().message;
     store_ = std::move(*s);
-    auto st = store_->logon(password_);
-    for (int i = 0; i < 5 && !st.ok() && st.error().code == Errc::auth; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-      st = store_->logon(password_);
-    }
-    ASSERT_TRUE(st.ok()) << st.error().message;
   }
 
   // Hands every Inbox mail to a road itself, also those the check would not call it for.
@@ -203,16 +197,10 @@ class RoadSite : public ::testing::TestWithParam<Stack> {
 
   void insert(const std::string& key, const std::string& table,
               const std::vector<std::pair<std::string, platform::db::Value>>& values) {
-    std::string names, marks;
-    platform::db::Params params;
-    for (const auto& [name, value] : values) {
-      names += (names.empty() ? "" : ", ") + platform::db::quote_ident(name);
-      marks += marks.empty() ? "?" : ", ?";
-      params.push_back(value);
-    }
     auto t = key == "DESKTOP" ? core::ConnectCatalog(f_.server, key, table) : core::OpenDBTable(f_.server, table, key);
     ASSERT_TRUE(t.ok()) << t.error().message;
-    auto r = t->conn().execute("INSERT INTO " + t->quoted() + " (" + names + ") VALUES (" + marks + ")", params);
+    auto [sql, params] = insert_statement(t->quoted(), values);
+    auto r = t->conn().execute(sql, params);
     ASSERT_TRUE(r.ok()) << table << ": " << r.error().message;
   }
 

@@ -12,6 +12,7 @@
 #include "platform/db/sql.h"
 #include "platform/mailbox/message.h"
 #include "support/server_fixture.h"
+#include "support/fixture_rows.h"
 
 namespace vexra::testing {
 
@@ -39,15 +40,13 @@ struct MailSite : ServerFixture {
   // One row of a system-database table.
   void insert(const std::string& table, const std::vector<std::string>& columns,
               const platform::db::Params& values) {
-    namespace db = platform::db;
     auto t = core::OpenDBTable(server, table, "KRVDB");
     if (!t) throw std::runtime_error(t.error().message);
-    std::string cols, marks;
-    for (const auto& c : columns) {
-      cols += (cols.empty() ? "" : ", ") + db::quote_ident(c);
-      marks += marks.empty() ? "?" : ", ?";
-    }
-    auto n = t->conn().execute("INSERT INTO " + t->quoted() + " (" + cols + ") VALUES (" + marks + ")", values);
+    if (columns.size() != values.size()) throw std::runtime_error("columns and values differ in number");
+    RowFields fields;
+    for (size_t i = 0; i < columns.size(); ++i) fields.emplace_back(columns[i], values.at(i));
+    auto [sql, params] = insert_statement(t->quoted(), fields);
+    auto n = t->conn().execute(sql, params);
     if (!n) throw std::runtime_error(n.error().message);
   }
 

@@ -12,6 +12,7 @@
 #include "platform/mailbox/names.h"
 #include "platform/mailbox/store.h"
 #include "support/services.h"
+#include "support/mail_logon.h"
 
 namespace fs = std::filesystem;
 using namespace vexra::platform::mailbox;
@@ -62,12 +63,7 @@ class StoreTest : public ::testing::TestWithParam<Kind> {
 
   // Should dovecot still refuse a user added a moment ago, try again.
   vexra::Status logon(Store& s) {
-    auto st = s.logon(password_);
-    for (int i = 0; i < 5 && GetParam() == Kind::imap && !st.ok() && st.error().code == Errc::auth; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-      st = s.logon(password_);
-    }
-    return st;
+    return GetParam() == Kind::imap ? vexra::testing::logon_when_ready(s, password_) : s.logon(password_);
   }
 
   // Another session on the same mailbox (the fake has only one).

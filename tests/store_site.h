@@ -13,6 +13,7 @@
 #include "platform/db/catalog.h"
 #include "platform/db/sql.h"
 #include "support/server_fixture.h"
+#include "support/fixture_rows.h"
 
 namespace vexra::testing {
 
@@ -40,14 +41,8 @@ class StoreSite : public ::testing::TestWithParam<bool> {
 
   void insert(const std::string& name, const Fields& fields) {
     auto t = table(name);
-    std::string cols, marks;
-    platform::db::Params values;
-    for (const auto& [c, v] : fields) {
-      cols += (cols.empty() ? "" : ", ") + platform::db::quote_ident(c);
-      marks += marks.empty() ? "?" : ", ?";
-      values.push_back(v);
-    }
-    auto n = t.conn().execute("INSERT INTO " + t.quoted() + " (" + cols + ") VALUES (" + marks + ")", values);
+    auto [sql, values] = insert_statement(t.quoted(), fields);
+    auto n = t.conn().execute(sql, values);
     if (!n.ok()) throw std::runtime_error(n.error().message);
   }
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/table_access.h"
-#include "track_rows.h"
+#include "support/fixture_rows.h"
 #include "intake/lookups.h"
 #include "platform/db/sql.h"
 #include "platform/sheet/xlsx_builder.h"

@@ -9,9 +9,10 @@
 #include <thread>
 
 #include "core/table_access.h"
-#include "track_rows.h"
+#include "support/fixture_rows.h"
 #include "platform/db/sql.h"
 #include "support/server_fixture.h"
+#include "support/mail_logon.h"
 #include "mail/mailbox_check.h"
 #include "platform/mailbox/store.h"
 
@@ -62,17 +63,9 @@ class TrackingRun : public ::testing::TestWithParam<Kind> {
     configure(site_->server);
     seed_register();
 
-    auto account = mb::find_account(site_->server.installation.accounts, "Tracking");
-    ASSERT_TRUE(account.ok());
-    auto s = mb::open_store(*account);
-    ASSERT_TRUE(s.ok());
+    auto s = testing::open_logged_on(site_->server.installation.accounts, "Tracking", password_);
+    ASSERT_TRUE(s.ok()) << s.error().message;
     store_ = std::move(*s);
-    auto st = store_->logon(password_);
-    for (int i = 0; i < 5 && !st.ok() && st.error().code == Errc::auth; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-      st = store_->logon(password_);
-    }
-    ASSERT_TRUE(st.ok()) << st.error().message;
   }
 
   void configure(core::Server& s) {
