@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "platform/db/schema.h"
 #include "platform/db/sql.h"
 #include "platform/sheet/xlsx_builder.h"
@@ -89,11 +89,11 @@ Status write_templates(const fs::path& dir) {
                 {"AppNo", "Form!$B$1", std::nullopt},
                 {"Attachments", "Form!$C$1", std::nullopt}};
   VEXRA_TRY(platform::sheet::write_xlsx(dir / "SUBFORM.XLS", book));
-  VEXRA_TRY(core::write_file_atomic(
+  VEXRA_TRY(platform::files::write_file_atomic(
       dir / "receipt.htm",
       "<html><body><p>Dear [D^:RECTO],</p>\n<p>Thank you for your submission [D^:SUBID]. Your receipt "
       "reference is [D^:SUBRECID].</p>\n<p>Vexra Sample Borough, Planning Services</p></body></html>\n"));
-  VEXRA_TRY(core::write_file_atomic(
+  VEXRA_TRY(platform::files::write_file_atomic(
       dir / "tracking.htm",
       "<html><body><p>Dear [D^:RECTO],</p>\n<p>This is the current state of submission [D^:SUBID].</p>\n"
       "<p>Vexra Sample Borough, Planning Services</p></body></html>\n"));
@@ -178,7 +178,7 @@ Status seed_sample_settings(const SiteOptions& site) {
   const fs::path templates = site.root / "templates";
   VEXRA_TRY(write_templates(templates));
   // Processed mails are kept in the success and failure folders rather than deleted.
-  VEXRA_TRY(core::write_file_atomic(site.root / "local" / "MAILCLIENT.INI",
+  VEXRA_TRY(platform::files::write_file_atomic(site.root / "local" / "MAILCLIENT.INI",
                                     "[FILEMESSAGES]=TRUE\n[UNIQUEGUID]=TRUE\n[LOGFILES]=TRUE\n"));
   VEXRA_TRY(seed_server_db(*server_db, site.root, templates));
   VEXRA_TRY(seed_register_db(*main_db, site.root / "store" / "P1"));

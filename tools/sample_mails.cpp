@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "cab_writer.h"
-#include "core/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "sample_pdf.h"
 
 namespace fs = std::filesystem;
@@ -293,7 +293,7 @@ Result<SampleMailCounts> write_sample_mails(const fs::path& maildir, int submiss
     char name[48];
     std::snprintf(name, sizeof name, "1709632800.S%u_%05d.sample", o.seed, ++written);
     // Made in tmp/ and moved into new/, so a reader never meets half a mail.
-    VEXRA_TRY(core::write_file_atomic(maildir / "tmp" / name, raw));
+    VEXRA_TRY(platform::files::write_file_atomic(maildir / "tmp" / name, raw));
     std::error_code ec;
     fs::rename(maildir / "tmp" / name, maildir / "new" / name, ec);
     if (ec) return Error{Errc::io, std::string("cannot deliver ") + name + ": " + ec.message()};

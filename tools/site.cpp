@@ -5,7 +5,7 @@
 #include <fstream>
 #include <set>
 
-#include "core/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "core/password.h"
 #include "core/table_access.h"
 #include "platform/db/db_keys.h"
@@ -78,17 +78,17 @@ Status create_site(const SiteOptions& o) {
   for (const char* d : {"local", "central", "data", "temp"}) fs::create_directories(o.root / d, ec);
   bool sql = !o.pg_conninfo.empty();
   const fs::path local = o.root / "local", central = o.root / "central", data = o.root / "data";
-  VEXRA_TRY(core::write_file_atomic(o.root / "RUDPATW.CFG",
+  VEXRA_TRY(platform::files::write_file_atomic(o.root / "RUDPATW.CFG",
                                     local.string() + "\n" + central.string() + "\n" + data.string() +
                                         "\nDOCVAN\n" + (o.root / "temp").string() + "\nD:\n" +
                                         (sql ? "ADO-SQL" : "ADO-ACCESS") + "\n"));
-  VEXRA_TRY(core::write_file_atomic(local / "Provider.Cfg",
+  VEXRA_TRY(platform::files::write_file_atomic(local / "Provider.Cfg",
                                     (sql ? o.pg_conninfo : std::string("Microsoft.Jet.OLEDB.4.0")) + "\n%\n_\n" +
                                         (sql ? "MM/DD/YYYY" : "DD/MM/YYYY") + "\n"));
   std::string ini = "[site]\nOrganisationName = Vexra Sample Borough\n\n[database]\n";
   if (sql) ini += "Password = " + o.pg_password + "\nLogin =\n";
   ini += "\n" + o.extra_ini;
-  VEXRA_TRY(core::write_file_atomic(o.root / "VEXRA.INI", ini));
+  VEXRA_TRY(platform::files::write_file_atomic(o.root / "VEXRA.INI", ini));
   ::chmod((o.root / "VEXRA.INI").c_str(), 0600);
 
   std::unique_ptr<db::Connection> pg;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/sheet/atomic_file.h"
+#include "platform/sheet/scratch_dir.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheet/xlsx_builder.h"
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "core/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "core/boxes.h"
 #include "core/data_sets.h"
 #include "core/file_routines.h"
@@ -110,7 +110,7 @@ void ReadProviderFile(Server& server) {
 bool fnSaveProvider(Server& server, const std::string& provider, const std::string& wildcard,
                     const std::string& num_wildcard, const std::string& date_format) {
   fs::path file = fs::path(server.local.LocalPath) / "Provider.Cfg";
-  auto st = write_file_atomic(file, provider + "\n" + wildcard + "\n" + num_wildcard + "\n" + date_format + "\n");
+  auto st = platform::files::write_file_atomic(file, provider + "\n" + wildcard + "\n" + num_wildcard + "\n" + date_format + "\n");
   server.host.pump();
   if (!st.ok()) {
     subAppendErrorLog(server, "fnSaveProvider", &st.error(), "Couldn't save provider file");

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "core/boxes.h"
 #include "core/databases.h"
 #include "core/pending.h"
@@ -91,7 +91,7 @@ Status WriteLocalConfig(const Server& server, const LocalConfigLines& l) {
                                &l.database}) {
     s << *v << '\n';
   }
-  return write_file_atomic(file, s.str());
+  return platform::files::write_file_atomic(file, s.str());
 }
 
 Status WriteDefaultLocalConfig(const Server& server) {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "core/boxes.h"
 #include "core/data_sets.h"
 #include "core/databases.h"
@@ -49,7 +49,7 @@ std::string user_name(const Server& server) {
 void write_close_dat(Server& server) {
   std::ostringstream s;
   s << long_stamp(server.now()) << '\n' << "Command Line =" << server.run.command_line << "=" << '\n';
-  auto st = write_file_atomic(fs::path(server.local.LocalPath) / "CLOSE.DAT", s.str());
+  auto st = platform::files::write_file_atomic(fs::path(server.local.LocalPath) / "CLOSE.DAT", s.str());
   if (!st.ok()) log_failure(server, "CLOSE.DAT", st.error());
 }
 

@@ -103,7 +103,7 @@ Result<sheet::FillReport> fill_submission_sheet(IntakeContext& ctx, const fs::pa
 
   log.status("About to save spreadsheet");
   // The workbook in the work folder is a working copy: its stored copy is what is kept.
-  if (auto saved = wb->save(workbook, *format, {}, sheet::Sync::working_copy); !saved) return fail(saved.error());
+  if (auto saved = wb->save(workbook, *format, {}, platform::files::Sync::working_copy); !saved) return fail(saved.error());
   log.status("About to close spreadsheet");
   log.status("Spreadsheet done");
   return wb->report();

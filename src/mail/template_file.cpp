@@ -1,6 +1,6 @@
 #include "mail/template_file.h"
 
-#include "core/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "platform/text/case.h"
 #include "platform/text/charset.h"
 #include "platform/text/read_file.h"
@@ -81,7 +81,7 @@ Status subSaveHTMLFile(const std::filesystem::path& path, std::string_view text)
   std::string content(text);
   content += '\n';
   // Filled copies are remade from their templates; the mail that carries one is flushed.
-  return core::write_file_atomic(path, content, core::Sync::working_copy);
+  return platform::files::write_file_atomic(path, content, platform::files::Sync::working_copy);
 }
 
 }  // namespace vexra::mail

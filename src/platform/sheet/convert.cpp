@@ -5,7 +5,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/sheet/atomic_file.h"
+#include "platform/files/atomic_file.h"
+#include "platform/sheet/scratch_dir.h"
 #include "platform/proc/process.h"
 
 namespace vexra::platform::sheet {
@@ -102,7 +103,7 @@ Status convert(const fs::path& input, Format to, const fs::path& output, const C
     return Error(Errc::io, "LibreOffice could not convert " + input.filename().string() + " to " +
                                extension_of(to) + " (exit " + std::to_string(rc) + "): " +
                                tail_of(spec.stdout_file));
-  return write_atomically(output, [&](const fs::path& tmp) -> Status {
+  return files::write_atomically(output, [&](const fs::path& tmp) -> Status {
     std::error_code cec;
     fs::copy_file(produced, tmp, fs::copy_options::overwrite_existing, cec);
     if (cec) return Error(Errc::io, "cannot copy the converted file: " + cec.message());

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/sheet/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 namespace vexra::platform::sheet {
 
@@ -143,8 +143,8 @@ void Package::remove(std::string_view part) {
   removed_.insert(key);
 }
 
-Status Package::save(const fs::path& dest, Sync sync) const {
-  return write_atomically(dest, [&](const fs::path& tmp) -> Status {
+Status Package::save(const fs::path& dest, files::Sync sync) const {
+  return files::write_atomically(dest, [&](const fs::path& tmp) -> Status {
     int errcode = 0;
     zip_t* out = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &errcode);
     if (!out) {

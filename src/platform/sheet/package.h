@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/result.h"
-#include "platform/sheet/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 namespace vexra::platform::sheet {
 
@@ -35,7 +35,7 @@ class Package {
   void remove(std::string_view part);
 
   // Writes the package with its changes to dest, atomically.
-  Status save(const std::filesystem::path& dest, Sync sync = Sync::durable) const;
+  Status save(const std::filesystem::path& dest, files::Sync sync = files::Sync::durable) const;
 
  private:
   struct Zip;

@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/sheet/atomic_file.h"
+#include "platform/sheet/scratch_dir.h"
 #include "platform/sheet/cell_value.h"
 #include "platform/sheet/cellref.h"
 #include "platform/sheet/package.h"
@@ -286,7 +286,7 @@ NameOutcome Workbook::set_name(std::string_view name, std::string_view value) {
   return out;
 }
 
-Status Workbook::save(const fs::path& path, Sync sync) {
+Status Workbook::save(const fs::path& path, files::Sync sync) {
   Impl& m = *impl_;
   m.ask_full_recalc();
   if (m.book_rels) VEXRA_TRY(m.drop_calc_chain());
@@ -297,7 +297,7 @@ Status Workbook::save(const fs::path& path, Sync sync) {
   return m.pkg.save(path, sync);
 }
 
-Status Workbook::save(const fs::path& path, Format format, const ConvertOptions& convert_options, Sync sync) {
+Status Workbook::save(const fs::path& path, Format format, const ConvertOptions& convert_options, files::Sync sync) {
   if (format == Format::xlsx) return save(path, sync);
   if (!converter_available(convert_options))
     return Error(Errc::unsupported, std::string("LibreOffice (soffice) is not installed: cannot save ") +

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/result.h"
-#include "platform/sheet/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "platform/sheet/convert.h"
 #include "platform/sheet/format.h"
 
@@ -62,10 +62,10 @@ class Workbook {
   NameOutcome set_name(std::string_view name, std::string_view value);
 
   // Saves as .xlsx, atomically (the path may be the one opened).
-  Status save(const std::filesystem::path& path, Sync sync = Sync::durable);
+  Status save(const std::filesystem::path& path, files::Sync sync = files::Sync::durable);
   // Saves in the given format; other than .xlsx through LibreOffice (always durable).
   Status save(const std::filesystem::path& path, Format format, const ConvertOptions& convert = {},
-              Sync sync = Sync::durable);
+              files::Sync sync = files::Sync::durable);
 
   const FillReport& report() const;
   std::vector<std::string> sheet_names() const;
