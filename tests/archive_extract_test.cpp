@@ -124,8 +124,11 @@ TEST(ArchiveExtract, LegacyNamesComeOutAsUtf8) {
   struct Case {
     std::string stored, name;
   };
-  // 0x81 is not defined in Windows-1252; it must not reach the disk as a lone byte.
-  for (const Case& c : {Case{"caf\xe9.pdf", "caf\u00e9.pdf"}, Case{"a\x81" "b.pdf", "a\ufffd" "b.pdf"}}) {
+  // 0x81 is not defined in Windows-1252; it must not reach the disk as a lone byte. Bytes
+  // shaped like UTF-8 but encoding a surrogate or an overlong form are not UTF-8 either.
+  for (const Case& c : {Case{"caf\xe9.pdf", "caf\u00e9.pdf"}, Case{"a\x81" "b.pdf", "a\ufffd" "b.pdf"},
+                        Case{"s\xed\xb8\x8c.pdf", "s\u00ed\u00b8\u0152.pdf"},
+                        Case{"o\xc0\xa0.pdf", "o\u00c0\u00a0.pdf"}}) {
     write_file(tmp / "names.cab", make_cab({{c.stored, "x"}}, CabCompression::none));
     auto entries = list_entries(tmp / "names.cab");
     ASSERT_TRUE(entries.ok()) << entries.error().message;

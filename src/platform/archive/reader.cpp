@@ -1,5 +1,7 @@
 #include "platform/archive/reader.h"
 
+#include "platform/text/charset.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <iconv.h>
@@ -14,19 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kBlock = 256 * 1024;
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t more = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 4;
-    if (more == 4 || i + more >= s.size()) return false;
-    for (std::size_t k = 1; k <= more; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
-    i += more + 1;
-  }
-  return true;
-}
 
 // Names that are not UTF-8 were written in the legacy code page of their format: the
 // IBM PC set for ZIP, the Windows ANSI set for cabinets. A byte the code page leaves
@@ -148,7 +137,7 @@ Result<std::optional<Entry>> Reader::next() {
   const char* raw = archive_entry_pathname(e);
   if (!raw) raw = archive_entry_pathname_utf8(e);
   entry.stored_name = raw ? raw : "";
-  if (!valid_utf8(entry.stored_name)) entry.stored_name = decode_legacy(entry.stored_name, format_);
+  if (!text::is_valid_utf8(entry.stored_name)) entry.stored_name = decode_legacy(entry.stored_name, format_);
   entry.kind = kind_of(e);
   if (archive_entry_size_is_set(e))
     entry.size = static_cast<std::uint64_t>(archive_entry_size(e));
