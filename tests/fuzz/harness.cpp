@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "fixtures/field_map_entries.h"
 #include "platform/text/charset.h"
 
 #include <stdlib.h>
@@ -75,14 +76,7 @@ void expect_clean_submission(const store::SubmissionRecord& sub, const std::vect
 
 namespace {
 
-store::SubFieldRecord sub_field(std::string name, std::string sys, std::string app = "", std::string dv = "") {
-  store::SubFieldRecord f;
-  f.FieldName = std::move(name);
-  f.SysField = std::move(sys);
-  f.AppField = std::move(app);
-  f.DvField = std::move(dv);
-  return f;
-}
+using testing::sub_field;
 
 store::AttachFieldRecord attach_field(std::string sys, std::string dv = "") {
   store::AttachFieldRecord c;
