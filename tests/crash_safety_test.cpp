@@ -14,10 +14,9 @@
 #include <thread>
 
 #include "core/startup.h"
+#include "fixtures/sample_maildir_site.h"
 #include "platform/db/sqlite_connection.h"
-#include "sample.h"
 #include "sample_mails.h"
-#include "site.h"
 #include "support/run_vexra.h"
 #include "support/services.h"
 
@@ -34,17 +33,8 @@ const char* const kFolders[] = {"", ".Lodgeport Success", ".Lodgeport Failure"};
 // e-submissions waiting; work folders are cleared after each submission.
 fs::path make_site(const fs::path& root, int submissions) {
   const fs::path mail = root / "mail";
-  for (const char* box : {"submissions", "outbox"})
-    for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(mail / box / sub);
-  tools::SiteOptions o;
-  o.root = root;
-  o.manager_password = "manager";
-  o.extra_ini = "[account Submissions]\nStoreUrl = maildir://" + (mail / "submissions").string() +
-                "\nTransportUrl = maildir://" + (mail / "outbox").string() +
-                "\nFromAddress = submissions@vexra.example\nDefault = yes\n";
-  EXPECT_TRUE(tools::create_site(o).ok());
-  auto seeded = tools::seed_sample_settings(o);
-  EXPECT_TRUE(seeded.ok()) << seeded.error().message;
+  auto made = testing::make_sample_maildir_site(root);
+  EXPECT_TRUE(made.ok()) << made.error().message;
   auto db = platform::db::open_sqlite(root / "data" / "Vexra.mdb");
   EXPECT_TRUE(db.ok());
   if (db.ok()) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cab_writer.h"
+#include "fixtures/sample_maildir_site.h"
 #include "platform/archive/archive.h"
 #include "platform/db/sql.h"
 #include "platform/db/sqlite_connection.h"
@@ -38,17 +39,8 @@ std::map<std::string, std::string> maildir_files(const fs::path& folder) {
 TEST(SampleSite, RunFilesEveryKindKeepsOtherMailAndSendsReceipts) {
   testing::TempDir dir;
   const fs::path mail = dir / "mail";
-  for (const char* box : {"submissions", "outbox"})
-    for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(mail / box / sub);
-  tools::SiteOptions o;
-  o.root = dir.path();
-  o.manager_password = "manager";
-  o.extra_ini = "[account Submissions]\nStoreUrl = maildir://" + (mail / "submissions").string() +
-                "\nTransportUrl = maildir://" + (mail / "outbox").string() +
-                "\nFromAddress = submissions@vexra.example\nDefault = yes\n";
-  ASSERT_TRUE(tools::create_site(o).ok());
-  auto seeded = tools::seed_sample_settings(o);
-  ASSERT_TRUE(seeded.ok()) << seeded.error().message;
+  auto site = testing::make_sample_maildir_site(dir.path());
+  ASSERT_TRUE(site.ok()) << site.error().message;
   auto made = tools::write_sample_mails(mail / "submissions", 4);
   ASSERT_TRUE(made.ok()) << made.error().message;
   // Four e-submissions (the second on a form file, the third with a cabinet drawing), one
