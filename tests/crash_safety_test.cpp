@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-#include "core/startup.h"
+#include "app/startup.h"
 #include "fixtures/sample_maildir_site.h"
 #include "platform/db/sqlite_connection.h"
 #include "sample_mails.h"
@@ -135,7 +135,7 @@ TEST(CrashSafety, KilledChecksRerunToOneFilingOfEveryMail) {
     if (done == pid) {
       ++ended_first;
       // A killed run's lock must never keep the next one out.
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == core::kExitOk)
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == app::kExitOk)
           << "round " << round << " ended with status " << status;
       continue;
     }
@@ -146,7 +146,7 @@ TEST(CrashSafety, KilledChecksRerunToOneFilingOfEveryMail) {
   std::cout << "[ crash    ] start-up " << startup << " s, " << per_mail << " s a mail; " << killed
             << " runs killed, " << ended_first << " ended before their kill\n";
   EXPECT_GT(killed, 0);
-  ASSERT_EQ(testing::run_vexra(dir.path(), kCheckSubs), core::kExitOk);
+  ASSERT_EQ(testing::run_vexra(dir.path(), kCheckSubs), app::kExitOk);
 
   // Every mail sits in one folder, once.
   const Shelf shelf = shelve(inbox);

@@ -62,7 +62,7 @@ DocumentRecord full_record() {
 }
 
 // Saves the way the intake does: number, sheet and key come from the record.
-bool save(core::Server& s, DocumentRecord& r, const std::string& action, std::string& note,
+bool save(app::Server& s, DocumentRecord& r, const std::string& action, std::string& note,
           const std::string& source = "MAIN") {
   std::string number, sheet, key = "MAIN";
   r.DBSOURCE = source;
@@ -254,7 +254,7 @@ TEST_P(Register, ReadCompletesTheRecordAndLeavesItAloneWhenNothingIsFound) {
          {{"DWGNO", "R1"}, {"SHEETNO", "01"}, {"REV", 7}, {"APPROVED", "no"}, {"ISSUE", " issued "},
           {"CHECKED", " owner "}, {"TITLE", " t "}, {"FILEDESC", " /f/R1 "}, {"EXT", ".PDF "}});
   insert("SCAN", "NEWMAIN", {{"DWGNO", "R1"}, {"SHEETNO", "01"}, {"REV", 12}, {"APPROVED", " "}});
-  server().docreg.settings.WORKFLOW = true;
+  server().settings.WORKFLOW = true;
   insert("MAIN", "WORKFLOWDOCS", {{"DocId", "W2"}, {"Document", "R1,01,MAIN"}});
   insert("MAIN", "WORKFLOWDOCS", {{"DocId", "W1"}, {"Document", "R1,01,MAIN"}});
   insert("MAIN", "WORKFLOWDOCS", {{"DocId", "W3"}, {"Document", "XR1,01,MAIN"}});
@@ -293,7 +293,7 @@ TEST_P(Register, ReadCompletesTheRecordAndLeavesItAloneWhenNothingIsFound) {
 
 TEST_P(Register, CountersArePrefixedAndConsecutive) {
   insert("KRVDB", "COUNTERTBL", {{"MailCount", 41}, {"IssueCount", 0}, {"DNOCOUNT", 9}});
-  server().docreg.settings.MailPrefix = "M  ";
+  server().settings.MailPrefix = "M  ";
   EXPECT_EQ(*GetNumber(server(), "MAILREF"), "M42");
   EXPECT_EQ(*GetNumber(server(), "MAILREF"), "M43");
   EXPECT_EQ(*GetNumber(server(), "ISSUENO"), "1");
@@ -316,7 +316,7 @@ TEST_P(Register, CountersArePrefixedAndConsecutive) {
 
 TEST_P(Register, CountersNeverRepeatUnderConcurrentProcesses) {
   insert("KRVDB", "COUNTERTBL", {{"IssueCount", 0}});
-  server().docreg.settings.IssuePrefix = "I";
+  server().settings.IssuePrefix = "I";
   constexpr int kEach = 25;
   close_connections();
   std::vector<pid_t> pids;

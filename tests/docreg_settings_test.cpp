@@ -11,7 +11,7 @@ TEST_P(ServerSettingsRows, RowsAreTakenByColumnName) {
   insert("KRVDB", "SERVERSETTINGS",
          {{"RealNames", true}, {"WORKFLOW", true}, {"PartsEnabled", true}, {"MailPrefix", "M "},
           {"IssuePrefix", "I"}, {"InternalDocFormat", "RTF"}, {"partslistsheet", " PL "}});
-  auto& s = server().docreg.settings;
+  auto& s = server().settings;
   server().local.Edition = "DOCVAN";
   ASSERT_TRUE(LoadServerSettings(server(), "SET").ok());
   EXPECT_TRUE(s.RealNames);
@@ -42,7 +42,7 @@ TEST_P(ServerSettingsRows, NullsMissingColumnsAndOtherModes) {
   insert("KRVDB", "SERVERSETTINGS", {{"RealNames", nullptr}, {"MailPrefix", "SECOND"},
                                      {"InternalDocFormat", "htm"}, {"WORKFLOW", true}});
   exec("KRVDB", "SERVERSETTINGS", "ALTER TABLE {T} DROP COLUMN \"WINDOWSLOGIN\"");
-  auto& s = server().docreg.settings;
+  auto& s = server().settings;
   s.WindowsLogin = true;  // left from an earlier data set
   ASSERT_TRUE(LoadServerSettings(server(), "set").ok());
   EXPECT_EQ(s.MailPrefix, "") << "a lower-case mode reads nothing";

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/server.h"
+#include "app/server.h"
 #include "core/table_access.h"
 #include "platform/db/sql.h"
 #include "support/server_fixture.h"
@@ -26,7 +26,7 @@ class DocregSite : public ::testing::TestWithParam<bool> {
     f_.make_site(pg_ ? &*pg_ : nullptr);
   }
 
-  core::Server& server() { return f_.server; }
+  app::Server& server() { return f_.server; }
 
   // Runs one statement on a table of a key; "{T}" in the text stands for the table.
   void exec(const std::string& key, const std::string& table, const std::string& sql,

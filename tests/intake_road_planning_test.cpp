@@ -1,7 +1,7 @@
 // The Planning Portal road end to end, on both stacks.
 #include <gtest/gtest.h>
 
-#include "console/tracking_columns.h"
+#include "store/tracking_columns.h"
 #include "intake/planning.h"
 #include "intake/submissions.h"
 #include "intake_road_site.h"
@@ -21,7 +21,7 @@ class PlanningRoadTest : public testing::RoadSite {
     if (IsSkipped() || HasFatalFailure()) return;
     exec("VEXRA", "GENERALSETTINGS", "UPDATE {T} SET \"DEFAULTPROJECT\" = 'P1'");
     store::LoadGeneralSettings(f_.server);
-    console::subCheckSubLogPPRef(f_.server);  // start-up gives the log its PPREF column
+    store::subCheckSubLogPPRef(f_.server);  // start-up gives the log its PPREF column
   }
 };
 

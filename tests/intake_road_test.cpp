@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/databases.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "docreg/register_read.h"
 #include "docreg/workflow_tables.h"
 #include "intake/submissions.h"
@@ -107,7 +107,7 @@ TEST_P(RoadTest, ScheduledCheckSubsRunFilesTheSubmissions) {
   deliver(esubmission_raw("{R2}", testing::form_parts("{R2}")));
   store_->logoff();
   f_.server.run.command_line = "[START=CHECKSUBS] [END=AUTO]";
-  EXPECT_EQ(core::Main(f_.server), core::kExitOk);
+  EXPECT_EQ(app::Main(f_.server), app::kExitOk);
   // The run closed every database on its way out.
   ASSERT_TRUE(core::OpenDatabases(f_.server).ok());
   ASSERT_TRUE(core::InitVexra(f_.server).ok());

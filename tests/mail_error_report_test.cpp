@@ -14,7 +14,7 @@ using testing::account_ini;
 // A site whose error log mails its entries to the administrator from `profile`.
 void report_errors(MailSite& site, const std::string& profile) {
   site.server.store.general.ReportErrorsTo = "admin@council.example";
-  site.server.store.send_error_mail = SendErrorMail;
+  site.server.store.send_error_mail = [&site](store::Server&, const store::ErrorMail& m) { return SendErrorMail(site.server, m); };
   auto& info = site.server.store.working_mailboxes.INFORMATION;
   info.EmailUserName = profile;
   info.EmailAddress = "info@council.example";

@@ -3,15 +3,17 @@
 
 #include "core/table_access.h"
 #include "docreg/internal_mail.h"
-#include "docreg/mail_identity.h"
+#include "mail/mail_identity.h"
 #include "mail/addresses.h"
 #include "mail_site.h"
 
-namespace vexra::docreg {
+namespace vexra::mail {
 namespace {
 
 namespace db = platform::db;
 using testing::MailSite;
+using docreg::InternalMessage;
+using docreg::PostInternalMail;
 
 std::optional<db::Row> mail_row(MailSite& site, const std::string& id) {
   auto t = core::OpenDBTable(site.server, "MAILTBL", "KRVDB");
@@ -130,4 +132,4 @@ TEST(EmailProps, UnresolvableOrAmbiguousNameGetsNoKind) {
 }
 
 }  // namespace
-}  // namespace vexra::docreg
+}  // namespace vexra::mail

@@ -184,7 +184,7 @@ TEST(SendToAnyone, UserTableRoadFollowsTheMailKind) {
 TEST(SendToAnyone, InternalMessageForADocvaneUserWithoutLogon) {
   MailSite site;  // no mail account: a logon would fail
   site.insert("COUNTERTBL", {"MailCount"}, {41});
-  site.server.docreg.settings.MailPrefix = "MSG";
+  site.server.settings.MailPrefix = "MSG";
   site.add_user("CLERK", "DOCVANE", "clerk@council.example");
   site.add_user("[REMOTE]", "DOCVANE", "");
 

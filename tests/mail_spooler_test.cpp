@@ -4,7 +4,8 @@
 
 #include <thread>
 
-#include "docreg/support_query.h"
+#include "mail/support_query.h"
+#include "core/registry.h"
 #include "mail/spooler.h"
 #include "mail_site.h"
 
@@ -49,7 +50,7 @@ TEST(Spooler, MailboxWithoutProfileTakesTheDefaultAndEndsTheRun) {
   testing::TempDir tmp;
   MailSite site(account_ini("SUBMISSIONS", maildir_url(tmp, "subs"), maildir_url(tmp, "out"), "subs@council.example") +
                 account_ini("Office", maildir_url(tmp, "office"), maildir_url(tmp, "out"), "office@council.example", true));
-  EXPECT_EQ(fnGetDefaultProfile(site.server), "Office");
+  EXPECT_EQ(core::fnGetDefaultProfile(site.server), "Office");
   // TRACKING has no profile: the default account stands in, INFORMATION (unknown) is not visited.
   auto& m = site.server.store.working_mailboxes;
   m.SUBMISSIONS.EmailUserName = "SUBMISSIONS";
@@ -69,10 +70,10 @@ TEST(SupportQuery, SendsTheAnswerWithVersionOrNothing) {
   site.server.docreg.CurrentUser.EMAILPROFILE = "Office";
 
   site.host.text_answers = {std::nullopt, std::string(""), std::string("The receipts stopped")};
-  EXPECT_EQ(*docreg::SendSupportQuery(site.server), Delivery::none);  // cancelled
-  EXPECT_EQ(*docreg::SendSupportQuery(site.server), Delivery::none);  // empty answer
+  EXPECT_EQ(*mail::SendSupportQuery(site.server), Delivery::none);  // cancelled
+  EXPECT_EQ(*mail::SendSupportQuery(site.server), Delivery::none);  // empty answer
   EXPECT_TRUE(testing::maildir_mails(tmp / "out").empty());
-  EXPECT_EQ(*docreg::SendSupportQuery(site.server), Delivery::mailed);
+  EXPECT_EQ(*mail::SendSupportQuery(site.server), Delivery::mailed);
 
   ASSERT_EQ(site.host.questions.size(), 3u);
   EXPECT_EQ(site.host.questions[0].prompt, "Enter Details of your support query");
@@ -94,7 +95,7 @@ TEST(SupportQuery, LimitKeyLength) {
   const Case cases[] = {{'a', "abcd", 0}, {8, "abcd", 8}, {'a', "abc", 'a'}, {'a', "\xC3\xA9\xC3\xA9\xC3\xA9", 'a'}};
   for (const auto& c : cases) {
     int key = c.key;
-    docreg::LimitKeyLength(key, c.text, 4);
+    mail::LimitKeyLength(key, c.text, 4);
     EXPECT_EQ(key, c.want) << c.text;
   }
 }

@@ -144,8 +144,8 @@ TEST(Users, TypesMembersAndRights) {
       {true, true, "D1", "MANAGER", DocRights::all()},
   };
   for (const auto& c : cases) {
-    site.server.docreg.settings.ProjectSecurity = c.project_security;
-    site.server.docreg.settings.DocumentSecurity = c.document_security;
+    site.server.settings.ProjectSecurity = c.project_security;
+    site.server.settings.DocumentSecurity = c.document_security;
     DocRights r;
     ASSERT_TRUE(CheckDocRights(site.server, c.dwgno, " 1 ", "P1", c.user, r).ok());
     EXPECT_EQ(r, c.want) << c.dwgno << " " << c.user;

@@ -1,14 +1,14 @@
 // Activity-log writers and readers of the server database on both engines.
 #include <functional>
 
-#include "core/server.h"
+#include "app/server.h"
 #include "store/attach_log.h"
 #include "store/error_log.h"
 #include "store/mail_logs.h"
 #include "store/receipt_logs.h"
 #include "store/result_log.h"
 #include "store/submission_log.h"
-#include "console/tracking_columns.h"
+#include "store/tracking_columns.h"
 #include "store_site.h"
 
 namespace vexra::store {
@@ -33,7 +33,7 @@ struct Writer {
   const char* table;
   const char* key;
   const char* column;  // a text column the writer fills from `value`
-  std::function<Status(core::Server&, const std::string& id, const std::string& value)> write;
+  std::function<Status(app::Server&, const std::string& id, const std::string& value)> write;
 };
 
 MailLogRecord mail_log(const std::string& id, const std::string& party) {
@@ -42,21 +42,21 @@ MailLogRecord mail_log(const std::string& id, const std::string& party) {
 
 const Writer kWriters[] = {
     {"TRACKINGLOG", "TrackID", "MailFrom",
-     [](core::Server& s, const std::string& id, const std::string& v) { return SaveTrackLog(s, mail_log(id, v)); }},
+     [](app::Server& s, const std::string& id, const std::string& v) { return SaveTrackLog(s, mail_log(id, v)); }},
     {"TRACKLOGOUT", "TrackOutID", "MailTo",
-     [](core::Server& s, const std::string& id, const std::string& v) { return SaveTrackOutLog(s, mail_log(id, v)); }},
+     [](app::Server& s, const std::string& id, const std::string& v) { return SaveTrackOutLog(s, mail_log(id, v)); }},
     {"CHASELOG", "ChaseID", "MailTo",
-     [](core::Server& s, const std::string& id, const std::string& v) { return SaveChaseOutLog(s, mail_log(id, v)); }},
+     [](app::Server& s, const std::string& id, const std::string& v) { return SaveChaseOutLog(s, mail_log(id, v)); }},
     {"RESULTSLOG", "ResultID", "ResultTo",
-     [](core::Server& s, const std::string& id, const std::string& v) {
+     [](app::Server& s, const std::string& id, const std::string& v) {
        return SaveResultLog(s, {id, v, kWhen, "Approved", "a@example.org", "text", "SUB1", "AP"});
      }},
     {"WEBRECEIPT", "WebRecID", "WebRecTo",
-     [](core::Server& s, const std::string& id, const std::string& v) {
+     [](app::Server& s, const std::string& id, const std::string& v) {
        return SaveWebReceiptLog(s, {id, kWhen, v, "web@example.org", "{TAG1}", "SUB1"});
      }},
     {"RECLOG", "SubRecID", "RecTo",
-     [](core::Server& s, const std::string& id, const std::string& v) {
+     [](app::Server& s, const std::string& id, const std::string& v) {
        ReceiptRecord r;
        r.SubRecID = id;
        r.RecTo = v;
@@ -65,11 +65,11 @@ const Writer kWriters[] = {
        return SaveReceiptLog(s, r);
      }},
     {"ATTACHLOG", "AttachID", "AttachName",
-     [](core::Server& s, const std::string& id, const std::string& v) {
+     [](app::Server& s, const std::string& id, const std::string& v) {
        return SaveAttachLog(s, {"SUB1", id, v, "/tmp/x", "D1", "01", "A", "P1"});
      }},
     {"ERRORLOG", "ERRORID", "ERRORTYPE",
-     [](core::Server& s, const std::string& id, const std::string& v) {
+     [](app::Server& s, const std::string& id, const std::string& v) {
        return SaveErrorLog(s, {id, "SUB1", v, "description", "None", kWhen});
      }},
 };
@@ -117,7 +117,7 @@ TEST_P(Logs, ErrorEntryIsNumberedStoredAndReported) {
   f.server.installation.OrganisationName = "Borough";
   f.server.store.general.ReportErrorsTo = "admin@example.org";
   std::vector<ErrorMail> sent;
-  f.server.store.send_error_mail = [&](core::Server&, const ErrorMail& m) {
+  f.server.store.send_error_mail = [&](store::Server&, const ErrorMail& m) {
     sent.push_back(m);
     return ok_status();
   };
@@ -138,13 +138,13 @@ TEST_P(Logs, ErrorEntryIsNumberedStoredAndReported) {
   EXPECT_EQ(sent[0].body, "Borough-Submission Check Complete\r\n" + std::string(50, 'a') + "\r\n04/03/2026 05:06:07");
 
   // A failed mail leaves the row; no recipient, no mail.
-  f.server.store.send_error_mail = [](core::Server&, const ErrorMail&) { return Status(Error(Errc::mail, "refused")); };
+  f.server.store.send_error_mail = [](store::Server&, const ErrorMail&) { return Status(Error(Errc::mail, "refused")); };
   EXPECT_EQ(subLogError(f.server, "TRACKING", "d", f.server.now(), "SUB1", "Info"), "ERR2");
   EXPECT_TRUE(LoadErrorLog(f.server, "ERR2").ok());
   EXPECT_EQ(error_lines("SAVEERRORLOG:"), 1);
   f.server.store.general.ReportErrorsTo.clear();
   sent.clear();
-  f.server.store.send_error_mail = [&](core::Server&, const ErrorMail& m) {
+  f.server.store.send_error_mail = [&](store::Server&, const ErrorMail& m) {
     sent.push_back(m);
     return ok_status();
   };
@@ -205,7 +205,7 @@ TEST_P(Logs, OldSubmissionLogIsUpgradedByTheFirstSave) {
 TEST_P(Logs, LookUpOnAnOldSubmissionLogCompletesAfterTheRename) {
   insert("SUBMISSIONLOG", {{"SubID", "SUB7"}, {"DVREFERENCE", "BC7"}, {"MailDate", kWhen}, {"NUMDOCS", 1},
                            {"SubApproved", true}, {"SubComplete", false}});
-  console::subCheckSubLogPPRef(f.server);
+  store::subCheckSubLogPPRef(f.server);
   std::string sub_id = "SUB7", bc;
   SubmissionRecord back;
   EXPECT_TRUE(LoadSubLog(f.server, sub_id, back, bc).ok());
@@ -216,7 +216,7 @@ TEST_P(Logs, LookUpOnAnOldSubmissionLogCompletesAfterTheRename) {
 }
 
 TEST_P(Logs, SavingKeepsStoredReferencesUnlessTheRecordWasLoaded) {
-  console::subCheckSubLogPPRef(f.server);
+  store::subCheckSubLogPPRef(f.server);
   ASSERT_TRUE(subSaveSubLog(f.server, submission("SUB1")).ok());
 
   // A fresh record for the same submission (nothing loaded) leaves the references alone.
@@ -243,7 +243,7 @@ TEST_P(Logs, SavingKeepsStoredReferencesUnlessTheRecordWasLoaded) {
 }
 
 TEST_P(Logs, LookUpsThatFindNothingOrMeetNulls) {
-  console::subCheckSubLogPPRef(f.server);
+  store::subCheckSubLogPPRef(f.server);
   std::string sub_id, bc = "nope";
   SubmissionRecord keep;
   keep.SubID = "as passed";

@@ -94,7 +94,7 @@ TEST_P(RecordIds, BrokenRowsNeverHandOutAReference) {
 // Draws n references of kind SUB in a process of its own and writes them to `out`.
 [[noreturn]] void draw_in_child(const testing::ServerFixture& f, int n, const std::filesystem::path& out) {
   platform::ui::ScriptedHost host;
-  core::Server s(host);
+  app::Server s(host);
   s.env = f.server.env;
   s.now = f.server.now;
   s.program_file = f.server.program_file;

@@ -1,7 +1,7 @@
 // Settings loaders of the server database on both engines: general and mailbox settings,
 // templates, field maps, workflow rules, document defaults and tracking columns.
-#include "console/tracking_columns.h"
-#include "core/server.h"
+#include "store/tracking_columns.h"
+#include "app/server.h"
 #include "store/doc_defaults.h"
 #include "store/field_maps.h"
 #include "store/general_settings.h"
@@ -224,7 +224,7 @@ TEST_P(Settings, TrackingColumnsAndThePlanningReferenceColumn) {
   insert("TRACKINGCOLUMNS", {{"COLUMNNO", 30}, {"COLUMNHEADING", "Status"}, {"COLUMNFIELD", "STATESTATUS"}, {"COLUMNWIDTH", w30}});
   insert("TRACKINGCOLUMNS", {{"COLUMNNO", 10}, {"COLUMNHEADING", nullptr}, {"COLUMNFIELD", "STATENAME"}, {"COLUMNWIDTH", w10}});
   insert("TRACKINGCOLUMNS", {{"COLUMNNO", 20}, {"COLUMNHEADING", "Date"}, {"COLUMNFIELD", "STATEDATE"}, {"COLUMNWIDTH", nullptr}});
-  console::subLoadTrackingColumns(f.server);
+  store::subLoadTrackingColumns(f.server);
   const auto& c = f.server.store.TrackingColumns;
   ASSERT_EQ(c.size(), 3u);
   EXPECT_EQ(c[0].Field, "STATENAME");
@@ -236,8 +236,8 @@ TEST_P(Settings, TrackingColumnsAndThePlanningReferenceColumn) {
   EXPECT_EQ(c[0].Width, 14);
 
   ASSERT_FALSE(has_column("SUBMISSIONLOG", "PPREF"));
-  console::subCheckSubLogPPRef(f.server);
-  console::subCheckSubLogPPRef(f.server);
+  store::subCheckSubLogPPRef(f.server);
+  store::subCheckSubLogPPRef(f.server);
   EXPECT_TRUE(has_column("SUBMISSIONLOG", "PPREF"));
   EXPECT_EQ(error_lines("FAILED TO ADD"), 0);
 }

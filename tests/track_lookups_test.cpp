@@ -6,7 +6,7 @@
 
 #include "core/table_access.h"
 #include "support/fixture_rows.h"
-#include "intake/lookups.h"
+#include "mail/lookups.h"
 #include "platform/db/sql.h"
 #include "platform/sheet/xlsx_builder.h"
 #include "support/server_fixture.h"

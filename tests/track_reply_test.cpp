@@ -68,7 +68,7 @@ class TrackingRun : public ::testing::TestWithParam<Kind> {
     store_ = std::move(*s);
   }
 
-  void configure(core::Server& s) {
+  void configure(app::Server& s) {
     org_ = "Northshire " + tmp_.path().filename().string();  // marks this test's mails in the shared sink
     s.installation.OrganisationName = org_;
     s.store.working_mailboxes.TRACKING = {};

@@ -6,7 +6,7 @@
 #include "platform/files/atomic_file.h"
 #include "core/boxes.h"
 #include "core/databases.h"
-#include "core/pending.h"
+#include "app/pending.h"
 #include "core/screen_routines.h"
 #include "core/server.h"
 

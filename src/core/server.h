@@ -1,5 +1,7 @@
-// The Server context: everything one run holds process-wide (settings records, run state,
-// connections, the ui host), created by main and passed by reference. Tests build their own.
+// The core of the Server context: what one run holds process-wide below the subsystems
+// (configuration, run state, connections, status log, the ui host). Each subsystem extends it
+// with its own state (docreg::Server, store::Server, ... up to app::Server); functions take the
+// lowest layer whose state they need. The most derived context constructs this virtual base.
 #pragma once
 
 #include <chrono>
@@ -11,21 +13,20 @@
 #include "core/databases.h"
 #include "core/installation_settings.h"
 #include "core/local_config.h"
+#include "core/mail_client_settings.h"
 #include "core/run_state.h"
 #include "core/screen_routines.h"
+#include "core/server_settings.h"
 #include "core/status_log.h"
-#include "docreg/docreg_state.h"
-#include "intake/intake_state.h"
-#include "mail/mail_state.h"
 #include "platform/ui/host.h"
-#include "store/mail_client_settings.h"
-#include "store/store_state.h"
-#include "tasks/tasks_state.h"
 
 namespace vexra::core {
 
 struct Server {
   explicit Server(platform::ui::Host& host);
+  virtual ~Server() = default;
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
 
   platform::ui::Host& host;
 
@@ -48,15 +49,10 @@ struct Server {
   ConnectionRegistry db;
   ScreenLayout screen;
   std::string tree_root;  // TREEDIR.DAT
-  store::MailClientSettings mail_client;
+  MailClientSettings mail_client;
   StatusLog log;
 
-  // State of each subsystem, owned by its own module.
-  docreg::DocRegState docreg;
-  store::StoreState store;
-  mail::MailState mail;
-  intake::IntakeState intake;
-  tasks::TasksState tasks;
+  ServerSettingsRecord settings;  // the register's server settings, read at start-up
 };
 
 // The environment of this process as a map.

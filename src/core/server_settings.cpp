@@ -207,7 +207,7 @@ Status read_rows(Server& server, const std::string& mode, std::vector<std::strin
     log_error_line(server, text, true);
     return ok_status();
   }
-  ServerSettingsRecord& s = server.docreg.settings;
+  ServerSettingsRecord& s = server.settings;
   for (const auto& row : *rows) {
     if (mode == "SET") take_row(server, row, s);
     else if (mode == "ALL" && listing) list_settings(s, *listing);
@@ -221,7 +221,7 @@ Status LoadServerSettings(Server& server, const std::string& mode,
                           std::vector<std::string>* listing) {
   Status st = read_rows(server, mode, listing);
   std::error_code ec;
-  server.docreg.settings.WorkflowUser =
+  server.settings.WorkflowUser =
       !server.local.CentralPath.empty() &&
       std::filesystem::exists(
           std::filesystem::path(server.local.CentralPath) / "DVUSER4WORKFLOW.DAT", ec);

@@ -1,5 +1,5 @@
 // The document system's server settings: the one SERVERSETTINGS row of the system database,
-// read at start-up (and again after a data-set switch) into server.docreg.settings, which the
+// read at start-up (and again after a data-set switch) into server.settings, which the
 // register code consults for the rest of the run.
 #pragma once
 
@@ -57,7 +57,7 @@ struct ServerSettingsRecord {
   bool operator==(const ServerSettingsRecord&) const = default;
 };
 
-// mode "SET" (exact) loads the row(s) into server.docreg.settings; "ALL" appends the listing
+// mode "SET" (exact) loads the row(s) into server.settings; "ALL" appends the listing
 // lines (label TAB value TAB type TAB KEY) of the current record to `listing`; any other mode
 // reads nothing. Every mode sets the workflow-user flag.
 // A missing column or a Null keeps the field's value and is logged. Only a system database

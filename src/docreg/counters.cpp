@@ -1,6 +1,6 @@
 #include "docreg/counters.h"
 
-#include "core/server.h"
+#include "docreg/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
@@ -33,7 +33,7 @@ const Counter kCounters[] = {
 };
 
 // Increases the counter of `column` in the first row and returns its new value.
-Result<std::int64_t> increment(core::Server& server, const char* column) {
+Result<std::int64_t> increment(Server& server, const char* column) {
   auto t = core::OpenDBTable(server, "COUNTERTBL", "KRVDB");
   if (!t) return t.error();
   auto tx = db::Transaction::begin(t->conn(), db::TxKind::immediate);
@@ -60,7 +60,7 @@ Result<std::int64_t> increment(core::Server& server, const char* column) {
 
 }  // namespace
 
-Result<std::string> GetNumber(core::Server& server, const std::string& counter_key) {
+Result<std::string> GetNumber(Server& server, const std::string& counter_key) {
   const Counter* counter = nullptr;
   for (const auto& c : kCounters) {
     if (counter_key == c.key) counter = &c;
@@ -76,7 +76,7 @@ Result<std::string> GetNumber(core::Server& server, const std::string& counter_k
     value = increment(server, counter->column);
   }
   if (!value) return fail(value.error());
-  std::string prefix = counter->prefix ? core::Trim(server.docreg.settings.*(counter->prefix))
+  std::string prefix = counter->prefix ? core::Trim(server.settings.*(counter->prefix))
                                        : std::string(counter->fixed_prefix);
   return prefix + std::to_string(*value);
 }

@@ -5,7 +5,7 @@
 
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::docreg {
 struct Server;
 }
 
@@ -17,6 +17,6 @@ namespace vexra::docreg {
 // number is handed out, so concurrent callers (other processes too) never get the same
 // number; a Null counter counts as 0. Errors (unknown key, no counter row, a failed write)
 // give no number; each is written to ErrorLog.txt (source "Dv2KModule.GetNumber").
-Result<std::string> GetNumber(core::Server& server, const std::string& counter_key);
+Result<std::string> GetNumber(Server& server, const std::string& counter_key);
 
 }  // namespace vexra::docreg

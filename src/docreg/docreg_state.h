@@ -1,18 +1,16 @@
-// Document register state held for the run: the server settings, the signed-in user of the
-// document system, and what the register has already reported once.
+// Document register state held for the run: the signed-in user of the document system, and
+// what the register has already reported once.
 #pragma once
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "core/server_settings.h"
 #include "docreg/users.h"
 
 namespace vexra::docreg {
 
 struct DocRegState {
-  core::ServerSettingsRecord settings;
   // The signed-in user: filled by the manual-mode sign-in; empty in unattended runs.
   CurrentUserRecord CurrentUser;
   // The document system's signed-in user name; nothing in this server signs in to it.

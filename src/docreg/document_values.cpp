@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/boxes.h"
-#include "core/server.h"
+#include "docreg/server.h"
 #include "core/text_routines.h"
 
 namespace vexra::docreg {
@@ -182,11 +182,11 @@ std::optional<std::int16_t> to_int16(double d) {
   return static_cast<std::int16_t>(r);
 }
 
-void overflow_box(core::Server& server) { core::show_box(server, "SetDocValue:Overflow"); }
+void overflow_box(Server& server) { core::show_box(server, "SetDocValue:Overflow"); }
 
 }  // namespace
 
-void SetDocValue(core::Server& server, DocumentRecord& record, const std::string& column,
+void SetDocValue(Server& server, DocumentRecord& record, const std::string& column,
                  std::string value, const DocumentRecord& second, bool copy) {
   value = CleanFieldValue(core::Trim(value), false, true);
   for (const auto& [name, member] : kSettableText) {
@@ -246,7 +246,7 @@ bool is_rev_separator(char c) {
 
 }  // namespace
 
-Status GetDocFieldValue(core::Server& server, const std::string& key, const DocumentRecord& r,
+Status GetDocFieldValue(Server& server, const std::string& key, const DocumentRecord& r,
                         std::string& value) {
   if (CleanStr(r.DWGNO).empty()) {
     GetFieldAlias(key, value);

@@ -8,7 +8,7 @@
 
 #include "core/boxes.h"
 #include "core/file_routines.h"
-#include "core/server.h"
+#include "docreg/server.h"
 
 namespace vexra::docreg {
 
@@ -72,7 +72,7 @@ std::string copy_temporary_prefix(const fs::path& destination) {
   return !name.empty() && name.size() <= 200 ? ".vexra-copy-" + name + "-" : ".vexra-copy-";
 }
 
-Result<CopyOutcome> subFileCopy(core::Server& server, const fs::path& source,
+Result<CopyOutcome> subFileCopy(Server& server, const fs::path& source,
                                 const fs::path& destination, bool make_folder, bool overwrite) {
   std::error_code ec;
   auto fail = [&](const Error& e) -> Result<CopyOutcome> {

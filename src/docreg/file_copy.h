@@ -5,7 +5,7 @@
 
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::docreg {
 struct Server;
 }
 
@@ -25,7 +25,7 @@ std::string copy_temporary_prefix(const std::filesystem::path& destination);
 // make_folder is set, else it is an error. A file in use (permission denied) asks
 // "Unable to copy file" (Retry/Cancel) a bounded number of times; other failures are shown
 // ("subFileCopy:", title "Docvane File Error") and returned. No external command is run.
-Result<CopyOutcome> subFileCopy(core::Server& server, const std::filesystem::path& source,
+Result<CopyOutcome> subFileCopy(Server& server, const std::filesystem::path& source,
                                 const std::filesystem::path& destination, bool make_folder,
                                 bool overwrite);
 

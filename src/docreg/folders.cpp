@@ -1,7 +1,7 @@
 #include "docreg/folders.h"
 
 #include "core/boxes.h"
-#include "core/server.h"
+#include "docreg/server.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "platform/db/sql.h"
@@ -20,7 +20,7 @@ const std::string kColumns = db::quote_ident("FDWGNO") + ", " + db::quote_ident(
                              ", " + db::quote_ident("CDBSOURCE");
 
 // Inserts one row unless `exists_condition` finds one, in one transaction.
-Status insert_unless(core::Server& server, const std::string& key, const std::string& condition,
+Status insert_unless(Server& server, const std::string& key, const std::string& condition,
                      const db::Params& condition_params, const db::Params& row) {
   auto t = core::OpenDBTable(server, "FOLDERTBL", key);
   if (!t) return t.error();
@@ -36,7 +36,7 @@ Status insert_unless(core::Server& server, const std::string& key, const std::st
   return tx->commit();
 }
 
-Status delete_where(core::Server& server, const char* number_col, const char* sheet_col,
+Status delete_where(Server& server, const char* number_col, const char* sheet_col,
                     const std::string& number, const std::string& sheet) {
   auto t = core::OpenDBTable(server, "FOLDERTBL", "KRVDB");
   if (!t) return t.error();
@@ -49,13 +49,13 @@ Status delete_where(core::Server& server, const char* number_col, const char* sh
 
 }  // namespace
 
-Status CreateFolder(core::Server& server, const std::string& number, const std::string& sheet,
+Status CreateFolder(Server& server, const std::string& number, const std::string& sheet,
                     const std::string& project, const std::string& key) {
   return insert_unless(server, key, eq("FDWGNO") + " AND " + eq("FSHEETNO"), {number, sheet},
                        {number, sheet, project, key, number, sheet, key});
 }
 
-Status Addtofold(core::Server& server, const std::string& folder_number,
+Status Addtofold(Server& server, const std::string& folder_number,
                  const std::string& folder_sheet, const std::string& folder_key,
                  const std::string& child_number, const std::string& child_sheet,
                  const std::string& child_key) {
@@ -70,7 +70,7 @@ Status Addtofold(core::Server& server, const std::string& folder_number,
   return st;
 }
 
-Result<bool> fnHasDwgGotChildren(core::Server& server, const std::string& number,
+Result<bool> fnHasDwgGotChildren(Server& server, const std::string& number,
                                  const std::string& sheet, const std::string& key) {
   auto t = core::OpenDBTable(server, "FOLDERTBL", key);
   if (!t) return t.error();
@@ -84,11 +84,11 @@ Result<bool> fnHasDwgGotChildren(core::Server& server, const std::string& number
   return found->has_value();
 }
 
-Status DeleteFolderLinks(core::Server& server, const std::string& number, const std::string& sheet) {
+Status DeleteFolderLinks(Server& server, const std::string& number, const std::string& sheet) {
   return delete_where(server, "FDWGNO", "FSHEETNO", number, sheet);
 }
 
-Status DeleteChildLinks(core::Server& server, const std::string& number, const std::string& sheet) {
+Status DeleteChildLinks(Server& server, const std::string& number, const std::string& sheet) {
   return delete_where(server, "CDWGNO", "CSHEETNO", number, sheet);
 }
 

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "core/server.h"
+#include "docreg/server.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "platform/db/sql.h"
@@ -35,7 +35,7 @@ std::string stored_subject(const std::string& subject) {
 
 }  // namespace
 
-Result<bool> PostInternalMail(core::Server& server, const InternalMessage& msg) {
+Result<bool> PostInternalMail(Server& server, const InternalMessage& msg) {
   if (msg.to == "[REMOTE]") return false;
   auto t = core::OpenDBTable(server, "MAILTBL", "KRVDB");
   if (!t) return t.error();

@@ -7,7 +7,7 @@
 
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::docreg {
 struct Server;
 }
 
@@ -29,6 +29,6 @@ struct InternalMessage {
 // Writes one new MAILTBL row (Sent true). True when the row was written; false, with nothing
 // written, for the recipient "[REMOTE]" (exactly). An id that is already there is
 // Errc::duplicate and the earlier message stays as it was.
-Result<bool> PostInternalMail(core::Server& server, const InternalMessage& msg);
+Result<bool> PostInternalMail(Server& server, const InternalMessage& msg);
 
 }  // namespace vexra::docreg

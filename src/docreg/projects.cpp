@@ -1,7 +1,7 @@
 #include "docreg/projects.h"
 
 #include "core/boxes.h"
-#include "core/server.h"
+#include "docreg/server.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "platform/db/sql.h"
@@ -23,7 +23,7 @@ std::string date_text(const db::Value& v) {
 
 }  // namespace
 
-Result<std::optional<ProjectInfo>> GetProjectInfo(core::Server& server, const std::string& project) {
+Result<std::optional<ProjectInfo>> GetProjectInfo(Server& server, const std::string& project) {
   auto fail = [&](const Error& e) -> Result<std::optional<ProjectInfo>> {
     core::show_box(server, "GetProjectInfo:" + e.message, platform::ui::Icon::exclamation);
     return e;

@@ -7,7 +7,7 @@
 
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::docreg {
 struct Server;
 }
 
@@ -27,6 +27,6 @@ struct ProjectInfo {
 
 // The row whose Project equals `project` exactly (the first of several), values trimmed;
 // nullopt when there is none. Failures are shown ("GetProjectInfo:") and returned.
-Result<std::optional<ProjectInfo>> GetProjectInfo(core::Server& server, const std::string& project);
+Result<std::optional<ProjectInfo>> GetProjectInfo(Server& server, const std::string& project);
 
 }  // namespace vexra::docreg

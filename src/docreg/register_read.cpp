@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/boxes.h"
-#include "core/server.h"
+#include "docreg/server.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "docreg/record_fields.h"
@@ -18,13 +18,13 @@ using core::Trim;
 
 namespace {
 
-void read_box(core::Server& server, const std::string& description) {
+void read_box(Server& server, const std::string& description) {
   core::show_box(server, "ReadRdb:" + description, platform::ui::Icon::exclamation,
                  "Database Read Error");
 }
 
 // Fills the fields the row has from the row; UI, MOD1, DBSOURCE and ACTIVEWFID are not read.
-void fill_from_row(core::Server& server, const db::Row& row, DocumentRecord& r) {
+void fill_from_row(Server& server, const db::Row& row, DocumentRecord& r) {
   for (const auto& f : record_fields()) {
     if (!f.has_column) continue;
     std::string name = f.name;
@@ -57,9 +57,9 @@ void fill_from_row(core::Server& server, const db::Row& row, DocumentRecord& r) 
   }
 }
 
-void complete(core::Server& server, const std::string& key, DocumentRecord& r) {
+void complete(Server& server, const std::string& key, DocumentRecord& r) {
   r.DBSOURCE = key;
-  if (key != "SCAN" && server.docreg.settings.WORKFLOW) {
+  if (key != "SCAN" && server.settings.WORKFLOW) {
     std::string ids;
     Status st = ListDocWorkflowIds(server, r, "ALL", ids);
     if (!st.ok()) read_box(server, st.error().message);
@@ -73,7 +73,7 @@ void complete(core::Server& server, const std::string& key, DocumentRecord& r) {
 
 }  // namespace
 
-Result<bool> ReadRdb(core::Server& server, std::string number, std::string sheet, std::string& key,
+Result<bool> ReadRdb(Server& server, std::string number, std::string sheet, std::string& key,
                      DocumentRecord& record) {
   number = CleanStr(number);
   sheet = Trim(sheet);

@@ -6,7 +6,7 @@
 #include "docreg/document_record.h"
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::docreg {
 struct Server;
 }
 
@@ -20,7 +20,7 @@ namespace vexra::docreg {
 // False leaves the record exactly as it was. A field that cannot be read is shown
 // ("ReadRdb:", title "Database Read Error") and keeps its zero value; an error is returned
 // only when the row could not be looked for at all.
-Result<bool> ReadRdb(core::Server& server, std::string number, std::string sheet, std::string& key,
+Result<bool> ReadRdb(Server& server, std::string number, std::string sheet, std::string& key,
                      DocumentRecord& record);
 
 }  // namespace vexra::docreg

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "core/boxes.h"
-#include "core/record_fill.h"
-#include "core/server.h"
+#include "docreg/record_fill.h"
+#include "docreg/server.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "docreg/document_values.h"
@@ -64,7 +64,7 @@ void apply_defaults(DocumentRecord& r) {
 enum class Outcome { done, refused, failed };
 
 struct SaveContext {
-  core::Server& server;
+  Server& server;
   const std::string& number;
   const std::string& sheet;
   const std::string& action;  // upper case
@@ -95,13 +95,13 @@ Result<std::vector<std::int64_t>> matching_rows(const SaveContext& c, core::Tabl
   return ids;
 }
 
-Result<std::vector<core::ColumnValue>> row_values(const SaveContext& c, core::TableAccess& t) {
+Result<std::vector<docreg::ColumnValue>> row_values(const SaveContext& c, core::TableAccess& t) {
   auto cols = db::Catalog(t.conn()).columns(t.table());
   if (!cols) return cols.error();
-  return core::FillRecordFields(c.server, *cols, c.record);
+  return docreg::FillRecordFields(c.server, *cols, c.record);
 }
 
-Status insert_row(core::TableAccess& t, const std::vector<core::ColumnValue>& values) {
+Status insert_row(core::TableAccess& t, const std::vector<docreg::ColumnValue>& values) {
   std::string names, marks;
   db::Params params;
   for (const auto& v : values) {
@@ -117,7 +117,7 @@ Status insert_row(core::TableAccess& t, const std::vector<core::ColumnValue>& va
 }
 
 Status update_row(core::TableAccess& t, std::int64_t ui,
-                  const std::vector<core::ColumnValue>& values) {
+                  const std::vector<docreg::ColumnValue>& values) {
   std::string sets;
   db::Params params;
   for (const auto& v : values) {
@@ -191,7 +191,7 @@ void report_failure(SaveContext& c, const Error& e) {
 
 }  // namespace
 
-bool fnSaveDoc(core::Server& server, std::string& number, std::string& sheet,
+bool fnSaveDoc(Server& server, std::string& number, std::string& sheet,
                const std::string& action, std::string& key, DocumentRecord& record,
                std::string& note) {
   key = CleanStr(key);

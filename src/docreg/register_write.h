@@ -9,7 +9,7 @@
 #include "docreg/document_record.h"
 #include "platform/db/value.h"
 
-namespace vexra::core {
+namespace vexra::docreg {
 struct Server;
 }
 
@@ -27,7 +27,7 @@ namespace vexra::docreg {
 //  - anything else writes nothing and answers false.
 // A failing column fails the whole save, nothing written, and the note names it. A lost
 // connection or a busy database is retried once. Returns true when the action was done.
-bool fnSaveDoc(core::Server& server, std::string& number, std::string& sheet,
+bool fnSaveDoc(Server& server, std::string& number, std::string& sheet,
                const std::string& action, std::string& key, DocumentRecord& record,
                std::string& note);
 

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/server.h"
+#include "docreg/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "docreg/document_values.h"
@@ -102,7 +102,7 @@ bool name_taken(const std::filesystem::path& folder, const std::string& name) {
 
 }  // namespace
 
-Result<std::string> GetNewFileNo(core::Server& server, std::string_view base,
+Result<std::string> GetNewFileNo(Server& server, std::string_view base,
                                  std::string_view number, std::string_view sheet,
                                  std::string_view revision, bool skip_check,
                                  const std::filesystem::path& folder) {

@@ -1,12 +1,12 @@
 #include "docreg/users.h"
 
 #include "core/boxes.h"
-#include "core/server.h"
+#include "docreg/server.h"
 #include "core/schema_upkeep.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
-#include "mail/spooler.h"
+#include "core/registry.h"
 #include "platform/db/sql.h"
 
 namespace vexra::docreg {
@@ -26,7 +26,7 @@ const std::array<const char*, kRightCount> kRightColumns = {
 namespace {
 
 // The row of one NAMESTBL name (a user or a group), or nullopt.
-Result<std::optional<db::Row>> name_row(core::Server& server, const std::string& name) {
+Result<std::optional<db::Row>> name_row(Server& server, const std::string& name) {
   auto t = core::OpenDBTable(server, "NAMESTBL", "KRVDB");
   if (!t) return t.error();
   return t->conn().query_one("SELECT * FROM " + t->quoted() + " WHERE " + db::quote_ident("NAME") + " = ?",
@@ -34,7 +34,7 @@ Result<std::optional<db::Row>> name_row(core::Server& server, const std::string&
 }
 
 // Columns that later versions of the document system added to its tables.
-void add_late_columns(core::Server& server) {
+void add_late_columns(Server& server) {
   core::fnDoesFieldExist(server, "MAIN", "NAMESTBL", "REDLINECOLOUR", "LONG", 0, true, 3);
   core::fnDoesFieldExist(server, "MAIN", "NAMESTBL", "REDLINEWIDTH", "INTEGER", 0, true, 3);
   core::fnDoesFieldExist(server, "MAIN", "NAMESTBL", "REDLINELAYER", "INTEGER", 0, true, 3);
@@ -126,7 +126,7 @@ void or_rights(const db::Row& row, DocRights& r) {
 
 }  // namespace
 
-Status LoadUserDetails(core::Server& server, const std::string& name) {
+Status LoadUserDetails(Server& server, const std::string& name) {
   if (name.empty()) return ok_status();
   CurrentUserRecord& user = server.docreg.CurrentUser;
   Status first;
@@ -141,12 +141,12 @@ Status LoadUserDetails(core::Server& server, const std::string& name) {
     read_user_row(**row, user, missing);
     if (missing) add_late_columns(server);
   }
-  if (user.EMAILPROFILE.empty()) user.EMAILPROFILE = mail::fnGetDefaultProfile(server);
+  if (user.EMAILPROFILE.empty()) user.EMAILPROFILE = core::fnGetDefaultProfile(server);
   note(first, MergeGroupSecurity(server, name));
   return first;
 }
 
-Status MergeGroupSecurity(core::Server& server, const std::string& name) {
+Status MergeGroupSecurity(Server& server, const std::string& name) {
   if (name.empty()) return ok_status();
   CurrentUserRecord& user = server.docreg.CurrentUser;
   auto groups = ReadMemberGroups(server, name);
@@ -170,7 +170,7 @@ Status MergeGroupSecurity(core::Server& server, const std::string& name) {
   return first;
 }
 
-Result<std::string> GetUserType(core::Server& server, const std::string& name) {
+Result<std::string> GetUserType(Server& server, const std::string& name) {
   auto t = core::OpenDBTable(server, "NAMESTBL", "KRVDB");
   if (!t) return t.error();
   auto row = t->conn().query_one("SELECT " + db::quote_ident("NAME") + ", " + db::quote_ident("USERTYPE") +
@@ -180,7 +180,7 @@ Result<std::string> GetUserType(core::Server& server, const std::string& name) {
   return *row ? (*row)->text("USERTYPE") : std::string();
 }
 
-Result<std::vector<std::string>> ReadGroupMembers(core::Server& server, const std::string& group) {
+Result<std::vector<std::string>> ReadGroupMembers(Server& server, const std::string& group) {
   auto t = core::OpenDBTable(server, "GROUPTABLE", "KRVDB");
   if (!t) return t.error();
   auto rows = t->conn().query("SELECT " + db::quote_ident("GroupMember") + " FROM " + t->quoted() + " WHERE " +
@@ -195,7 +195,7 @@ Result<std::vector<std::string>> ReadGroupMembers(core::Server& server, const st
   return members;
 }
 
-Result<std::vector<std::string>> ReadMemberGroups(core::Server& server, const std::string& member) {
+Result<std::vector<std::string>> ReadMemberGroups(Server& server, const std::string& member) {
   auto t = core::OpenDBTable(server, "GROUPTABLE", "KRVDB");
   if (!t) return t.error();
   auto rows = t->conn().query("SELECT " + db::quote_ident("GroupName") + " FROM " + t->quoted() + " WHERE " +
@@ -207,7 +207,7 @@ Result<std::vector<std::string>> ReadMemberGroups(core::Server& server, const st
   return groups;
 }
 
-Result<DocRights> ReadProjectRights(core::Server& server, const std::string& project, const std::string& user) {
+Result<DocRights> ReadProjectRights(Server& server, const std::string& project, const std::string& user) {
   auto t = core::OpenDBTable(server, "SECPROJECT", "KRVDB");
   if (!t) return t.error();
   auto rows = t->conn().query("SELECT * FROM " + t->quoted() + " WHERE " + db::quote_ident("PROJECT") +
@@ -222,10 +222,10 @@ Result<DocRights> ReadProjectRights(core::Server& server, const std::string& pro
   return r;
 }
 
-Status CheckDocRights(core::Server& server, const std::string& dwgno, const std::string& sheet,
+Status CheckDocRights(Server& server, const std::string& dwgno, const std::string& sheet,
                       const std::string& project, const std::string& user, DocRights& rights) {
-  const bool project_security = server.docreg.settings.ProjectSecurity;
-  const bool document_security = server.docreg.settings.DocumentSecurity;
+  const bool project_security = server.settings.ProjectSecurity;
+  const bool document_security = server.settings.DocumentSecurity;
   const std::string doc = core::CleanStr(dwgno), sht = core::CleanStr(sheet), prj = core::CleanStr(project);
   if (project_security) {
     auto r = ReadProjectRights(server, prj, user);

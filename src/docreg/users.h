@@ -11,7 +11,7 @@
 
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::docreg {
 struct Server;
 }
 
@@ -65,29 +65,29 @@ struct DocRights {
 // WORKFLOWENTRIES.COMMENT) are added when missing; their fields are then read at the next
 // load. An empty EMAILPROFILE becomes the default profile's name. Returns the first failure
 // met (each is also logged); the load still goes on past it.
-Status LoadUserDetails(core::Server& server, const std::string& name);
+Status LoadUserDetails(Server& server, const std::string& name);
 
 // ORs the rights of every group of `name` into CurrentUser, and fills an empty Preferences
 // from the first group that has some. A group missing from NAMESTBL shows "UserName Not
 // Found in group" and the merge goes on.
-Status MergeGroupSecurity(core::Server& server, const std::string& name);
+Status MergeGroupSecurity(Server& server, const std::string& name);
 
 // The UserType of the row of `name` as stored ("GROUP" for a group), "" when there is none.
-Result<std::string> GetUserType(core::Server& server, const std::string& name);
+Result<std::string> GetUserType(Server& server, const std::string& name);
 
 // The non-empty members of a group (trimmed), in GroupMember order.
-Result<std::vector<std::string>> ReadGroupMembers(core::Server& server, const std::string& group);
+Result<std::vector<std::string>> ReadGroupMembers(Server& server, const std::string& group);
 
 // The groups (trimmed) that list `member`, in GroupName order.
-Result<std::vector<std::string>> ReadMemberGroups(core::Server& server, const std::string& member);
+Result<std::vector<std::string>> ReadMemberGroups(Server& server, const std::string& member);
 
 // Rights of a user on a project: all when the project has no SECPROJECT rows; else the OR of
 // the rows about the user (exact name) or about a group of server.docreg.NameList.
-Result<DocRights> ReadProjectRights(core::Server& server, const std::string& project, const std::string& user);
+Result<DocRights> ReadProjectRights(Server& server, const std::string& project, const std::string& user);
 
 // Rights of a user on one document, under the server settings' ProjectSecurity and
 // DocumentSecurity. `rights` comes in as the caller's starting value.
-Status CheckDocRights(core::Server& server, const std::string& dwgno, const std::string& sheet,
+Status CheckDocRights(Server& server, const std::string& dwgno, const std::string& sheet,
                       const std::string& project, const std::string& user, DocRights& rights);
 
 }  // namespace vexra::docreg

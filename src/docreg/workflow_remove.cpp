@@ -1,6 +1,6 @@
 #include "docreg/workflow_remove.h"
 
-#include "core/server.h"
+#include "docreg/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
@@ -27,7 +27,7 @@ std::string RemoveKeyFromDocumentList(const std::string& document, const std::st
   return document;
 }
 
-Status DeleteWorkflowDoc(core::Server& server, const std::string& key, const std::string& doc_id) {
+Status DeleteWorkflowDoc(Server& server, const std::string& key, const std::string& doc_id) {
   for (const char* table : {"WORKFLOWENTRIES", "WORKFLOWDOCS"}) {
     auto t = core::OpenDBTable(server, table, key);
     if (!t) return t.error();
@@ -41,7 +41,7 @@ Status DeleteWorkflowDoc(core::Server& server, const std::string& key, const std
 namespace {
 
 // One instance row: deleted with its entries, or shortened, in one transaction.
-Status remove_from_row(core::Server& server, core::TableAccess& t, const db::Row& row,
+Status remove_from_row(Server& server, core::TableAccess& t, const db::Row& row,
                        const std::string& key) {
   auto tx = db::Transaction::begin(t.conn());
   if (!tx) return tx.error();
@@ -62,7 +62,7 @@ Status remove_from_row(core::Server& server, core::TableAccess& t, const db::Row
 
 }  // namespace
 
-Status RemoveDocFromWorkflows(core::Server& server, const std::string& number, const std::string& sheet) {
+Status RemoveDocFromWorkflows(Server& server, const std::string& number, const std::string& sheet) {
   const std::string key = CleanStr(number) + "," + CleanStr(sheet) + ",MAIN";
   auto t = core::OpenDBTable(server, "WORKFLOWDOCS", "KRVDB");
   if (!t) return t.error();

@@ -5,7 +5,7 @@
 
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::docreg {
 struct Server;
 }
 
@@ -16,10 +16,10 @@ namespace vexra::docreg {
 // this key and its separator. Rows naming the key only inside a longer key are not touched.
 // A row that fails is logged and skipped; an error is returned only when the rows cannot be
 // read at all.
-Status RemoveDocFromWorkflows(core::Server& server, const std::string& number, const std::string& sheet);
+Status RemoveDocFromWorkflows(Server& server, const std::string& number, const std::string& sheet);
 
 // Deletes the entries, then the instance rows, of DocId under `key`.
-Status DeleteWorkflowDoc(core::Server& server, const std::string& key, const std::string& doc_id);
+Status DeleteWorkflowDoc(Server& server, const std::string& key, const std::string& doc_id);
 
 // The Document value without the whole key `key` (first place it stands, any case) and one
 // separator next to it; the value unchanged when it holds the key nowhere as a whole key.

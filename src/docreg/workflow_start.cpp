@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/boxes.h"
-#include "core/server.h"
+#include "docreg/server.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "docreg/counters.h"
@@ -21,7 +21,7 @@ namespace {
 std::string eq(const char* column) { return db::quote_ident(column) + " = ?"; }
 
 // The first row of `table` whose key column equals value: its trimmed Workflow.
-Result<std::string> workflow_of(core::Server& server, const char* table, const char* column,
+Result<std::string> workflow_of(Server& server, const char* table, const char* column,
                                 const std::string& value) {
   if (value.empty()) return std::string();
   auto t = core::OpenDBTable(server, table, "KRVDB");
@@ -88,7 +88,7 @@ DateTime LocalDateTime(std::chrono::system_clock::time_point tp) {
   return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-Result<std::string> FindDocWorkflow(core::Server& server, const DocumentRecord& r) {
+Result<std::string> FindDocWorkflow(Server& server, const DocumentRecord& r) {
   struct Source {
     const char* table;
     const char* column;
@@ -107,7 +107,7 @@ Result<std::string> FindDocWorkflow(core::Server& server, const DocumentRecord& 
   return std::string();
 }
 
-Status WriteWorkflowDoc(core::Server& server, const WorkflowDocRecord& doc, const std::string& key) {
+Status WriteWorkflowDoc(Server& server, const WorkflowDocRecord& doc, const std::string& key) {
   auto t = core::OpenDBTable(server, "WORKFLOWDOCS", normal_key(key));
   if (!t) return t.error();
   auto tx = db::Transaction::begin(t->conn());
@@ -125,7 +125,7 @@ Status WriteWorkflowDoc(core::Server& server, const WorkflowDocRecord& doc, cons
   return tx->commit();
 }
 
-Status dvSaveWorkFlowDoc(core::Server& server, WorkflowDocRecord& doc, const std::string& key) {
+Status dvSaveWorkFlowDoc(Server& server, WorkflowDocRecord& doc, const std::string& key) {
   if (doc.WorkflowState.empty()) doc.WorkflowState = "Pending";
   auto t = core::OpenDBTable(server, "WORKFLOWDOCS", key);
   if (!t) return t.error();
@@ -140,7 +140,7 @@ Status dvSaveWorkFlowDoc(core::Server& server, WorkflowDocRecord& doc, const std
   return st;
 }
 
-Status WriteWorkflowEntry(core::Server& server, const EntryValues& e, const std::string& key) {
+Status WriteWorkflowEntry(Server& server, const EntryValues& e, const std::string& key) {
   auto t = core::OpenDBTable(server, "WORKFLOWENTRIES", normal_key(key));
   if (!t) return t.error();
   return upsert(*t, eq("DocId") + " AND " + eq("SignBy") + " AND " + eq("Position"),
@@ -159,7 +159,7 @@ namespace {
 // The document's instance and entries, written together or not at all.
 class StartWriter {
  public:
-  StartWriter(core::Server& server, const std::string& source) : server_(server), source_(source) {}
+  StartWriter(Server& server, const std::string& source) : server_(server), source_(source) {}
 
   Status begin() {
     auto docs = core::OpenDBTable(server_, "WORKFLOWDOCS", source_);
@@ -185,13 +185,13 @@ class StartWriter {
   }
 
  private:
-  core::Server& server_;
+  Server& server_;
   std::string source_;
   std::optional<core::TableAccess> docs_, entries_;
   std::optional<db::Transaction> docs_tx_, entries_tx_;
 };
 
-Result<std::string> draw_doc_id(core::Server& server, const char* counter, const std::string& suffix) {
+Result<std::string> draw_doc_id(Server& server, const char* counter, const std::string& suffix) {
   auto number = GetNumber(server, counter);
   if (!number) return number.error();
   return suffix.empty() ? *number : suffix + "-" + *number;
@@ -199,7 +199,7 @@ Result<std::string> draw_doc_id(core::Server& server, const char* counter, const
 
 }  // namespace
 
-Result<WorkflowStart> StartDocWorkflow(core::Server& server, const DocumentRecord& record,
+Result<WorkflowStart> StartDocWorkflow(Server& server, const DocumentRecord& record,
                                        const std::string& change_request_comapply,
                                        const std::string& suffix) {
   auto workflow = FindDocWorkflow(server, record);

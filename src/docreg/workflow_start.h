@@ -10,7 +10,7 @@
 #include "docreg/workflow_tables.h"
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::docreg {
 struct Server;
 }
 
@@ -18,7 +18,7 @@ namespace vexra::docreg {
 
 // The workflow a document starts: the first non-empty Workflow of its project (PROJECTBL),
 // register (REGISTERS), drawing type (DRGTYPETBL), customer (CUSTOMERTBL); "" for none.
-Result<std::string> FindDocWorkflow(core::Server& server, const DocumentRecord& record);
+Result<std::string> FindDocWorkflow(Server& server, const DocumentRecord& record);
 
 struct WorkflowStart {
   bool started = false;  // false: no workflow applies to the document
@@ -33,18 +33,18 @@ struct WorkflowStart {
 // The path is checked (two states for an issue, one for a change request) before a number is
 // drawn, and the instance and its entries are written in one transaction: an error means
 // nothing was written.
-Result<WorkflowStart> StartDocWorkflow(core::Server& server, const DocumentRecord& record,
+Result<WorkflowStart> StartDocWorkflow(Server& server, const DocumentRecord& record,
                                        const std::string& change_request_comapply,
                                        const std::string& suffix);
 
 // Adds or rewrites the instance row of doc.DocId under `key` ("" is "MAIN"): Waiting cleaned
 // and followed by one blank, an empty WorkflowState written "Pending". A row already
 // rejected stays rejected. VexraEnabled and WORKPATHPOS are not written.
-Status WriteWorkflowDoc(core::Server& server, const WorkflowDocRecord& doc, const std::string& key);
+Status WriteWorkflowDoc(Server& server, const WorkflowDocRecord& doc, const std::string& key);
 
 // The same for the server's own instances: every column, Waiting followed by one blank
 // uncleaned; an empty WorkflowState becomes "Pending" in the caller's record too.
-Status dvSaveWorkFlowDoc(core::Server& server, WorkflowDocRecord& doc, const std::string& key);
+Status dvSaveWorkFlowDoc(Server& server, WorkflowDocRecord& doc, const std::string& key);
 
 struct EntryValues {
   std::string DocId, SignBy;
@@ -54,7 +54,7 @@ struct EntryValues {
 };
 
 // Adds or rewrites the entry of (DocId, SignBy, Position) under `key` ("" is "MAIN").
-Status WriteWorkflowEntry(core::Server& server, const EntryValues& entry, const std::string& key);
+Status WriteWorkflowEntry(Server& server, const EntryValues& entry, const std::string& key);
 
 // The local date and time of a clock reading, at second precision.
 DateTime LocalDateTime(std::chrono::system_clock::time_point tp);

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/server.h"
+#include "docreg/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
@@ -77,7 +77,7 @@ std::string eq(const char* column) { return db::quote_ident(column) + " = ?"; }
 
 }  // namespace
 
-Status ListDocWorkflowIds(core::Server& server, const DocumentRecord& record,
+Status ListDocWorkflowIds(Server& server, const DocumentRecord& record,
                           const std::string& type, std::string& ids) {
   auto t = core::OpenDBTable(server, "WORKFLOWDOCS", DocumentSource(record));
   if (!t) return t.error();
@@ -92,7 +92,7 @@ Status ListDocWorkflowIds(core::Server& server, const DocumentRecord& record,
   return ok_status();
 }
 
-Result<std::optional<ChangeNote>> FindChangeNote(core::Server& server, const DocumentRecord& record) {
+Result<std::optional<ChangeNote>> FindChangeNote(Server& server, const DocumentRecord& record) {
   std::string tmpos = CleanStr(record.TMPOS);
   if (tmpos.empty()) return std::optional<ChangeNote>();
   // The change note names the document by TMPOS in the place of its number.
@@ -106,7 +106,7 @@ Result<std::optional<ChangeNote>> FindChangeNote(core::Server& server, const Doc
   return std::optional<ChangeNote>(ChangeNote{trimmed(row, "DocId"), trimmed(row, "ComApply")});
 }
 
-Result<std::optional<WorkflowHeader>> LoadWorkflowHeader(core::Server& server,
+Result<std::optional<WorkflowHeader>> LoadWorkflowHeader(Server& server,
                                                          const std::string& name) {
   if (name.empty()) return std::optional<WorkflowHeader>();
   auto t = core::OpenDBTable(server, "WORKFLOWS", "KRVDB");
@@ -119,7 +119,7 @@ Result<std::optional<WorkflowHeader>> LoadWorkflowHeader(core::Server& server,
                                                       trimmed(r, "Postpath"), trimmed(r, "Supervisor")});
 }
 
-Result<std::vector<PathState>> LoadPathStates(core::Server& server, const std::string& path) {
+Result<std::vector<PathState>> LoadPathStates(Server& server, const std::string& path) {
   auto t = core::OpenDBTable(server, "WORKFLOWPATHS", "KRVDB");
   if (!t) return t.error();
   auto rows = t->conn().query("SELECT * FROM " + t->quoted() + " WHERE " + eq("NAME") +
@@ -143,7 +143,7 @@ Result<std::vector<PathState>> LoadPathStates(core::Server& server, const std::s
   return states;
 }
 
-Result<std::vector<WorkflowEntry>> LoadDocEntries(core::Server& server, const std::string& doc_id,
+Result<std::vector<WorkflowEntry>> LoadDocEntries(Server& server, const std::string& doc_id,
                                                   std::string& key) {
   if (key.empty()) key = "MAIN";
   auto t = core::OpenDBTable(server, "WORKFLOWENTRIES", key);
@@ -170,7 +170,7 @@ Result<std::vector<WorkflowEntry>> LoadDocEntries(core::Server& server, const st
   return entries;
 }
 
-Result<std::vector<DocWorkflow>> ListDocWorkflowDocs(core::Server& server,
+Result<std::vector<DocWorkflow>> ListDocWorkflowDocs(Server& server,
                                                      const DocumentRecord& record) {
   auto t = core::OpenDBTable(server, "WORKFLOWDOCS", DocumentSource(record));
   if (!t) return t.error();
@@ -197,7 +197,7 @@ namespace {
 // Reads the fields of one definition row; a field that fails is logged and keeps its value.
 class FieldReader {
  public:
-  FieldReader(core::Server& server, const char* where, const db::Row& row)
+  FieldReader(Server& server, const char* where, const db::Row& row)
       : server_(server), where_(where), row_(row) {}
   void text(const char* column, std::string& field) {
     const db::Value* v = row_.find(column);
@@ -223,13 +223,13 @@ class FieldReader {
   void missing(const char* column, const char* what) {
     core::log_error_line(server_, std::string(where_) + ":'" + column + "' " + what, true);
   }
-  core::Server& server_;
+  Server& server_;
   const char* where_;
   const db::Row& row_;
 };
 
 // The first row of a definition table under KRVDB, or nullopt (a failure is logged).
-std::optional<db::Row> definition_row(core::Server& server, const char* where, const char* table,
+std::optional<db::Row> definition_row(Server& server, const char* where, const char* table,
                                       const std::string& condition, const db::Params& params) {
   auto t = core::OpenDBTable(server, table, "KRVDB");
   if (!t) {
@@ -246,7 +246,7 @@ std::optional<db::Row> definition_row(core::Server& server, const char* where, c
 
 }  // namespace
 
-bool dvReadWorkFlow(core::Server& server, WorkflowRecord& record) {
+bool dvReadWorkFlow(Server& server, WorkflowRecord& record) {
   auto row = definition_row(server, "dvReadWorkFlow", "WORKFLOWS", eq("NAME"), {record.Name});
   if (!row) return false;
   FieldReader r(server, "dvReadWorkFlow", *row);
@@ -257,7 +257,7 @@ bool dvReadWorkFlow(core::Server& server, WorkflowRecord& record) {
   return true;
 }
 
-bool dvReadWorkFlowPathState(core::Server& server, const std::string& path,
+bool dvReadWorkFlowPathState(Server& server, const std::string& path,
                              const std::string& state, PathStateRecord& record) {
   auto row = definition_row(server, "dvReadWorkFlowPathState", "WORKFLOWPATHS",
                             eq("NAME") + " AND " + eq("STATENAME"), {path, state});

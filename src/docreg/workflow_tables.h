@@ -14,8 +14,11 @@
 #include "platform/result.h"
 
 namespace vexra::core {
-struct Server;
 class TableAccess;
+}
+
+namespace vexra::docreg {
+struct Server;
 }
 
 namespace vexra::platform::db {
@@ -100,35 +103,35 @@ bool DocumentListHolds(std::string_view document, std::string_view key);
 
 // The DocIds of the document's instances (of `type`; "ALL" or "" for every type, exact
 // case), ascending, appended to `ids` with ";".
-Status ListDocWorkflowIds(core::Server& server, const DocumentRecord& record,
+Status ListDocWorkflowIds(Server& server, const DocumentRecord& record,
                           const std::string& type, std::string& ids);
 
 // The "ECN" instance that names the document by its TMPOS in the place of its number;
 // nullopt without a TMPOS or a match.
-Result<std::optional<ChangeNote>> FindChangeNote(core::Server& server, const DocumentRecord& record);
+Result<std::optional<ChangeNote>> FindChangeNote(Server& server, const DocumentRecord& record);
 
 // The WORKFLOWS row of `name`, values trimmed; nullopt for an empty name or no row.
-Result<std::optional<WorkflowHeader>> LoadWorkflowHeader(core::Server& server,
+Result<std::optional<WorkflowHeader>> LoadWorkflowHeader(Server& server,
                                                          const std::string& name);
 
 // The states of a path in ascending StatePos; empty when the path has none. A Null
 // StatePos or AutoUpstate is an error.
-Result<std::vector<PathState>> LoadPathStates(core::Server& server, const std::string& path);
+Result<std::vector<PathState>> LoadPathStates(Server& server, const std::string& path);
 
 // The sign-off entries of an instance in ascending Position, from WORKFLOWENTRIES of `key`
 // (an empty key becomes "MAIN", written back).
-Result<std::vector<WorkflowEntry>> LoadDocEntries(core::Server& server, const std::string& doc_id,
+Result<std::vector<WorkflowEntry>> LoadDocEntries(Server& server, const std::string& doc_id,
                                                   std::string& key);
 
 // The instances that name the document, ascending DocId; empty when none.
-Result<std::vector<DocWorkflow>> ListDocWorkflowDocs(core::Server& server,
+Result<std::vector<DocWorkflow>> ListDocWorkflowDocs(Server& server,
                                                      const DocumentRecord& record);
 
 // One workflow by record.Name (values untrimmed). A failing field is logged and keeps its
 // value; found is false when the row cannot be read at all.
-bool dvReadWorkFlow(core::Server& server, WorkflowRecord& record);
+bool dvReadWorkFlow(Server& server, WorkflowRecord& record);
 // One state of a path, the same way.
-bool dvReadWorkFlowPathState(core::Server& server, const std::string& path,
+bool dvReadWorkFlowPathState(Server& server, const std::string& path,
                              const std::string& state, PathStateRecord& record);
 
 // --- shared with the writers and the removal ---

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/server.h"
+#include "intake/server.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "docreg/document_values.h"
@@ -68,7 +68,7 @@ docreg::DocumentRecord default_document(const store::DocDefaults& d) {
   return r;
 }
 
-std::string GetAppForExtension(core::Server& server, const std::string& extension) {
+std::string GetAppForExtension(Server& server, const std::string& extension) {
   auto t = core::ConnectCatalog(server, "DESKTOP", "AppsTable");  // the desktop database's own connection
   if (!t) return "";
   for (const char* type : {"EDIT", "VIEW"}) {
@@ -92,7 +92,7 @@ bool is_plain_extension(const std::string& ext) {
   return true;
 }
 
-db::DateTime today_date(const core::Server& server) {
+db::DateTime today_date(const Server& server) {
   db::DateTime d = docreg::LocalDateTime(server.now());
   d.hour = d.minute = d.second = 0;
   return d;
@@ -108,7 +108,7 @@ namespace {
 
 // Copies a file into storage; a file already there is never replaced. The copy is noted
 // first, so that one whose rows never get committed can be found again.
-Status store_copy(core::Server& server, IntakeContext& ctx, const std::string& sub_id, const std::string& filedesc,
+Status store_copy(Server& server, IntakeContext& ctx, const std::string& sub_id, const std::string& filedesc,
                   const fs::path& from, const fs::path& to) {
   VEXRA_TRY(note_stored_file(ctx.settings, sub_id, filedesc, to));
   auto copied = docreg::subFileCopy(server, from, to, true, false);
@@ -122,7 +122,7 @@ Status store_copy(core::Server& server, IntakeContext& ctx, const std::string& s
   return Error(Errc::not_found, from.string() + " is not in place");
 }
 
-void set_id_field(core::Server& server, DocumentRecord& doc, const std::string& column, const std::string& value) {
+void set_id_field(Server& server, DocumentRecord& doc, const std::string& column, const std::string& value) {
   if (core::Trim(column).empty()) return;  // the setting is off
   docreg::SetDocValue(server, doc, column, value, doc, false);
 }
@@ -135,7 +135,7 @@ std::string plain_or_none(Services& log, const std::string& sub_id, const std::s
   return "";
 }
 
-Status file_sheet_document(core::Server& server, IntakeContext& ctx, const std::string& sub_id, DocumentRecord& doc,
+Status file_sheet_document(Server& server, IntakeContext& ctx, const std::string& sub_id, DocumentRecord& doc,
                            const store::SubmissionRecord& sub, const SheetBlank& blank, const std::string& project,
                            const std::string& storage_path, const SheetFiling& kind) {
   Services& log = ctx.services;
@@ -236,7 +236,7 @@ Status file_sheet_document(core::Server& server, IntakeContext& ctx, const std::
   return ok_status();
 }
 
-Status SubcreateXLSubDoc(core::Server& server, IntakeContext& ctx, const std::string& sub_id, DocumentRecord& doc,
+Status SubcreateXLSubDoc(Server& server, IntakeContext& ctx, const std::string& sub_id, DocumentRecord& doc,
                          const store::SubmissionRecord& sub, const AttachmentRecords& attachments,
                          const std::string& project, const std::string& storage_path, bool form_file) {
   ctx.services.status(sub_id + ":Building Spreadsheet");
@@ -254,7 +254,7 @@ Status SubcreateXLSubDoc(core::Server& server, IntakeContext& ctx, const std::st
   return file_sheet_document(server, ctx, sub_id, doc, sub, *blank, project, storage_path, kind);
 }
 
-DocumentFiled file_document(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+DocumentFiled file_document(Server& server, IntakeContext& ctx, const std::string& sub_id,
                             const std::string& bc_id, DocumentRecord& doc, const std::string& source,
                             const std::string& ext, const std::string& storage_path, const std::string& issue_by,
                             const std::string& app_default, const char* where) {
@@ -308,7 +308,7 @@ DocumentFiled file_document(core::Server& server, IntakeContext& ctx, const std:
   return DocumentFiled::filed;
 }
 
-AttachmentFiling subRegisterAttachMents(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+AttachmentFiling subRegisterAttachMents(Server& server, IntakeContext& ctx, const std::string& sub_id,
                                         const std::string& project, const std::string& bc_id, int csv_index,
                                         int inv_index, int count, const DocumentRecord& sheet,
                                         AttachmentRecords& attachments, std::vector<DocumentRecord>& docs,

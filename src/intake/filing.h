@@ -19,7 +19,7 @@
 #include "store/doc_defaults.h"
 #include "store/submission_log.h"
 
-namespace vexra::core {
+namespace vexra::intake {
 struct Server;
 }
 
@@ -31,13 +31,13 @@ docreg::DocumentRecord default_document(const store::DocDefaults& defaults);
 
 // The application registered for an extension (".XLS"): AppsTable's EDIT entry, else its VIEW
 // entry; "" when none or the table cannot be read.
-std::string GetAppForExtension(core::Server& server, const std::string& extension);
+std::string GetAppForExtension(Server& server, const std::string& extension);
 
 // An extension fit for a storage name: "." followed by 1 to 10 ASCII letters or digits.
 bool is_plain_extension(const std::string& extension);
 
 // Today's date without a time part, on the server's clock.
-platform::db::DateTime today_date(const core::Server& server);
+platform::db::DateTime today_date(const Server& server);
 
 // The extension of a path's file name, dot included ("" without one).
 std::string extension_of(const std::string& path);
@@ -58,7 +58,7 @@ struct SheetFiling {
 // fields, storage copy (never over an existing file), "NEW" save, read-back check, folder,
 // workflow (the sender lent to TMPOS and FullFileName for its comment), "OLD" save. A failed
 // copy or refused save stops it.
-Status file_sheet_document(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+Status file_sheet_document(Server& server, IntakeContext& ctx, const std::string& sub_id,
                            docreg::DocumentRecord& doc, const store::SubmissionRecord& sub, const SheetBlank& blank,
                            const std::string& project, const std::string& storage_path, const SheetFiling& kind);
 
@@ -68,7 +68,7 @@ enum class DocumentFiled { filed, missing, failed };
 // today by `issue_by`, ID fields, application (app_default when none is registered),
 // storage name, copy of `source` into storage as the storage name and `ext`, "NEW" save. A missing source is reported (error row) and nothing is written; a
 // failed copy or refused save leaves nothing of this call behind.
-DocumentFiled file_document(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+DocumentFiled file_document(Server& server, IntakeContext& ctx, const std::string& sub_id,
                             const std::string& bc_id, docreg::DocumentRecord& doc, const std::string& source,
                             const std::string& ext, const std::string& storage_path, const std::string& issue_by,
                             const std::string& app_default, const char* where);
@@ -80,7 +80,7 @@ DocumentFiled file_document(core::Server& server, IntakeContext& ctx, const std:
 // comment, saved again. Errors stop the filing (logged "SubcreateXLSubDoc:"): no blank, a
 // failed copy into storage, a refused "NEW" save. A row that cannot be read back is an
 // error-log entry but not a stop.
-Status SubcreateXLSubDoc(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+Status SubcreateXLSubDoc(Server& server, IntakeContext& ctx, const std::string& sub_id,
                          docreg::DocumentRecord& doc, const store::SubmissionRecord& sub,
                          const AttachmentRecords& attachments, const std::string& project,
                          const std::string& storage_path, bool form_file);
@@ -97,7 +97,7 @@ struct AttachmentFiling {
 // <storage_path>/<storage name><extension as received>, saved as new, linked under the
 // spreadsheet, its ATTACHLOG row rewritten with the project. One attachment's failure never
 // stops the others.
-AttachmentFiling subRegisterAttachMents(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+AttachmentFiling subRegisterAttachMents(Server& server, IntakeContext& ctx, const std::string& sub_id,
                                         const std::string& project, const std::string& bc_id, int csv_index,
                                         int inv_index, int count, const docreg::DocumentRecord& sheet,
                                         AttachmentRecords& attachments, std::vector<docreg::DocumentRecord>& docs,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/server.h"
+#include "intake/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "docreg/document_values.h"
@@ -30,7 +30,7 @@ using docreg::DocumentRecord;
 using platform::text::iequals;
 using platform::text::to_upper;
 
-Status subCreateXLPlanDoc(core::Server& server, IntakeContext& ctx, const std::string& sub_id, DocumentRecord& doc,
+Status subCreateXLPlanDoc(Server& server, IntakeContext& ctx, const std::string& sub_id, DocumentRecord& doc,
                           const store::SubmissionRecord& sub, const std::string& project,
                           const std::string& storage_path, const std::string& description, const clsAttachment& set) {
   ctx.services.status(sub_id + ":Building Spreadsheet");
@@ -57,7 +57,7 @@ Status subCreateXLPlanDoc(core::Server& server, IntakeContext& ctx, const std::s
   return file_sheet_document(server, ctx, sub_id, doc, sub, *blank, project, storage_path, kind);
 }
 
-PlanningFiling subRegisterAttachMentClasses(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+PlanningFiling subRegisterAttachMentClasses(Server& server, IntakeContext& ctx, const std::string& sub_id,
                                             const std::string& project, const std::string& bc_id,
                                             const std::string& storage_path, const DocumentRecord& sheet,
                                             const clsAttachment& set) {
@@ -114,7 +114,7 @@ namespace {
 
 class PlanningRoad : public MailRoad {
  public:
-  PlanningRoad(core::Server& server, mail::MailSession& session, const mb::Message& message)
+  PlanningRoad(Server& server, mail::MailSession& session, const mb::Message& message)
       : MailRoad(server, session, message) {}
 
   void run() {
@@ -250,7 +250,7 @@ class PlanningRoad : public MailRoad {
 
 }  // namespace
 
-void subActionSubPlanning(core::Server& server, mail::MailSession& session, const mb::Message& message,
+void subActionSubPlanning(Server& server, mail::MailSession& session, const mb::Message& message,
                           const std::string& /*profile*/, bool /*queue_receipts*/) {
   PlanningRoad(server, session, message).run();
 }

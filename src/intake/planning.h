@@ -22,7 +22,7 @@
 #include "platform/mailbox/message.h"
 #include "store/submission_log.h"
 
-namespace vexra::core {
+namespace vexra::intake {
 struct Server;
 }
 
@@ -31,7 +31,7 @@ namespace vexra::intake {
 // Files the Planning Portal spreadsheet into `doc`: number <Sub ID>/<PPREF>/A, type
 // "Planning Application", its title from the proposal description and the sender when the
 // defaults give none. Stops as SubcreateXLSubDoc does.
-Status subCreateXLPlanDoc(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+Status subCreateXLPlanDoc(Server& server, IntakeContext& ctx, const std::string& sub_id,
                           docreg::DocumentRecord& doc, const store::SubmissionRecord& sub, const std::string& project,
                           const std::string& storage_path, const std::string& description, const clsAttachment& set);
 
@@ -45,14 +45,14 @@ struct PlanningFiling {
 // <Sub ID>/<Dwgno>/<REV>, stored with the extension of its file name. Items without
 // associated applications are linked under the spreadsheet; one with applications under the
 // first filed item whose drawing type is one of them (none: not linked).
-PlanningFiling subRegisterAttachMentClasses(core::Server& server, IntakeContext& ctx, const std::string& sub_id,
+PlanningFiling subRegisterAttachMentClasses(Server& server, IntakeContext& ctx, const std::string& sub_id,
                                             const std::string& project, const std::string& bc_id,
                                             const std::string& storage_path, const docreg::DocumentRecord& sheet,
                                             const clsAttachment& set);
 
 // The road of one Planning Portal mail. `profile` and `queue_receipts` as for the
 // e-submission road.
-void subActionSubPlanning(core::Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
+void subActionSubPlanning(Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
                           const std::string& profile, bool queue_receipts);
 
 }  // namespace vexra::intake

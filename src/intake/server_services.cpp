@@ -1,6 +1,6 @@
 #include "intake/server_services.h"
 
-#include "core/server.h"
+#include "intake/server.h"
 #include "core/status_log.h"
 #include "store/attach_log.h"
 #include "store/error_log.h"
@@ -34,7 +34,7 @@ std::optional<store::TemplateRecord> ServerServices::template_for_docmap(const s
 
 void ServerServices::pump() { server_.host.pump(); }
 
-IntakeContext server_context(core::Server& server, Services& services, platform::archive::Extractor& extractor) {
+IntakeContext server_context(Server& server, Services& services, platform::archive::Extractor& extractor) {
   return {services,
           server.intake,
           server.store.general,

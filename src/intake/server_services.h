@@ -7,7 +7,7 @@
 
 #include "intake/services.h"
 
-namespace vexra::core {
+namespace vexra::intake {
 struct Server;
 }
 
@@ -19,7 +19,7 @@ class ServerServices : public Services {
   using DocValueSetter =
       std::function<void(docreg::DocumentRecord& record, const std::string& column, const std::string& value)>;
 
-  ServerServices(core::Server& server, DocValueSetter set_doc_value)
+  ServerServices(Server& server, DocValueSetter set_doc_value)
       : server_(server), set_doc_value_(std::move(set_doc_value)) {}
 
   void status(const std::string& line) override;
@@ -32,11 +32,11 @@ class ServerServices : public Services {
   void pump() override;
 
  private:
-  core::Server& server_;
+  Server& server_;
   DocValueSetter set_doc_value_;
 };
 
 // The context of the building blocks on the Server's settings, maps, templates and state.
-IntakeContext server_context(core::Server& server, Services& services, platform::archive::Extractor& extractor);
+IntakeContext server_context(Server& server, Services& services, platform::archive::Extractor& extractor);
 
 }  // namespace vexra::intake

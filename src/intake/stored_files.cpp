@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/server.h"
+#include "intake/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kNote = "STORED.LST";
 
 // Whether a row of `table` has `column` equal to `value`; nullopt when it cannot be told.
-std::optional<bool> has_row(core::Server& server, const char* table, const char* key, const char* column,
+std::optional<bool> has_row(Server& server, const char* table, const char* key, const char* column,
                             const std::string& value) {
   auto t = core::OpenDBTable(server, table, key);
   if (!t) return std::nullopt;
@@ -37,7 +37,7 @@ std::optional<bool> has_row(core::Server& server, const char* table, const char*
 }
 
 // Removes a stored file, and a copy of it cut short, that no register row names.
-bool remove_stored(core::Server& server, const fs::path& stored) {
+bool remove_stored(Server& server, const fs::path& stored) {
   std::vector<fs::path> doomed{stored};
   const std::string prefix = docreg::copy_temporary_prefix(stored);
   std::error_code ec;
@@ -60,7 +60,7 @@ bool remove_stored(core::Server& server, const fs::path& stored) {
 }
 
 // Removes the noted files that no register row names; false when one could not be settled.
-bool clear_noted_files(core::Server& server, const fs::path& note) {
+bool clear_noted_files(Server& server, const fs::path& note) {
   std::ifstream in(note, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   bool settled = true;
@@ -84,7 +84,7 @@ bool clear_noted_files(core::Server& server, const fs::path& note) {
 
 enum class Logged { unknown, none, failed, registered };
 
-Logged logged_as(core::Server& server, const std::string& sub_id) {
+Logged logged_as(Server& server, const std::string& sub_id) {
   auto t = core::OpenDBTable(server, "SUBMISSIONLOG", "VEXRA");
   if (!t) return Logged::unknown;
   auto row = t->conn().query_one("SELECT " + db::quote_ident("ReceiptRef") + " AS r FROM " + t->quoted() + " WHERE " +
@@ -124,7 +124,7 @@ void forget_stored_files(const store::GeneralSettings& settings, const std::stri
   fs::remove(*folder / kNote, ec);
 }
 
-void clear_interrupted_submissions(core::Server& server) {
+void clear_interrupted_submissions(Server& server) {
   const auto& settings = server.store.general;
   const std::string root = core::Trim(settings.TEMPDIR);
   if (root.empty()) return;

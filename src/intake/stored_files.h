@@ -10,7 +10,7 @@
 #include "platform/result.h"
 #include "store/general_settings.h"
 
-namespace vexra::core {
+namespace vexra::intake {
 struct Server;
 }
 
@@ -27,6 +27,6 @@ void forget_stored_files(const store::GeneralSettings& settings, const std::stri
 // (a look-up that fails keeps them), then the notes; with AutoTempDelete also the work
 // folders of submissions that were never logged, or that were registered (their folder
 // would have gone). Each removal is logged.
-void clear_interrupted_submissions(core::Server& server);
+void clear_interrupted_submissions(Server& server);
 
 }  // namespace vexra::intake

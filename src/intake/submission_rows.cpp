@@ -1,5 +1,7 @@
 #include "intake/submission_rows.h"
 
+#include "intake/server.h"
+
 #include "core/databases.h"
 #include "core/status_log.h"
 
@@ -9,7 +11,7 @@ namespace db = platform::db;
 
 namespace {
 
-void hold(core::Server& server, const char* table, const char* key, std::optional<core::TableAccess>& access,
+void hold(Server& server, const char* table, const char* key, std::optional<core::TableAccess>& access,
           std::optional<db::Transaction>& tx) {
   auto t = core::OpenDBTable(server, table, key);
   if (!t) return;  // logged by the open
@@ -24,7 +26,7 @@ void hold(core::Server& server, const char* table, const char* key, std::optiona
 
 }  // namespace
 
-SubmissionRows::SubmissionRows(core::Server& server) : server_(server) {
+SubmissionRows::SubmissionRows(Server& server) : server_(server) {
   if (core::sql_mode(server)) return;
   hold(server, "NEWMAIN", "MAIN", register_, register_tx_);
   hold(server, "SUBMISSIONLOG", "VEXRA", server_db_, server_tx_);

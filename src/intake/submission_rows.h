@@ -15,7 +15,7 @@
 #include "platform/db/connection.h"
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::intake {
 struct Server;
 }
 
@@ -24,7 +24,7 @@ namespace vexra::intake {
 class SubmissionRows {
  public:
   // Opens both transactions; a failure is logged and leaves the rows written as they come.
-  explicit SubmissionRows(core::Server& server);
+  explicit SubmissionRows(Server& server);
   ~SubmissionRows();
   SubmissionRows(const SubmissionRows&) = delete;
   SubmissionRows& operator=(const SubmissionRows&) = delete;
@@ -36,7 +36,7 @@ class SubmissionRows {
   // The accesses keep the connections open for as long as the transactions run.
   std::optional<core::TableAccess> register_, server_db_;
   std::optional<platform::db::Transaction> register_tx_, server_tx_;
-  core::Server& server_;
+  Server& server_;
 };
 
 }  // namespace vexra::intake

@@ -35,11 +35,6 @@ store::TemplateRecord choose_template(IntakeContext& ctx, bool form_file) {
 
 }  // namespace
 
-Result<std::string> submission_sheet_extension(const store::TemplateRecord& tmpl) {
-  if (template_file(tmpl).empty()) return Error(Errc::not_found, "no workbook template file is set");
-  return sheet::output_extension(template_file(tmpl), "");
-}
-
 Result<SheetBlank> CreateXLBlank(IntakeContext& ctx, const store::SubmissionRecord& sub, bool form_file) {
   ctx.services.status(sub.SubID + ":Initialising SubMission Document(excel)");
   SheetBlank blank;

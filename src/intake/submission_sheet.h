@@ -17,11 +17,7 @@
 
 namespace vexra::intake {
 
-// The extension (lower case, with its dot) of a spreadsheet made from this template: the
-// template file's real format, whatever its name or TemplateFormat says. The one answer for
-// every place that names the submission spreadsheet (blank copy, register EXT, application
-// look-up, finding the document again).
-Result<std::string> submission_sheet_extension(const store::TemplateRecord& tmpl);
+using store::submission_sheet_extension;
 
 struct SheetBlank {
   std::filesystem::path path;      // <work>/<Sub ID>_01_01<extension>

@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "core/server.h"
+#include "intake/server.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "docreg/document_values.h"
@@ -81,7 +81,7 @@ std::optional<db::Value> column_value(const db::ColumnInfo& col, const std::stri
 
 }  // namespace
 
-Result<SubTableWrite> SaveSubTable(core::Server& server, Services& services, const std::string& table,
+Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std::string& table,
                                    const std::string& sub_id, const std::vector<store::SubFieldRecord>& map) {
   auto fail_table = [&](const Error& e) -> Error {
     services.status(std::string(kWhere) + " " + e.message);
@@ -164,7 +164,7 @@ Result<SubTableWrite> SaveSubTable(core::Server& server, Services& services, con
   return out;
 }
 
-std::string GetSubTableValue(core::Server& server, const std::string& table, const std::string& sub_id,
+std::string GetSubTableValue(Server& server, const std::string& table, const std::string& sub_id,
                              const std::string& column) {
   auto t = core::OpenDBTable(server, table, "VEXRA");
   if (!t) return "";

@@ -11,7 +11,7 @@
 #include "platform/result.h"
 #include "store/field_maps.h"
 
-namespace vexra::core {
+namespace vexra::intake {
 struct Server;
 }
 
@@ -32,12 +32,12 @@ struct SubTableWrite {
 // or a value its type cannot take is logged, recorded as an error row and skipped; the rest
 // is written. A cut value is logged. Errors (logged, error row written, nothing stored): the
 // table or its SUBID column is missing, or the write fails.
-Result<SubTableWrite> SaveSubTable(core::Server& server, Services& services, const std::string& table,
+Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std::string& table,
                                    const std::string& sub_id, const std::vector<store::SubFieldRecord>& map);
 
 // The column's value in the Sub ID's row as text; "" when there is no row, the value is Null,
 // the table or column does not exist, or anything fails. Logs nothing.
-std::string GetSubTableValue(core::Server& server, const std::string& table, const std::string& sub_id,
+std::string GetSubTableValue(Server& server, const std::string& table, const std::string& sub_id,
                              const std::string& column);
 
 }  // namespace vexra::intake

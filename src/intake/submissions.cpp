@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/server.h"
+#include "intake/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
@@ -36,7 +36,7 @@ namespace mb = platform::mailbox;
 using platform::text::iequals;
 using platform::text::to_upper;
 
-bool DoesSubmissionExist(core::Server& server, const std::string& tag) {
+bool DoesSubmissionExist(Server& server, const std::string& tag) {
   auto t = core::OpenDBTable(server, "SUBMISSIONLOG", "VEXRA");
   if (!t) {
     core::log_error_line(server, "DoesSubmissionExist:" + t.error().message);
@@ -66,7 +66,7 @@ void subReturnAttachmentIndexes(const AttachmentRecords& attachments, const std:
   }
 }
 
-Status MOVETOCDOFOLDER(core::Server& server, mail::MailSession& session, const mb::Message& message,
+Status MOVETOCDOFOLDER(Server& server, mail::MailSession& session, const mb::Message& message,
                        const std::string& folder) {
   Status st = session.store() ? session.store()->move_to_folder(message.id(), folder)
                               : Status(Error(Errc::mail, "the session has no message store"));
@@ -86,7 +86,7 @@ std::string received_name(const std::string& name) {
   return to_upper(cut == std::string::npos ? name : name.substr(cut + 1));
 }
 
-void file_handled_mail(core::Server& server, mail::MailSession& session, const mb::Message& message, bool failed,
+void file_handled_mail(Server& server, mail::MailSession& session, const mb::Message& message, bool failed,
                        const std::string& sub_id) {
   bool may_delete = true;
   if (server.mail_client.FILEMESSAGES) {
@@ -104,7 +104,7 @@ void file_handled_mail(core::Server& server, mail::MailSession& session, const m
   }
 }
 
-MailRoad::MailRoad(core::Server& server, mail::MailSession& session, const mb::Message& message)
+MailRoad::MailRoad(Server& server, mail::MailSession& session, const mb::Message& message)
     : server_(server),
       session_(session),
       message_(message),
@@ -137,7 +137,7 @@ namespace {
 
 class Road : public MailRoad {
  public:
-  Road(core::Server& server, mail::MailSession& session, const mb::Message& message)
+  Road(Server& server, mail::MailSession& session, const mb::Message& message)
       : MailRoad(server, session, message) {}
 
   void run() {
@@ -345,7 +345,7 @@ class Road : public MailRoad {
 
 }  // namespace
 
-void subActionSubmissions(core::Server& server, mail::MailSession& session, const mb::Message& message,
+void subActionSubmissions(Server& server, mail::MailSession& session, const mb::Message& message,
                           const std::string& /*profile*/, bool /*queue_receipts*/) {
   Road(server, session, message).run();
 }

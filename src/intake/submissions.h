@@ -26,7 +26,7 @@
 #include "store/field_maps.h"
 #include "store/submission_log.h"
 
-namespace vexra::core {
+namespace vexra::intake {
 struct Server;
 }
 
@@ -39,7 +39,7 @@ inline constexpr const char* kNotRegistered = "NOT REGISTERED";
 
 // Whether SUBMISSIONLOG holds a registered submission whose portal reference (LGPREF) or
 // subject tag (MailSubject) is `tag`. A failed look-up is logged and answers false.
-bool DoesSubmissionExist(core::Server& server, const std::string& tag);
+bool DoesSubmissionExist(Server& server, const std::string& tag);
 
 // Positions (1..) of the attachments named tag.CSV, tag.INV and tag.XML (any case; a later
 // one wins). Outputs not found keep what the caller gave them.
@@ -48,13 +48,13 @@ void subReturnAttachmentIndexes(const AttachmentRecords& attachments, const std:
 
 // Moves the mail into the folder directly under the store's root (made when missing).
 // Failures are logged ("MOVETOCDOFOLDER:...") and returned.
-Status MOVETOCDOFOLDER(core::Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
+Status MOVETOCDOFOLDER(Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
                        const std::string& folder);
 
 // Files a handled mail: with [FILEMESSAGES] moved to the failure or success folder (a failed
 // move leaves it in the Inbox), else deleted when [DELETE] is on. Logs "About to Delete Mail
 // after (un)successfull process" and the Sub ID.
-void file_handled_mail(core::Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
+void file_handled_mail(Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
                        bool failed, const std::string& sub_id);
 
 // The name part of a received attachment name (a folder part dropped), upper-cased.
@@ -67,7 +67,7 @@ void subClearSubFieldValues(std::vector<store::SubFieldRecord>& map);
 // services and context on the Server, the submission record and its working folder.
 class MailRoad {
  protected:
-  MailRoad(core::Server& server, mail::MailSession& session, const platform::mailbox::Message& message);
+  MailRoad(Server& server, mail::MailSession& session, const platform::mailbox::Message& message);
 
   void log(const std::string& line);
   void error(const std::string& line);
@@ -81,7 +81,7 @@ class MailRoad {
   // SendWebsiteReceipts is on, the website confirmation.
   void send_receipts();
 
-  core::Server& server_;
+  Server& server_;
   mail::MailSession& session_;
   const platform::mailbox::Message& message_;
   platform::archive::LibarchiveExtractor extractor_;
@@ -95,7 +95,7 @@ class MailRoad {
 
 // The road of one mail. `profile` is the account the check is logged on to; with
 // queue_receipts the receipts go out after the mail is filed (the check always asks so).
-void subActionSubmissions(core::Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
+void subActionSubmissions(Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
                           const std::string& profile, bool queue_receipts);
 
 }  // namespace vexra::intake

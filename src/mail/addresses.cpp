@@ -3,7 +3,7 @@
 #include <set>
 
 #include "core/boxes.h"
-#include "core/server.h"
+#include "mail/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "platform/db/sql.h"
@@ -28,7 +28,7 @@ std::string cut_smtp_prefix(std::string address) {
 
 }  // namespace
 
-bool fnFormatMailAddress(core::Server& server, const std::string& tmpl, bool prefix, std::string address,
+bool fnFormatMailAddress(Server& server, const std::string& tmpl, bool prefix, std::string address,
                          std::string& result, const std::string& context) {
   address = cut_smtp_prefix(std::move(address));
   if (!mb::normalise_address(address).ok()) {
@@ -46,7 +46,7 @@ bool fnFormatMailAddress(core::Server& server, const std::string& tmpl, bool pre
   return true;
 }
 
-std::string formatted_for_log(core::Server& server, const std::string& address, const std::string& context) {
+std::string formatted_for_log(Server& server, const std::string& address, const std::string& context) {
   std::string shown = address;
   fnFormatMailAddress(server, server.mail_client.INTERNETMAIL, server.mail_client.SMTP, address, shown, context);
   return shown;
@@ -55,7 +55,7 @@ std::string formatted_for_log(core::Server& server, const std::string& address, 
 namespace {
 
 // Addresses of NAMESTBL rows whose full name is the display name.
-Result<std::vector<std::string>> user_table_addresses(core::Server& server, const std::string& name) {
+Result<std::vector<std::string>> user_table_addresses(Server& server, const std::string& name) {
   namespace db = platform::db;
   auto t = core::OpenDBTable(server, "NAMESTBL", "KRVDB");
   if (!t) return t.error();
@@ -68,7 +68,7 @@ Result<std::vector<std::string>> user_table_addresses(core::Server& server, cons
   return out;
 }
 
-Result<std::string> resolve(core::Server& server, const std::string& display_name) {
+Result<std::string> resolve(Server& server, const std::string& display_name) {
   std::string name(platform::text::trim_blanks(display_name));
   if (name.empty()) return Error(Errc::not_found, "An empty name cannot be resolved");
   // A one-off address stands for itself.
@@ -103,7 +103,7 @@ Result<std::string> resolve(core::Server& server, const std::string& display_nam
 
 }  // namespace
 
-Result<std::string> subResolveCDOAddress(core::Server& server, const std::string& display_name) {
+Result<std::string> subResolveCDOAddress(Server& server, const std::string& display_name) {
   auto r = resolve(server, display_name);
   if (!r.ok()) core::show_box(server, "subResolveCDOAddress:" + r.error().message);
   return r;

@@ -7,7 +7,7 @@
 
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
@@ -22,17 +22,17 @@ namespace vexra::mail {
 // where P is "SMTP:" when prefix is set. An address that is not one addr-spec leaves
 // `result` unchanged and writes the plain status line "Error defining mail address in " and
 // the context; false is returned then.
-bool fnFormatMailAddress(core::Server& server, const std::string& tmpl, bool prefix, std::string address,
+bool fnFormatMailAddress(Server& server, const std::string& tmpl, bool prefix, std::string address,
                          std::string& result, const std::string& context);
 
 // The same with the settings held for the run ([INTERNETMAIL], [SMTP]).
-std::string formatted_for_log(core::Server& server, const std::string& address, const std::string& context);
+std::string formatted_for_log(Server& server, const std::string& address, const std::string& context);
 
 // The mail address of a display name, from what this installation knows and nothing else:
 // a name that is itself one address (a one-off "SMTP:" form included), the user table's
 // `Full Name`, or a mail account's name or sender name. No match, or more than one distinct
 // address, is Errc::not_found; the failure is also shown as the box
 // "subResolveCDOAddress:" and its description (headless: an error line).
-Result<std::string> subResolveCDOAddress(core::Server& server, const std::string& display_name);
+Result<std::string> subResolveCDOAddress(Server& server, const std::string& display_name);
 
 }  // namespace vexra::mail

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/server.h"
+#include "mail/server.h"
 #include "core/status_log.h"
 #include "platform/text/case.h"
 #include "platform/text/escape.h"
@@ -90,7 +90,7 @@ MailClass ClassifyMail(std::string_view subject, const std::vector<std::string>&
   return out;
 }
 
-std::string VexraReturnMailType(core::Server& server, std::string_view subject,
+std::string VexraReturnMailType(Server& server, std::string_view subject,
                                 const std::vector<std::string>& attachment_names) {
   const std::int64_t field =
       server.mail_client.ATTACHLONGNAME != 0 ? server.mail_client.ATTACHLONGNAME : kDefaultAttachNameField;

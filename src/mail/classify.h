@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
@@ -54,7 +54,7 @@ MailClass ClassifyMail(std::string_view subject, const std::vector<std::string>&
 
 // ClassifyMail with its lines written to the status log; the name field is the run's
 // [ATTACHLONGNAME]. Returns the mail type.
-std::string VexraReturnMailType(core::Server& server, std::string_view subject,
+std::string VexraReturnMailType(Server& server, std::string_view subject,
                                 const std::vector<std::string>& attachment_names);
 
 }  // namespace vexra::mail

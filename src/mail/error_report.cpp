@@ -1,6 +1,6 @@
 #include "mail/error_report.h"
 
-#include "core/server.h"
+#include "mail/server.h"
 #include "mail/send.h"
 
 namespace vexra::mail {
@@ -21,7 +21,7 @@ class ReportGuard {
 
 }  // namespace
 
-Status SendErrorMail(core::Server& server, const store::ErrorMail& report) {
+Status SendErrorMail(Server& server, const store::ErrorMail& report) {
   if (report.to.empty()) return ok_status();
   if (server.mail.sending_error_report) {
     return Error(Errc::busy, "An error report is already being mailed; this one is only logged");

@@ -6,7 +6,7 @@
 #include "platform/result.h"
 #include "store/error_log.h"
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
@@ -16,6 +16,6 @@ namespace vexra::mail {
 // A failure is returned without a status line: the error log writes it, once. It is never
 // mailed again: a report asked for while one is being sent is refused (Errc::busy) without
 // a mail. An empty `to` sends nothing.
-Status SendErrorMail(core::Server& server, const store::ErrorMail& mail);
+Status SendErrorMail(Server& server, const store::ErrorMail& mail);
 
 }  // namespace vexra::mail

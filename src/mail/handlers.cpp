@@ -1,26 +1,41 @@
 // The handlers the mailbox check calls for each type of mail.
-#include "core/server.h"
-#include "intake/planning.h"
-#include "intake/stored_files.h"
-#include "intake/submissions.h"
 #include "mail/handlers.h"
+
+#include "core/status_log.h"
+#include "mail/server.h"
 #include "mail/tracking_reply.h"
 
 namespace vexra::mail {
 
-void subActionSubmissions(core::Server& server, MailSession& session, const platform::mailbox::Message& message,
-                          const std::string& profile, bool queue_receipts) {
-  intake::subActionSubmissions(server, session, message, profile, queue_receipts);
+namespace {
+
+// A program assembled without the intake leaves the mail where it is and says so.
+void file_with(const MailHandlers::Filing& handler, const char* kind, Server& server, MailSession& session,
+               const platform::mailbox::Message& message, const std::string& profile, bool queue_receipts) {
+  if (!handler) {
+    core::log_error_line(server, std::string("subCheckMailBox: no handler for ") + kind + " mail");
+    return;
+  }
+  handler(server, session, message, profile, queue_receipts);
 }
 
-void subActionSubPlanning(core::Server& server, MailSession& session, const platform::mailbox::Message& message,
+}  // namespace
+
+void subActionSubmissions(Server& server, MailSession& session, const platform::mailbox::Message& message,
                           const std::string& profile, bool queue_receipts) {
-  intake::subActionSubPlanning(server, session, message, profile, queue_receipts);
+  file_with(server.mail.handlers.submission, "submission", server, session, message, profile, queue_receipts);
 }
 
-void clear_interrupted_submissions(core::Server& server) { intake::clear_interrupted_submissions(server); }
+void subActionSubPlanning(Server& server, MailSession& session, const platform::mailbox::Message& message,
+                          const std::string& profile, bool queue_receipts) {
+  file_with(server.mail.handlers.planning, "planning", server, session, message, profile, queue_receipts);
+}
 
-void subActionTracking(core::Server& server, MailSession& session, const platform::mailbox::Message& message) {
+void clear_interrupted_submissions(Server& server) {
+  if (server.mail.handlers.clear_interrupted) server.mail.handlers.clear_interrupted(server);
+}
+
+void subActionTracking(Server& server, MailSession& session, const platform::mailbox::Message& message) {
   answer_tracking_request(server, session, message);
 }
 

@@ -8,7 +8,7 @@
 #include "mail/send_session.h"
 #include "platform/mailbox/message.h"
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
@@ -16,18 +16,18 @@ namespace vexra::mail {
 
 // One e-submission mail; with queue_receipts the receipts go out after the mail is filed.
 // profile is the name of the account the check is logged on to.
-void subActionSubmissions(core::Server& server, MailSession& session, const platform::mailbox::Message& message,
+void subActionSubmissions(Server& server, MailSession& session, const platform::mailbox::Message& message,
                           const std::string& profile, bool queue_receipts);
 
 // One Planning Portal mail.
-void subActionSubPlanning(core::Server& server, MailSession& session, const platform::mailbox::Message& message,
+void subActionSubPlanning(Server& server, MailSession& session, const platform::mailbox::Message& message,
                           const std::string& profile, bool queue_receipts);
 
 // Clears what submissions cut short by a killed run left in storage and the work folders;
 // called before the Inbox is walked for submissions.
-void clear_interrupted_submissions(core::Server& server);
+void clear_interrupted_submissions(Server& server);
 
 // One tracking request: answered from the submission's workflow states.
-void subActionTracking(core::Server& server, MailSession& session, const platform::mailbox::Message& message);
+void subActionTracking(Server& server, MailSession& session, const platform::mailbox::Message& message);
 
 }  // namespace vexra::mail

@@ -1,12 +1,36 @@
 // Mail state held for the run.
 #pragma once
 
+#include <functional>
+#include <string>
+
+namespace vexra::platform::mailbox {
+class Message;
+}
+
 namespace vexra::mail {
+
+struct Server;
+class MailSession;
+
+// Where the mailbox check hands submissions: the intake, above this layer, fills these in
+// when the program is assembled. profile is the name of the account the check is logged on
+// to; with queue_receipts the receipts go out after the mail is filed.
+struct MailHandlers {
+  using Filing = std::function<void(Server&, MailSession&, const platform::mailbox::Message&,
+                                    const std::string& profile, bool queue_receipts)>;
+  Filing submission;
+  Filing planning;
+  // Clears what submissions cut short by a killed run left behind.
+  std::function<void(Server&)> clear_interrupted;
+};
 
 struct MailState {
   // Set while an error report is being mailed: a failure met on the way is logged, never
   // reported by mail again.
   bool sending_error_report = false;
+
+  MailHandlers handlers;
 };
 
 }  // namespace vexra::mail

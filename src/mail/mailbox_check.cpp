@@ -4,8 +4,7 @@
 
 #include "core/dialogs.h"
 #include "core/file_routines.h"
-#include "core/pending.h"
-#include "core/server.h"
+#include "mail/server.h"
 #include "core/status_log.h"
 #include "core/time_text.h"
 #include "mail/classify.h"
@@ -25,7 +24,7 @@ constexpr const char* kBusyText = "A previous In-Box Check is already in progres
 constexpr const char* kAborted = "InBox Check Aborted";
 
 // The working copy a mode logs on with; nullptr: the default account.
-const store::MailboxSettings* mailbox_of(core::Server& server, const std::string& mode) {
+const store::MailboxSettings* mailbox_of(Server& server, const std::string& mode) {
   auto& boxes = server.store.working_mailboxes;
   if (mode == "SUBMISSION" || mode.empty()) return &boxes.SUBMISSIONS;
   if (mode == "TRACKING") return &boxes.TRACKING;
@@ -49,7 +48,7 @@ struct BusyFlag {
 
 class InboxCheck {
  public:
-  InboxCheck(core::Server& server, const std::string& mode, const CheckHooks& hooks)
+  InboxCheck(Server& server, const std::string& mode, const CheckHooks& hooks)
       : server_(server), mode_(mode), key_(text::to_upper(mode)), hooks_(hooks) {}
 
   void run() {
@@ -209,7 +208,7 @@ class InboxCheck {
   }
 
  private:
-  core::Server& server_;
+  Server& server_;
   std::string mode_;  // as given, for the log and the entries
   std::string key_;   // upper-cased, for the choices
   const CheckHooks& hooks_;
@@ -231,9 +230,9 @@ CheckAction check_action(std::string_view mode, std::string_view mail_type) {
   return CheckAction::leave;
 }
 
-void subCheckMailBox(core::Server& server, const std::string& mode) { subCheckMailBox(server, mode, CheckHooks{}); }
+void subCheckMailBox(Server& server, const std::string& mode) { subCheckMailBox(server, mode, CheckHooks{}); }
 
-void subCheckMailBox(core::Server& server, const std::string& mode, const CheckHooks& hooks) {
+void subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& hooks) {
   if (server.run.check_in_progress) {
     store::subLogError(server, mode, kBusyText, server.now(), "n/a", kAborted);
     return;
@@ -247,7 +246,7 @@ void subCheckMailBox(core::Server& server, const std::string& mode, const CheckH
   check.record_end();
 }
 
-Status subForwardMail(core::Server& server, MailSession& session, const mb::Message& message,
+Status subForwardMail(Server& server, MailSession& session, const mb::Message& message,
                       const std::string& name, const std::string& address) {
   mb::OutgoingMessage fw;
   fw.to(address, text::clean_header_value(name))
@@ -257,14 +256,6 @@ Status subForwardMail(core::Server& server, MailSession& session, const mb::Mess
   Status st = session.transport().send(fw);
   if (!st.ok()) core::log_failure(server, "subForwardMail", st.error());
   return st;
-}
-
-void FullCheck(core::Server& server) {
-  // The configuration check that gates this job belongs to the console.
-  core::log_error_line(server, "Full Check: the configuration check is not built yet; checking without it");
-  subCheckMailBox(server, "");
-  core::PerformVexraTask(server);
-  core::CHECKCHASING(server);
 }
 
 }  // namespace vexra::mail

@@ -17,7 +17,7 @@
 #include "platform/proc/process.h"
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
@@ -33,27 +33,24 @@ inline constexpr std::chrono::minutes kStartCommandLimit{5};
 // What a check logs on with and hands its mails to; the defaults are the real ones. Tests put
 // a fake store, a scripted runner or recording handlers in their place.
 struct CheckHooks {
-  std::function<Result<MailSession>(core::Server&, const std::string& profile, const std::string& password)>
+  std::function<Result<MailSession>(Server&, const std::string& profile, const std::string& password)>
       logon;
   platform::proc::Runner* runner = nullptr;
-  std::function<void(core::Server&, MailSession&, const platform::mailbox::Message&, const std::string& profile)>
+  std::function<void(Server&, MailSession&, const platform::mailbox::Message&, const std::string& profile)>
       submission, planning;
-  std::function<void(core::Server&, MailSession&, const platform::mailbox::Message&)> tracking;
+  std::function<void(Server&, MailSession&, const platform::mailbox::Message&)> tracking;
 };
 
 // Refused while another check runs (one "InBox Check Aborted" entry, nothing else). A failed
 // logon or Inbox walk ends the check with an "InBox Check Aborted" entry giving the reason;
 // otherwise the entry is "Submission Check Complete", naming the account.
-void subCheckMailBox(core::Server& server, const std::string& mode);
-void subCheckMailBox(core::Server& server, const std::string& mode, const CheckHooks& hooks);
+void subCheckMailBox(Server& server, const std::string& mode);
+void subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& hooks);
 
 // Forwards a mail to one recipient as "FW: " and its subject, with its text and the whole
 // original attached. Failures are logged ("subForwardMail:") and returned: only a forward
 // that went out may let the caller delete the original.
-Status subForwardMail(core::Server& server, MailSession& session, const platform::mailbox::Message& message,
+Status subForwardMail(Server& server, MailSession& session, const platform::mailbox::Message& message,
                       const std::string& name, const std::string& address);
-
-// The job CHECKALL: the full mailbox check, then the task list and the workflow reminders.
-void FullCheck(core::Server& server);
 
 }  // namespace vexra::mail

@@ -50,7 +50,7 @@ class CheckTest : public ::testing::Test {
  protected:
   CheckTest() : store_("Fake", "pw"), transport_(account()) {
     server().store.general.BADEMAILSTO = "bad@council.example";
-    hooks_.logon = [this](core::Server&, const std::string& profile, const std::string& password)
+    hooks_.logon = [this](Server&, const std::string& profile, const std::string& password)
         -> Result<MailSession> {
       logons_.push_back({profile, password});
       if (fail_logon_) return Error(Errc::auth, "password refused for \"" + profile + "\"");
@@ -60,13 +60,13 @@ class CheckTest : public ::testing::Test {
       return MailSession(account(), std::make_unique<SharedTransport>(transport_), std::move(shared));
     };
     auto record = [this](const char* name) {
-      return [this, name](core::Server&, MailSession&, const mb::Message& m, const std::string& profile) {
+      return [this, name](Server&, MailSession&, const mb::Message& m, const std::string& profile) {
         calls_.push_back({name, m.subject(), profile});
       };
     };
     hooks_.submission = record("submission");
     hooks_.planning = record("planning");
-    hooks_.tracking = [this](core::Server&, MailSession&, const mb::Message& m) {
+    hooks_.tracking = [this](Server&, MailSession&, const mb::Message& m) {
       calls_.push_back({"tracking", m.subject(), ""});
     };
   }
@@ -77,7 +77,7 @@ class CheckTest : public ::testing::Test {
     a.from_address = "subs@council.example";
     return a;
   }
-  core::Server& server() { return site_.server; }
+  Server& server() { return site_.server; }
   std::vector<std::string> inbox_subjects() {
     std::vector<std::string> out;
     for (const auto& m : store_.folder("INBOX")) out.push_back(mb::Message::parse(m.raw)->subject());
@@ -188,7 +188,7 @@ TEST_F(CheckTest, UnknownMailStaysWhenItCannotBeForwarded) {
 
 TEST_F(CheckTest, SecondCheckWhileOneRunsIsRefusedAndTheFirstGoesOn) {
   store_.deliver(raw_mail("{AB12}", {}));
-  hooks_.tracking = [this](core::Server& s, MailSession&, const mb::Message&) {
+  hooks_.tracking = [this](Server& s, MailSession&, const mb::Message&) {
     calls_.push_back({"tracking", "", ""});
     subCheckMailBox(s, "Submission", hooks_);  // a menu command fired while the check yields
   };

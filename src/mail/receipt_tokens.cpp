@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/server.h"
+#include "mail/server.h"
 #include "core/status_log.h"
 #include "core/time_text.h"
 
@@ -10,7 +10,7 @@ namespace vexra::mail {
 
 namespace {
 
-void fill(core::Server& server, std::string_view operation, std::string& text, const TokenValues& values) {
+void fill(Server& server, std::string_view operation, std::string& text, const TokenValues& values) {
   HtmlFill f = FillHtmlTokens(text, values);
   text = std::move(f.text);
   if (f.unclosed) core::log_failure(server, operation, *f.unclosed);
@@ -60,11 +60,11 @@ TokenValues ReturnTrackHTMLValue(const store::SubmissionRecord& r, const std::st
   return v;
 }
 
-void UpdateRecHTMLString(core::Server& server, std::string& text, const store::ReceiptRecord& record) {
+void UpdateRecHTMLString(Server& server, std::string& text, const store::ReceiptRecord& record) {
   fill(server, "UpdateRecHTMLString", text, ReturnRecHTMLValue(record));
 }
 
-void UpdateTrackHTMLString(core::Server& server, std::string& text, const store::SubmissionRecord& record,
+void UpdateTrackHTMLString(Server& server, std::string& text, const store::SubmissionRecord& record,
                            const std::string& table) {
   fill(server, "UpdateTrackHTMLString", text, ReturnTrackHTMLValue(record, table, server.now()));
 }

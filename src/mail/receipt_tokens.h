@@ -10,7 +10,7 @@
 #include "store/receipt_logs.h"
 #include "store/submission_log.h"
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
@@ -40,8 +40,8 @@ TokenValues ReturnTrackHTMLValue(const store::SubmissionRecord& record, const st
 
 // Fill `text` in place. A token opening without its "]" ends the fill there (the rest is left
 // as it stands) and is logged as an error line of the operation's name.
-void UpdateRecHTMLString(core::Server& server, std::string& text, const store::ReceiptRecord& record);
-void UpdateTrackHTMLString(core::Server& server, std::string& text, const store::SubmissionRecord& record,
+void UpdateRecHTMLString(Server& server, std::string& text, const store::ReceiptRecord& record);
+void UpdateTrackHTMLString(Server& server, std::string& text, const store::SubmissionRecord& record,
                            const std::string& table);
 
 }  // namespace vexra::mail

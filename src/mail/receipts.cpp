@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "core/boxes.h"
-#include "core/server.h"
+#include "mail/server.h"
 #include "core/status_log.h"
 #include "core/time_text.h"
 #include "mail/receipt_tokens.h"
@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kCrLf = "\r\n";
 
 // The filled receipt file; an error says why no receipt document can go out.
-Result<fs::path> make_receipt_file(core::Server& server, const store::ReceiptRecord& rec,
+Result<fs::path> make_receipt_file(Server& server, const store::ReceiptRecord& rec,
                                    const fs::path& template_file) {
   const std::string central(text::trim_blanks(server.local.CentralPath));
   if (central.empty()) return Error(Errc::not_found, "no server folder for the RECEIPTS folder");
@@ -57,7 +57,7 @@ std::optional<std::string> not_mailed(const Result<Delivery>& sent) {
 
 }  // namespace
 
-std::string receipt_text(core::Server& server, const store::SubmissionRecord& r) {
+std::string receipt_text(Server& server, const store::SubmissionRecord& r) {
   TokenValues v;
   v.set("SUBID", r.SubID)
       .set("BCID", r.BCREF)
@@ -69,7 +69,7 @@ std::string receipt_text(core::Server& server, const store::SubmissionRecord& r)
   return FillTextTokens(server.store.general.ReceiptText, v);
 }
 
-store::ReceiptRecord make_receipt_record(core::Server& server, const store::SubmissionRecord& r,
+store::ReceiptRecord make_receipt_record(Server& server, const store::SubmissionRecord& r,
                                          const std::string& receipt_id) {
   store::ReceiptRecord rec;
   rec.SubRecID = receipt_id;
@@ -92,7 +92,7 @@ store::ReceiptRecord make_receipt_record(core::Server& server, const store::Subm
   return rec;
 }
 
-bool SendReceipt(core::Server& server, MailSession& session, store::SubmissionRecord& record) {
+bool SendReceipt(Server& server, MailSession& session, store::SubmissionRecord& record) {
   auto id = store::GetRecID(server, "RECEIPT");
   if (!id.ok()) {
     core::log_failure(server, "SendReceipt", id.error());
@@ -150,7 +150,7 @@ bool SendReceipt(core::Server& server, MailSession& session, store::SubmissionRe
   return !not_sent;
 }
 
-bool SendWebsiteConfirmation(core::Server& server, const store::SubmissionRecord& record,
+bool SendWebsiteConfirmation(Server& server, const store::SubmissionRecord& record,
                              const std::vector<std::string>& lines, MailSession* session) {
   auto id = store::GetRecID(server, "WEBREC");
   const auto& g = server.store.general;

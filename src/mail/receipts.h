@@ -10,7 +10,7 @@
 #include "store/receipt_logs.h"
 #include "store/submission_log.h"
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
@@ -21,10 +21,10 @@ inline constexpr const char* kNotSentMark = "NOT SENT: ";
 
 // The receipt's mail body after OrganisationName: ReceiptText with [SUBID] [BCID] [SUBPPREF]
 // [PPREF] [CREATEDATE] [LOC_ADD1]..[LOC_ADD4] [LOC_POSTCODE] [LGP-REF] replaced (any case).
-std::string receipt_text(core::Server& server, const store::SubmissionRecord& record);
+std::string receipt_text(Server& server, const store::SubmissionRecord& record);
 
 // The ReceiptRecord of a submission under receipt ID `receipt_id` (recipient, subject, body).
-store::ReceiptRecord make_receipt_record(core::Server& server, const store::SubmissionRecord& record,
+store::ReceiptRecord make_receipt_record(Server& server, const store::SubmissionRecord& record,
                                          const std::string& receipt_id);
 
 // Sets record.ReceiptRef to a new RECEIPT ID, fills a copy of the SUBRECTEMPLATE file at
@@ -34,13 +34,13 @@ store::ReceiptRecord make_receipt_record(core::Server& server, const store::Subm
 // not sent. The RECLOG row is written in every case but a missing template; a receipt that
 // did not go out has kNotSentMark and the reason as the comment's last line, and a failure
 // also makes an error-log entry. Returns whether the mail went out.
-bool SendReceipt(core::Server& server, MailSession& session, store::SubmissionRecord& record);
+bool SendReceipt(Server& server, MailSession& session, store::SubmissionRecord& record);
 
 // Mails the website (ConfirmWebsiteName/Email) OrganisationName and the status lines, one per
 // line, under the subject LGPRef, through `session` or, without one, from the INFORMATION
 // mailbox. A WEBREC ID is drawn on every call. Only a confirmation that went out gets its
 // WEBRECEIPT row; one that did not gets an error-log entry instead. Returns whether it went out.
-bool SendWebsiteConfirmation(core::Server& server, const store::SubmissionRecord& record,
+bool SendWebsiteConfirmation(Server& server, const store::SubmissionRecord& record,
                              const std::vector<std::string>& lines, MailSession* session);
 
 }  // namespace vexra::mail

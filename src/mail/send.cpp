@@ -5,13 +5,13 @@
 #include "core/boxes.h"
 #include "core/dialogs.h"
 #include "core/file_routines.h"
-#include "core/server.h"
+#include "mail/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
 #include "docreg/counters.h"
 #include "docreg/internal_mail.h"
-#include "docreg/mail_identity.h"
+#include "mail/mail_identity.h"
 #include "mail/addresses.h"
 #include "platform/mailbox/outgoing.h"
 #include "platform/text/case.h"
@@ -46,10 +46,10 @@ constexpr BuildWording kInSession{"Setting Recip. Name ",    "Setting Recip Type
                                   " cdoMessage to Anyone",   "Setting CC Name ",           " CC in cdo message to any one",
                                   "Adding Attachments ",     true,                         true};
 
-bool duplicate_names(const core::Server& server) { return server.mail_client.NAMESTYLE == "DUPLICATE"; }
+bool duplicate_names(const Server& server) { return server.mail_client.NAMESTYLE == "DUPLICATE"; }
 
 // The message of `mail` to `address`, each step logged.
-mb::OutgoingMessage compose(core::Server& server, const ComposedMail& mail, const std::string& address,
+mb::OutgoingMessage compose(Server& server, const ComposedMail& mail, const std::string& address,
                             const BuildWording& w) {
   mb::OutgoingMessage out;
   core::log_line(server, w.to_name + mail.recipient_name);
@@ -81,7 +81,7 @@ mb::OutgoingMessage compose(core::Server& server, const ComposedMail& mail, cons
 }
 
 // Sends and, outside test runs, forces delivery when the settings ask for it.
-Status hand_over(core::Server& server, MailSession& session, const mb::OutgoingMessage& msg, bool log_about) {
+Status hand_over(Server& server, MailSession& session, const mb::OutgoingMessage& msg, bool log_about) {
   if (server.run.blnTesting) return session.transport().send(msg);
   if (log_about) core::log_line(server, "About to send");
   server.host.pump();
@@ -91,11 +91,11 @@ Status hand_over(core::Server& server, MailSession& session, const mb::OutgoingM
   return ok_status();
 }
 
-void spooler_wait_after(core::Server& server, const ComposedMail& mail) {
+void spooler_wait_after(Server& server, const ComposedMail& mail) {
   if (!mail.skip_spooler_wait && server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
 }
 
-Status mail_road(core::Server& server, const SendingMailbox& from, const ComposedMail& mail) {
+Status mail_road(Server& server, const SendingMailbox& from, const ComposedMail& mail) {
   auto session = MailSession::logon(server, from.profile, from.password);
   if (!session) return session.error();
   server.host.pump();
@@ -109,7 +109,7 @@ Status mail_road(core::Server& server, const SendingMailbox& from, const Compose
 }
 
 // The mailbox start commands whose names the profile holds, in a fixed order.
-void run_start_commands(core::Server& server, const std::string& profile) {
+void run_start_commands(Server& server, const std::string& profile) {
   const std::string upper = platform::text::to_upper(profile);
   const std::pair<const char*, const std::string*> commands[] = {
       {"SUBMISSIONS", &server.mail_client.SUBINIT},
@@ -123,7 +123,7 @@ void run_start_commands(core::Server& server, const std::string& profile) {
   }
 }
 
-Status user_mail_road(core::Server& server, const SendingMailbox& from, const ComposedMail& mail,
+Status user_mail_road(Server& server, const SendingMailbox& from, const ComposedMail& mail,
                       const std::string& address) {
   server.host.pump();
   if (server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
@@ -150,7 +150,7 @@ std::string internal_attachment_list(const ComposedMail& mail) {
 }
 
 // False when the document system keeps no internal mail for the recipient ("[REMOTE]").
-Result<bool> post_internal(core::Server& server, const SendingMailbox& from, ComposedMail& mail) {
+Result<bool> post_internal(Server& server, const SendingMailbox& from, ComposedMail& mail) {
   auto id = docreg::GetNumber(server, "MAILREF");
   if (!id) return id.error();
   docreg::InternalMessage msg{*id,     mail.recipient_name, "",        from.profile, "Normal Priority",
@@ -160,14 +160,14 @@ Result<bool> post_internal(core::Server& server, const SendingMailbox& from, Com
   return written;
 }
 
-Result<Delivery> to_anyone(core::Server& server, const SendingMailbox& from, ComposedMail& mail) {
+Result<Delivery> to_anyone(Server& server, const SendingMailbox& from, ComposedMail& mail) {
   mail.recipient_address = core::CleanStr(mail.recipient_address);
   if (!mail.recipient_address.empty()) {
     VEXRA_TRY(mail_road(server, from, mail));
     return Delivery::mailed;
   }
-  docreg::MailIdentity id{mail.recipient_name, "", "", ""};
-  VEXRA_TRY(docreg::GetEmailProps(server, id));
+  mail::MailIdentity id{mail.recipient_name, "", "", ""};
+  VEXRA_TRY(mail::GetEmailProps(server, id));
   if (id.kind == "DOCVANE") {
     auto written = post_internal(server, from, mail);
     if (!written) return written.error();
@@ -209,12 +209,12 @@ void split_copy_lists(ComposedMail& mail) {
   }
 }
 
-Result<Delivery> in_session(core::Server& server, MailSession& session, ComposedMail& mail) {
+Result<Delivery> in_session(Server& server, MailSession& session, ComposedMail& mail) {
   mail.recipient_address = core::CleanStr(mail.recipient_address);
   std::string address = mail.recipient_address;
   if (address.empty()) {
-    docreg::MailIdentity id{mail.recipient_name, "", "", ""};
-    VEXRA_TRY(docreg::GetEmailProps(server, id));
+    mail::MailIdentity id{mail.recipient_name, "", "", ""};
+    VEXRA_TRY(mail::GetEmailProps(server, id));
     address = id.address;
     if (address.empty()) return Delivery::none;
   }
@@ -225,7 +225,7 @@ Result<Delivery> in_session(core::Server& server, MailSession& session, Composed
 }
 
 template <class F>
-Result<Delivery> logged(core::Server& server, const char* sender, F&& send) {
+Result<Delivery> logged(Server& server, const char* sender, F&& send) {
   Result<Delivery> r = send();
   if (!r.ok()) core::log_failure(server, sender, r.error());
   return r;
@@ -233,19 +233,19 @@ Result<Delivery> logged(core::Server& server, const char* sender, F&& send) {
 
 }  // namespace
 
-Result<Delivery> SendCdoMessageToAnyone(core::Server& server, const SendingMailbox& from, ComposedMail& mail) {
+Result<Delivery> SendCdoMessageToAnyone(Server& server, const SendingMailbox& from, ComposedMail& mail) {
   return logged(server, "SendCdoMessageToAnyone", [&] { return to_anyone(server, from, mail); });
 }
 
-Result<Delivery> SendToAnyoneUnlogged(core::Server& server, const SendingMailbox& from, ComposedMail& mail) {
+Result<Delivery> SendToAnyoneUnlogged(Server& server, const SendingMailbox& from, ComposedMail& mail) {
   return to_anyone(server, from, mail);
 }
 
-Result<Delivery> SendCdoMessageInSession(core::Server& server, MailSession& session, ComposedMail& mail) {
+Result<Delivery> SendCdoMessageInSession(Server& server, MailSession& session, ComposedMail& mail) {
   return logged(server, "SendCdoMessageInSession", [&] { return in_session(server, session, mail); });
 }
 
-SendNowResult SendCdoMessageNow(core::Server& server, MailSession& session, const std::string& recipient_name,
+SendNowResult SendCdoMessageNow(Server& server, MailSession& session, const std::string& recipient_name,
                                 const std::string& recipient_address, const std::string& subject,
                                 const std::string& body, const std::vector<std::string>& attachments) {
   server.host.pump();

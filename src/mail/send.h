@@ -20,7 +20,7 @@
 #include "platform/result.h"
 #include "store/mailbox_settings.h"
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
@@ -60,16 +60,16 @@ enum class Delivery {
 
 // recipient_address is trimmed (CleanStr) on entry. Not empty: a mail from `from` to it.
 // Empty: the user-table road; after an internal message it reads "DOCVANE:" and the name.
-Result<Delivery> SendCdoMessageToAnyone(core::Server& server, const SendingMailbox& from, ComposedMail& mail);
+Result<Delivery> SendCdoMessageToAnyone(Server& server, const SendingMailbox& from, ComposedMail& mail);
 // The same without the status line, for a caller that reports the failure itself.
-Result<Delivery> SendToAnyoneUnlogged(core::Server& server, const SendingMailbox& from, ComposedMail& mail);
+Result<Delivery> SendToAnyoneUnlogged(Server& server, const SendingMailbox& from, ComposedMail& mail);
 
 // Sends through the caller's session, which stays logged on. An empty recipient address is
 // replaced by the user's address from the user table, whatever the user's kind; with none,
 // nothing is sent (Delivery::none) and nothing is logged. A copy address that holds several
 // addresses joined by ";" (a configured list) becomes one copy recipient per address, and
 // the caller's copy lists come back extended.
-Result<Delivery> SendCdoMessageInSession(core::Server& server, MailSession& session, ComposedMail& mail);
+Result<Delivery> SendCdoMessageInSession(Server& server, MailSession& session, ComposedMail& mail);
 
 struct SendNowResult {
   bool sent = false;
@@ -77,7 +77,7 @@ struct SendNowResult {
 };
 // A failure also shows a warning box with the status text. Attachments are used from the
 // first entry; empty entries are skipped.
-SendNowResult SendCdoMessageNow(core::Server& server, MailSession& session, const std::string& recipient_name,
+SendNowResult SendCdoMessageNow(Server& server, MailSession& session, const std::string& recipient_name,
                                 const std::string& recipient_address, const std::string& subject,
                                 const std::string& body, const std::vector<std::string>& attachments);
 

@@ -1,12 +1,12 @@
 #include "mail/send_session.h"
 
-#include "core/server.h"
+#include "mail/server.h"
 
 namespace vexra::mail {
 
 namespace mb = platform::mailbox;
 
-Result<MailSession> MailSession::logon(core::Server& server, const std::string& profile,
+Result<MailSession> MailSession::logon(Server& server, const std::string& profile,
                                        const std::string& password, Use use) {
   auto account = mb::find_account(server.installation.accounts, profile);
   if (!account) return account.error();

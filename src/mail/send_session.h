@@ -12,7 +12,7 @@
 #include "platform/mailbox/transport.h"
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
@@ -27,7 +27,7 @@ class MailSession {
 
   // Errc::auth when the profile names no account or the store refuses the login;
   // Errc::mail when a server cannot be reached. The password is never logged.
-  static Result<MailSession> logon(core::Server& server, const std::string& profile,
+  static Result<MailSession> logon(Server& server, const std::string& profile,
                                    const std::string& password, Use use = Use::send);
 
   // A session over a given transport (and store), for tests of the code above.

@@ -2,22 +2,18 @@
 
 #include "core/boxes.h"
 #include "core/dialogs.h"
-#include "core/server.h"
+#include "mail/server.h"
 #include "core/status_log.h"
-#include "docreg/mail_identity.h"
+#include "core/registry.h"
 #include "mail/send_session.h"
 
 namespace vexra::mail {
 
-std::string fnGetDefaultProfile(const core::Server& server) {
-  auto v = docreg::GetRegistryValue(server, docreg::kHkeyCurrentUser, docreg::kProfilesKey, "DefaultProfile");
-  const std::string* s = std::get_if<std::string>(&v);
-  return s ? s->substr(0, s->find('\0')) : std::string();
-}
+using core::fnGetDefaultProfile;
 
 namespace {
 
-bool deliver(core::Server& server, const std::string& profile, const std::string& password) {
+bool deliver(Server& server, const std::string& profile, const std::string& password) {
   auto session = MailSession::logon(server, profile, password, MailSession::Use::with_store);
   if (!session) {
     core::log_failure(server, "subRunSpooler", session.error());
@@ -32,7 +28,7 @@ bool deliver(core::Server& server, const std::string& profile, const std::string
 
 }  // namespace
 
-int subRunSpooler(core::Server& server, bool all_profiles) {
+int subRunSpooler(Server& server, bool all_profiles) {
   int delivered = 0;
   if (!all_profiles) {
     delivered += deliver(server, fnGetDefaultProfile(server), "");

@@ -3,14 +3,11 @@
 
 #include <string>
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
 namespace vexra::mail {
-
-// The name of the default mail account (the one marked Default in VEXRA.INI), or "".
-std::string fnGetDefaultProfile(const core::Server& server);
 
 // Send/Receive over the working copies of the SUBMISSIONS, TRACKING and INFORMATION
 // mailboxes (in that order) when all_profiles is set, else over the default account alone. Each visited mailbox is logged
@@ -19,6 +16,6 @@ std::string fnGetDefaultProfile(const core::Server& server);
 // "subRunSpooler:" and the run goes on with the next mailbox. Delivery and the spooler wait
 // have nothing to do here; the box "Finished Send/Receive" closes every run.
 // Returns the number of mailboxes that logged on.
-int subRunSpooler(core::Server& server, bool all_profiles);
+int subRunSpooler(Server& server, bool all_profiles);
 
 }  // namespace vexra::mail

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "core/server.h"
+#include "mail/server.h"
 #include "core/status_log.h"
 #include "core/time_text.h"
 #include "platform/text/case.h"
@@ -17,7 +17,7 @@ namespace text = platform::text;
 namespace {
 
 // The copy's path in the submission's working folder; the name must stay one plain entry.
-Result<fs::path> work_file(core::Server& server, const std::string& sub_id, const std::string& name) {
+Result<fs::path> work_file(Server& server, const std::string& sub_id, const std::string& name) {
   if (!text::is_safe_name(name)) {
     return Error(Errc::refused, "the working copy's name \"" + name + "\" is not a plain file name");
   }
@@ -31,7 +31,7 @@ std::string format_of(const store::TemplateRecord& t) {
 }
 
 // Names the copy, makes it, and logs a failure under the operation's name.
-TemplateCopy make_copy(core::Server& server, std::string_view operation, const std::string& sub_id,
+TemplateCopy make_copy(Server& server, std::string_view operation, const std::string& sub_id,
                        const std::string& name, const store::TemplateRecord& tmpl) {
   TemplateCopy out;
   auto path = work_file(server, sub_id, name);
@@ -60,14 +60,14 @@ Status copy_template_file(const fs::path& from, const fs::path& to) {
   return ok_status();
 }
 
-TemplateCopy CreateTrackBlank(core::Server& server, const std::string& sub_id) {
+TemplateCopy CreateTrackBlank(Server& server, const std::string& sub_id) {
   core::log_line(server, "Initialising Tracking Document " + sub_id);
   const auto& tmpl = server.store.templates.TRACKTEMPLATE;
   const std::string name = sub_id + core::format_local(server.now(), "%d%m%y_%H%M") + format_of(tmpl);
   return make_copy(server, "CreateTrackBlank", sub_id, name, tmpl);
 }
 
-TemplateCopy CreateResultBlank(core::Server& server, const store::SubmissionRecord& record,
+TemplateCopy CreateResultBlank(Server& server, const store::SubmissionRecord& record,
                                const std::string& result) {
   core::log_line(server, "Initialising Result Document " + record.SubID);
   const auto& templates = server.store.templates;

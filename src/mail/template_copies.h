@@ -11,7 +11,7 @@
 #include "store/submission_log.h"
 #include "store/templates.h"
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
@@ -32,12 +32,12 @@ Status copy_template_file(const std::filesystem::path& from, const std::filesyst
 // after the template's real format.
 
 // The tracking reply document, "<Sub ID><ddmmyy_hhnn><format>" from TRACKTEMPLATE.
-TemplateCopy CreateTrackBlank(core::Server& server, const std::string& sub_id);
+TemplateCopy CreateTrackBlank(Server& server, const std::string& sub_id);
 
 // "APPROVED" (any case): "<Sub ID>_ACCEPTANCE<format>" from APPROVETEMPLATE; "REJECTED":
 // "<Sub ID>_REJECTION<format>" from REJECTTEMPLATE. Any other result: an empty path and
 // Errc::invalid_argument.
-TemplateCopy CreateResultBlank(core::Server& server, const store::SubmissionRecord& record,
+TemplateCopy CreateResultBlank(Server& server, const store::SubmissionRecord& record,
                                const std::string& result);
 
 }  // namespace vexra::mail

@@ -3,14 +3,14 @@
 #include <optional>
 
 #include "core/dialogs.h"
-#include "core/server.h"
+#include "mail/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
 #include "docreg/register_read.h"
 #include "docreg/workflow_tables.h"
-#include "intake/lookups.h"
+#include "mail/lookups.h"
 #include "mail/addresses.h"
 #include "mail/classify.h"
 #include "mail/receipt_tokens.h"
@@ -40,7 +40,7 @@ constexpr const char* kNoWorkflow = "No workflow has been started for this submi
 
 class TrackingRequest {
  public:
-  TrackingRequest(core::Server& server, MailSession& session, const mb::Message& message)
+  TrackingRequest(Server& server, MailSession& session, const mb::Message& message)
       : server_(server), session_(session), message_(message) {}
 
   TrackingOutcome run() {
@@ -63,7 +63,7 @@ class TrackingRequest {
     const std::string tag = ResolveSubject(subject);
     core::log_line(server_, "Original Subject was " + tag);
 
-    auto sub_id = intake::FindSubIDfromGUID(server_, tag);
+    auto sub_id = mail::FindSubIDfromGUID(server_, tag);
     if (!sub_id) return TrackingOutcome::unanswered;  // logged by the look-up
     sub_id_ = *sub_id;
     core::log_line(server_, "That relates to sub Id of " + sub_id_);
@@ -74,7 +74,7 @@ class TrackingRequest {
 
     store::SubmissionRecord record;
     record.SubID = sub_id_;
-    auto entry = intake::FindDVEntry(server_, record);
+    auto entry = mail::FindDVEntry(server_, record);
     if (!entry) return TrackingOutcome::unanswered;  // logged by the look-up
     if (!entry->found()) return unanswered(kNotInRegister);
     core::log_line(server_, "The entry in Docvane is " + entry->DWGNO + "," + entry->SHEETNO);
@@ -235,7 +235,7 @@ class TrackingRequest {
     return false;
   }
 
-  core::Server& server_;
+  Server& server_;
   MailSession& session_;
   const mb::Message& message_;
   std::string sub_id_;
@@ -244,7 +244,7 @@ class TrackingRequest {
 
 }  // namespace
 
-TrackingOutcome answer_tracking_request(core::Server& server, MailSession& session, const mb::Message& message) {
+TrackingOutcome answer_tracking_request(Server& server, MailSession& session, const mb::Message& message) {
   return TrackingRequest(server, session, message).run();
 }
 

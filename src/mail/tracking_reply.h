@@ -7,7 +7,7 @@
 #include "mail/send_session.h"
 #include "platform/mailbox/message.h"
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
@@ -25,7 +25,7 @@ enum class TrackingOutcome {
 // deleted when [DELETE] is on and the run is not a test. `session` is the check's session:
 // with [SINGLEPROFILE] the reply goes out through it, otherwise from the INFORMATION mailbox.
 // Failures are logged ("subActionTracking:"), never raised.
-TrackingOutcome answer_tracking_request(core::Server& server, MailSession& session,
+TrackingOutcome answer_tracking_request(Server& server, MailSession& session,
                                         const platform::mailbox::Message& message);
 
 }  // namespace vexra::mail

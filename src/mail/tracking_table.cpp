@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/server.h"
+#include "mail/server.h"
 #include "platform/db/value.h"
 #include "platform/text/case.h"
 #include "platform/text/escape.h"
@@ -50,7 +50,7 @@ std::string sign_date_text(const std::string& stored) {
   return buf;
 }
 
-std::string CreateTrackingTableText(const std::vector<console::TrackingColumnRecord>& columns,
+std::string CreateTrackingTableText(const std::vector<store::TrackingColumnRecord>& columns,
                                     const std::vector<WorkflowStateEntry>& entries) {
   std::string html = "<table border='1' width='100%'>\r\n<tr> ";
   for (const auto& c : columns) {
@@ -66,7 +66,7 @@ std::string CreateTrackingTableText(const std::vector<console::TrackingColumnRec
   return html;
 }
 
-std::string CreateTrackingTableText(core::Server& server, const std::vector<WorkflowStateEntry>& entries) {
+std::string CreateTrackingTableText(Server& server, const std::vector<WorkflowStateEntry>& entries) {
   return CreateTrackingTableText(server.store.TrackingColumns, entries);
 }
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "console/tracking_columns.h"
+#include "store/tracking_columns.h"
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
@@ -29,11 +29,11 @@ struct WorkflowStateEntry {
 // date 01/01/1900 shows "..."), STATECOMMENTS, STATESTATUS; an empty value, or a field that
 // is none of these, shows "...". Headings and values come from people, so they are
 // HTML-escaped.
-std::string CreateTrackingTableText(const std::vector<console::TrackingColumnRecord>& columns,
+std::string CreateTrackingTableText(const std::vector<store::TrackingColumnRecord>& columns,
                                     const std::vector<WorkflowStateEntry>& entries);
 
 // The same with the run's tracking columns.
-std::string CreateTrackingTableText(core::Server& server, const std::vector<WorkflowStateEntry>& entries);
+std::string CreateTrackingTableText(Server& server, const std::vector<WorkflowStateEntry>& entries);
 
 // A stored date text as dd/mm/yyyy; "" for an empty text; the text itself when it is no date.
 std::string sign_date_text(const std::string& stored);

@@ -5,7 +5,7 @@
 namespace vexra::mail {
 namespace {
 
-using Columns = std::vector<console::TrackingColumnRecord>;
+using Columns = std::vector<store::TrackingColumnRecord>;
 
 TEST(TrackingTable, HeadingRowThenOneRowPerEntry) {
   Columns cols{{0, "State", "STATENAME", 60}, {1, "Signed", "STATEDATE", 40}};

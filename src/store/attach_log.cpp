@@ -1,7 +1,7 @@
 #include "store/attach_log.h"
 
 #include "core/schema_upkeep.h"
-#include "core/server.h"
+#include "store/server.h"
 #include "core/status_log.h"
 #include "store/row_io.h"
 
@@ -20,13 +20,13 @@ std::vector<Assignment> row_of(const std::string& sub_id, const std::string& nam
 
 }  // namespace
 
-Status SaveAttachLog(core::Server& server, const AttachLogEntry& e) {
+Status SaveAttachLog(Server& server, const AttachLogEntry& e) {
   return write_log_row(server, "SaveAttachLog", kTable, "AttachID", e.AttachID,
                        row_of(e.SubID, e.AttachName, e.AttachPath, e.DWGNO, e.SHEETNO, e.REVD, e.PROJECT,
                               "ATTACHMENT"));
 }
 
-Status SaveAttachLogbyClass(core::Server& server, const std::string& sub_id, const std::string& project,
+Status SaveAttachLogbyClass(Server& server, const std::string& sub_id, const std::string& project,
                             const std::vector<AttachSetItem>& items) {
   constexpr const char* where = "SaveAttachLogbyClass";
   {

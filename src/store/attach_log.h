@@ -6,7 +6,7 @@
 
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
@@ -36,12 +36,12 @@ struct AttachSetItem {
 
 // Writes (or rewrites) the row of entry.AttachID with DOCTYPE "ATTACHMENT". A table without
 // DOCTYPE is written without it (one error line). Failures are logged ("SaveAttachLog:").
-Status SaveAttachLog(core::Server& server, const AttachLogEntry& entry);
+Status SaveAttachLog(Server& server, const AttachLogEntry& entry);
 
 // One row per item (AttachPath: the expanded file of a compressed item, else the extracted
 // one; DOCTYPE: the drawing type). DOCTYPE is added to the table when missing. Items without
 // an ID are refused and logged; the others are still written.
-Status SaveAttachLogbyClass(core::Server& server, const std::string& sub_id, const std::string& project,
+Status SaveAttachLogbyClass(Server& server, const std::string& sub_id, const std::string& project,
                             const std::vector<AttachSetItem>& items);
 
 }  // namespace vexra::store

@@ -1,6 +1,6 @@
 #include "store/doc_defaults.h"
 
-#include "core/server.h"
+#include "store/server.h"
 #include "core/status_log.h"
 #include "platform/db/sql.h"
 #include "store/row_io.h"
@@ -61,7 +61,7 @@ std::string* DocDefaults::text_field(const std::string& column) {
   return nullptr;
 }
 
-void ReadDvDefaults(core::Server& server) {
+void ReadDvDefaults(Server& server) {
   constexpr const char* where = "ReadDvDefaults";
   core::log_line(server, "Loading Document Defaults");
   DocDefaults& d = server.store.DefaultDocRecord;

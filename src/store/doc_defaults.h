@@ -9,7 +9,7 @@
 
 #include "platform/db/value.h"
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
@@ -32,6 +32,6 @@ struct DocDefaults {
 
 // Fills server.store.DefaultDocRecord from the first row; no row leaves it as it was. Each
 // failed column is logged ("ReadDvDefaults:") and keeps its value.
-void ReadDvDefaults(core::Server& server);
+void ReadDvDefaults(Server& server);
 
 }  // namespace vexra::store

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <fmt/format.h>
 
-#include "core/server.h"
+#include "store/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "platform/db/sql.h"
@@ -22,7 +22,7 @@ std::string general_date(const db::DateTime& d) {
   return fmt::format("{:02}/{:02}/{:04} {:02}:{:02}:{:02}", d.day, d.month, d.year, d.hour, d.minute, d.second);
 }
 
-Status send_report(core::Server& server, const ErrorRecord& r) {
+Status send_report(Server& server, const ErrorRecord& r) {
   const std::string& org = server.installation.OrganisationName;
   ErrorMail mail;
   mail.to = server.store.general.ReportErrorsTo;
@@ -43,7 +43,7 @@ db::DateTime to_datetime(std::chrono::system_clock::time_point tp) {
   return db::DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-std::string subLogError(core::Server& server, const std::string& type, const std::string& description,
+std::string subLogError(Server& server, const std::string& type, const std::string& description,
                         std::chrono::system_clock::time_point time, const std::string& sub_id,
                         const std::string& action) {
   auto id = GetRecID(server, "ERROR");
@@ -58,7 +58,7 @@ std::string subLogError(core::Server& server, const std::string& type, const std
   return *id;
 }
 
-Status SaveErrorLog(core::Server& server, ErrorRecord r) {
+Status SaveErrorLog(Server& server, ErrorRecord r) {
   constexpr const char* where = "SaveErrorLog";
   r.ErrorAction = utf8_left(r.ErrorAction, kActionWidth);
   core::log_line(server, "Logging Error " + r.ErrorDescription);
@@ -73,7 +73,7 @@ Status SaveErrorLog(core::Server& server, ErrorRecord r) {
   return ok_status();
 }
 
-Result<ErrorRecord> LoadErrorLog(core::Server& server, const std::string& error_id) {
+Result<ErrorRecord> LoadErrorLog(Server& server, const std::string& error_id) {
   auto t = open_vexra_table(server, "ERRORLOG");
   if (!t.ok()) return t.error();
   auto row = t->conn().query_one("SELECT * FROM " + t->quoted() + " WHERE " + db::quote_ident("ERRORID") + " = ?",

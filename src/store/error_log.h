@@ -9,7 +9,7 @@
 #include "platform/db/value.h"
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
@@ -31,21 +31,21 @@ struct ErrorMail {
   std::string body;     // OrganisationName-ErrorDescription CRLF action CRLF time
 };
 // Filled by the mail module; until then no report mail is sent (and that is logged).
-using ErrorMailSender = std::function<Status(core::Server&, const ErrorMail&)>;
+using ErrorMailSender = std::function<Status(Server&, const ErrorMail&)>;
 
 // Draws an ERROR record ID and saves the entry. Never fails to its caller: when no ID can be
 // drawn nothing is written and that is logged ("subLogError:"). Returns the ID, or "".
-std::string subLogError(core::Server& server, const std::string& type, const std::string& description,
+std::string subLogError(Server& server, const std::string& type, const std::string& description,
                         std::chrono::system_clock::time_point time, const std::string& sub_id,
                         const std::string& action);
 
 // Writes the entry (action cut to 50 characters) and sends the report mail when
 // ReportErrorsTo is set. An empty ErrorID is refused (no row, no mail). Failures are logged
 // ("SaveErrorLog:") and returned; the mail's failure leaves the row written.
-Status SaveErrorLog(core::Server& server, ErrorRecord record);
+Status SaveErrorLog(Server& server, ErrorRecord record);
 
 // Reads an entry back by its ID (Errc::not_found when there is none).
-Result<ErrorRecord> LoadErrorLog(core::Server& server, const std::string& error_id);
+Result<ErrorRecord> LoadErrorLog(Server& server, const std::string& error_id);
 
 // The local time of a clock reading at second precision, as stored.
 platform::db::DateTime to_datetime(std::chrono::system_clock::time_point tp);

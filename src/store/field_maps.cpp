@@ -1,6 +1,6 @@
 #include "store/field_maps.h"
 
-#include "core/server.h"
+#include "store/server.h"
 #include "core/status_log.h"
 #include "platform/db/sql.h"
 #include "store/row_io.h"
@@ -17,7 +17,7 @@ constexpr size_t kMaxEntries = 32768;
 // Every row of the map table in FIELDNO order, handed to `fill` with a reader; the map keeps
 // at least its empty entry 0.
 template <class Record, class Fill>
-void load_map(core::Server& server, const char* table, const char* where, std::vector<Record>& map, Fill fill) {
+void load_map(Server& server, const char* table, const char* where, std::vector<Record>& map, Fill fill) {
   core::log_line(server, std::string("Loading ") + table);
   map.assign(1, Record{});
   auto t = open_vexra_table(server, table);
@@ -41,7 +41,7 @@ void load_map(core::Server& server, const char* table, const char* where, std::v
 
 }  // namespace
 
-void LoadSubFields(core::Server& server, std::vector<SubFieldRecord>& map) {
+void LoadSubFields(Server& server, std::vector<SubFieldRecord>& map) {
   load_map(server, "SUBMAP", "LoadSubFields", map, [](FieldReader& r, SubFieldRecord& rec) {
     r.text("FIELDDESC", rec.FieldDesc);
     r.text("FIELDNAME", rec.FieldName);
@@ -51,7 +51,7 @@ void LoadSubFields(core::Server& server, std::vector<SubFieldRecord>& map) {
   });
 }
 
-void LoadAttachFields(core::Server& server, std::vector<AttachFieldRecord>& map) {
+void LoadAttachFields(Server& server, std::vector<AttachFieldRecord>& map) {
   load_map(server, "ATTACHMAP", "LoadAttachFields", map, [](FieldReader& r, AttachFieldRecord& rec) {
     r.text("FIELDDESC", rec.FieldDesc);
     r.text("DVFIELD", rec.DvField);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
@@ -31,7 +31,7 @@ struct AttachFieldRecord {
 
 // Entries in FIELDNO order from 0. An empty (or unreadable) table leaves one empty entry.
 // Failures are logged ("LoadSubFields:", "LoadAttachFields:"); no column is added.
-void LoadSubFields(core::Server& server, std::vector<SubFieldRecord>& map);
-void LoadAttachFields(core::Server& server, std::vector<AttachFieldRecord>& map);
+void LoadSubFields(Server& server, std::vector<SubFieldRecord>& map);
+void LoadAttachFields(Server& server, std::vector<AttachFieldRecord>& map);
 
 }  // namespace vexra::store

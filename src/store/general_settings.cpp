@@ -1,7 +1,7 @@
 #include "store/general_settings.h"
 
 #include "core/schema_upkeep.h"
-#include "core/server.h"
+#include "store/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
@@ -28,7 +28,7 @@ constexpr LateColumn kLateColumns[] = {
     {"LGPREFFIELD", "STRING", 30, 3}, {"PAYMENTTEXT", "MEMO", 0, 0},
 };
 
-void read_row(core::Server& server, const platform::db::Row& row, GeneralSettings& g) {
+void read_row(Server& server, const platform::db::Row& row, GeneralSettings& g) {
   FieldReader r(server, row, kWhere);
   const bool trim = true;
   r.text("SUBSROOTDIR", g.SUBSROOTDIR, trim);
@@ -69,7 +69,7 @@ void read_row(core::Server& server, const platform::db::Row& row, GeneralSetting
 }
 
 // The first row, or nullopt for an empty table. Missing late columns are added first.
-Result<std::optional<platform::db::Row>> read_first_row(core::Server& server) {
+Result<std::optional<platform::db::Row>> read_first_row(Server& server) {
   auto t = open_vexra_table(server, kTable);
   if (!t.ok()) return t.error();
   auto rows = t->conn().query("SELECT * FROM " + t->quoted());
@@ -90,14 +90,14 @@ Result<std::optional<platform::db::Row>> read_first_row(core::Server& server) {
   return std::optional<platform::db::Row>{rows->rows.front()};
 }
 
-std::string system_temp_folder(const core::Server& server) {
+std::string system_temp_folder(const Server& server) {
   std::string tmp = core::Trim(server.getenv("TMPDIR"));
   return tmp.empty() ? "/tmp" : tmp;
 }
 
 }  // namespace
 
-void LoadGeneralSettings(core::Server& server) {
+void LoadGeneralSettings(Server& server) {
   core::log_line(server, "Loading General Settings");
   GeneralSettings& g = server.store.general;
   core::DoesTableExist(server, "VEXRA", kTable, true);

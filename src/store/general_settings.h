@@ -6,7 +6,7 @@
 
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
@@ -55,7 +55,7 @@ struct GeneralSettings {
 // columns (NOTIFY, DvBcIdField, BadEmailsTo, LGPREFFIELD, PAYMENTTEXT) are added and the row
 // read again. Failures are logged ("LoadGeneralSettings:") and the load goes on; TEMPDIR gets
 // its default whatever happened.
-void LoadGeneralSettings(core::Server& server);
+void LoadGeneralSettings(Server& server);
 
 // A submission's working folder: TEMPDIR / "VEXRA" / sub_id. A blank TEMPDIR and a Sub ID
 // that is empty or not a plain name are refused.

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/server.h"
+#include "store/server.h"
 
 namespace vexra::store {
 
@@ -64,7 +64,7 @@ std::optional<bool> to_bool(const std::string& v) {
 
 }  // namespace
 
-void LoadMailClientSettings(core::Server& server) {
+void LoadMailClientSettings(Server& server) {
   MailClientSettings& m = server.mail_client;
   m.FIRSTMAIL = 1;
   m.HIDESPOOLER = false;

@@ -1,39 +1,19 @@
-// The mail-client settings file MAILCLIENT.INI (local folder) and the settings held for the run.
+// The mail-client settings file MAILCLIENT.INI (local folder).
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "core/mail_client_settings.h"
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
 namespace vexra::store {
 
-struct MailClientSettings {
-  std::string CLIENTNAME;
-  std::int64_t ATTACHLONGNAME = 0;
-  std::int64_t SENDEREMAIL = 0;
-  int FIRSTMAIL = 0;
-  bool HIDESPOOLER = false;
-  bool CHECKSPOOLER = false;
-  bool RUNDELIVERY = false;
-  bool SINGLEPROFILE = false;
-  bool UNIQUEGUID = false;
-  bool VERBOSE = false;
-  bool LOGFILES = false;
-  std::string INTERNETMAIL;
-  std::string SUBINIT;
-  std::string TRACKINIT;
-  std::string INFOINIT;
-  bool SMTP = false;
-  bool DELETE_ = false;
-  bool FILEMESSAGES = false;
-  std::string NAMESTYLE;
-};
+using core::MailClientSettings;
+
 
 // Fills server.mail_client (and the start commands of the console's mailbox copies) from
 // MAILCLIENT.INI; failures are logged and the loader goes on.
-void LoadMailClientSettings(core::Server& server);
+void LoadMailClientSettings(Server& server);
 
 }  // namespace vexra::store

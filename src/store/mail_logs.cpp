@@ -1,6 +1,6 @@
 #include "store/mail_logs.h"
 
-#include "core/server.h"
+#include "store/server.h"
 #include "core/status_log.h"
 #include "store/row_io.h"
 
@@ -15,18 +15,18 @@ std::vector<Assignment> columns_of(const MailLogRecord& r, const char* party_col
 
 }  // namespace
 
-Status SaveTrackLog(core::Server& server, const MailLogRecord& record) {
+Status SaveTrackLog(Server& server, const MailLogRecord& record) {
   core::log_line(server, "Logging Tracking " + record.MailSubID);
   return write_log_row(server, "SaveTrackLog", "TRACKINGLOG", "TrackID", record.ID, columns_of(record, "MailFrom"));
 }
 
-Status SaveTrackOutLog(core::Server& server, const MailLogRecord& record) {
+Status SaveTrackOutLog(Server& server, const MailLogRecord& record) {
   core::log_line(server, "Logging Tracking Reply ");
   return write_log_row(server, "SaveTrackOutLog", "TRACKLOGOUT", "TrackOutID", record.ID,
                        columns_of(record, "MailTo"));
 }
 
-Status SaveChaseOutLog(core::Server& server, const MailLogRecord& record) {
+Status SaveChaseOutLog(Server& server, const MailLogRecord& record) {
   core::log_line(server, "Logging Chase Action " + record.MailSubID);
   return write_log_row(server, "SaveChaseOutLog", "CHASELOG", "ChaseID", record.ID, columns_of(record, "MailTo"));
 }

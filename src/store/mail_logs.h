@@ -7,7 +7,7 @@
 #include "platform/db/value.h"
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
@@ -27,8 +27,8 @@ struct MailLogRecord {
 // reminder overwrites another). Each writes (or rewrites) the row of record.ID; an empty ID is
 // refused. A column the table
 // lacks is logged and skipped. Failures are logged ("SaveTrackLog:" ...) and returned.
-Status SaveTrackLog(core::Server& server, const MailLogRecord& record);
-Status SaveTrackOutLog(core::Server& server, const MailLogRecord& record);
-Status SaveChaseOutLog(core::Server& server, const MailLogRecord& record);
+Status SaveTrackLog(Server& server, const MailLogRecord& record);
+Status SaveTrackOutLog(Server& server, const MailLogRecord& record);
+Status SaveChaseOutLog(Server& server, const MailLogRecord& record);
 
 }  // namespace vexra::store

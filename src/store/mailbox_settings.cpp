@@ -1,6 +1,6 @@
 #include "store/mailbox_settings.h"
 
-#include "core/server.h"
+#include "store/server.h"
 #include "core/status_log.h"
 #include "platform/db/sql.h"
 #include "store/row_io.h"
@@ -25,7 +25,7 @@ const MailboxSettings* MailboxSet::of(const std::string& mail_type) const {
   return nullptr;
 }
 
-void LoadMailSettings(core::Server& server, MailboxSettings& record, const std::string& mail_type) {
+void LoadMailSettings(Server& server, MailboxSettings& record, const std::string& mail_type) {
   core::log_line(server, "Loading Mail Settings " + mail_type);
   auto t = open_vexra_table(server, kTable);
   if (!t.ok()) return core::log_failure(server, kWhere, t.error());
@@ -48,11 +48,11 @@ void LoadMailSettings(core::Server& server, MailboxSettings& record, const std::
   r.whole("CHECKFREQUENCY", record.CheckFrequency);
 }
 
-void LoadConsoleMailSettings(core::Server& server) {
+void LoadConsoleMailSettings(Server& server) {
   for (const char* type : kMailTypes) LoadMailSettings(server, *server.store.console_mailboxes.of(type), type);
 }
 
-Status SaveMailboxEdit(core::Server& server, const std::string& mail_type, const std::string& profile,
+Status SaveMailboxEdit(Server& server, const std::string& mail_type, const std::string& profile,
                        const std::string& address, const std::string& password) {
   constexpr const char* where = "SaveMailSettings";
   MailboxSettings* copy = server.store.console_mailboxes.of(mail_type);

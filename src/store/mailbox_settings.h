@@ -8,7 +8,7 @@
 
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
@@ -39,14 +39,14 @@ inline constexpr const char* kMailTypes[] = {"SUBMISSIONS", "TRACKING", "INFORMA
 // Fills the first five fields of `record` from the row of `mail_type`; without a row the
 // record gets false, "Docvane", "Not Set", "" and 0. StartCommand is never touched.
 // Failures are logged ("LoadMailSettings:") and leave the field as it was.
-void LoadMailSettings(core::Server& server, MailboxSettings& record, const std::string& mail_type);
+void LoadMailSettings(Server& server, MailboxSettings& record, const std::string& mail_type);
 
 // The console's editor copies, SUBMISSIONS, TRACKING, INFORMATION in that order.
-void LoadConsoleMailSettings(core::Server& server);
+void LoadConsoleMailSettings(Server& server);
 
 // The mailbox editor's save: stores profile, address and password of the mail type's row and
 // leaves its other columns (and the console copy's other fields) as they are.
-Status SaveMailboxEdit(core::Server& server, const std::string& mail_type, const std::string& profile,
+Status SaveMailboxEdit(Server& server, const std::string& mail_type, const std::string& profile,
                        const std::string& address, const std::string& password);
 
 }  // namespace vexra::store

@@ -1,6 +1,6 @@
 #include "store/receipt_logs.h"
 
-#include "core/server.h"
+#include "store/server.h"
 #include "core/text_routines.h"
 #include "platform/db/sql.h"
 #include "store/row_io.h"
@@ -12,7 +12,7 @@ namespace {
 constexpr size_t kSubjectWidth = 50;
 }  // namespace
 
-Status SaveReceiptLog(core::Server& server, ReceiptRecord& r) {
+Status SaveReceiptLog(Server& server, ReceiptRecord& r) {
   r.RecSubject = utf8_right(r.RecSubject, kSubjectWidth);
   auto shorter_subject = [&r](std::vector<Assignment>& a) {
     r.RecSubject = utf8_right(r.RecSubject, kSubjectWidth - 1);
@@ -32,7 +32,7 @@ Status SaveReceiptLog(core::Server& server, ReceiptRecord& r) {
                        shorter_subject);
 }
 
-Status SaveWebReceiptLog(core::Server& server, const WebReceiptRecord& r) {
+Status SaveWebReceiptLog(Server& server, const WebReceiptRecord& r) {
   return write_log_row(server, "SaveWebReceiptLog", "WEBRECEIPT", "WebRecID", r.WebRecID,
                        {{"webrecdate", r.WebRecDate},
                         {"WebRecTo", r.WebRecTo},

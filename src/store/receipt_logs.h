@@ -6,7 +6,7 @@
 #include "platform/db/value.h"
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
@@ -38,7 +38,7 @@ struct WebReceiptRecord {
 // Both write (or rewrite) the row of the record's ID; an empty ID is refused. A subject that
 // does not fit its column is retried once as its last 49 characters. Failures are logged
 // ("SaveReceiptLog:", "SaveWebReceiptLog:") and returned.
-Status SaveReceiptLog(core::Server& server, ReceiptRecord& record);
-Status SaveWebReceiptLog(core::Server& server, const WebReceiptRecord& record);
+Status SaveReceiptLog(Server& server, ReceiptRecord& record);
+Status SaveWebReceiptLog(Server& server, const WebReceiptRecord& record);
 
 }  // namespace vexra::store

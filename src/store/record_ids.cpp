@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/server.h"
+#include "store/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "platform/db/sql.h"
@@ -52,7 +52,7 @@ Result<std::int32_t> counter_of(const db::Row& row, const Kind& k) {
 }
 
 // The trimmed prefix; a missing or null column is a reported failure and gives "".
-std::string prefix_of(core::Server& server, const db::Row& row, const Kind& k, std::string_view where) {
+std::string prefix_of(Server& server, const db::Row& row, const Kind& k, std::string_view where) {
   if (!k.prefix) return "";
   auto v = row.get(k.prefix);
   if (!v.ok()) {
@@ -66,7 +66,7 @@ std::string prefix_of(core::Server& server, const db::Row& row, const Kind& k, s
   return core::CleanStr(v->as_text());
 }
 
-Result<std::string> draw(core::Server& server, const std::string& kind) {
+Result<std::string> draw(Server& server, const std::string& kind) {
   auto k = find_kind(kind);
   if (!k.ok()) return k.error();
   auto t = open_vexra_table(server, "COUNTERS");
@@ -95,13 +95,13 @@ Result<std::string> draw(core::Server& server, const std::string& kind) {
 
 }  // namespace
 
-Result<std::string> GetRecID(core::Server& server, const std::string& kind) {
+Result<std::string> GetRecID(Server& server, const std::string& kind) {
   auto r = draw(server, kind);
   if (!r.ok()) return logged(server, "GetRecID", r.error());
   return r;
 }
 
-Result<PrefixAndCounter> GetVexraPrefix(core::Server& server, const std::string& kind) {
+Result<PrefixAndCounter> GetVexraPrefix(Server& server, const std::string& kind) {
   auto k = find_kind(kind);
   if (!k.ok()) return logged(server, "GetVexraPrefix", k.error());
   auto t = open_vexra_table(server, "COUNTERS");
@@ -113,7 +113,7 @@ Result<PrefixAndCounter> GetVexraPrefix(core::Server& server, const std::string&
   return PrefixAndCounter{prefix_of(server, *row, **k, "GetVexraPrefix"), *counter};
 }
 
-Status SetVexraPrefix(core::Server& server, const std::string& kind, const std::string& prefix) {
+Status SetVexraPrefix(Server& server, const std::string& kind, const std::string& prefix) {
   if (prefix.empty()) return ok_status();
   auto k = find_kind(kind);
   if (!k.ok() || !(*k)->prefix) {

@@ -1,11 +1,11 @@
 #include "store/result_log.h"
 
-#include "core/server.h"
+#include "store/server.h"
 #include "store/row_io.h"
 
 namespace vexra::store {
 
-Status SaveResultLog(core::Server& server, const ResultRecord& r) {
+Status SaveResultLog(Server& server, const ResultRecord& r) {
   return write_log_row(server, "SaveResultLog", "RESULTSLOG", "ResultID", r.ResultID,
                        {{"ResultTo", r.ResultTo},
                         {"ResultEmail", r.ResultEmail},

@@ -6,7 +6,7 @@
 #include "platform/db/value.h"
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
@@ -25,6 +25,6 @@ struct ResultRecord {
 
 // Writes (or rewrites) the row of ResultID; an empty ID is refused. Failures are logged
 // ("SaveResultLog:") and returned.
-Status SaveResultLog(core::Server& server, const ResultRecord& record);
+Status SaveResultLog(Server& server, const ResultRecord& record);
 
 }  // namespace vexra::store

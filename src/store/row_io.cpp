@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/server.h"
+#include "store/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "platform/db/catalog.h"
@@ -40,7 +40,7 @@ std::optional<double> number_in_text(const std::string& text) {
 
 }  // namespace
 
-Result<core::TableAccess> open_vexra_table(core::Server& server, const std::string& table) {
+Result<core::TableAccess> open_vexra_table(Server& server, const std::string& table) {
   return core::OpenDBTable(server, table, kVexraKey);
 }
 
@@ -212,7 +212,7 @@ Result<UpsertResult> upsert_row(core::TableAccess& table, const std::string& key
   return out;
 }
 
-Error logged(core::Server& server, std::string_view where, Error e) {
+Error logged(Server& server, std::string_view where, Error e) {
   core::log_failure(server, where, e);
   return e;
 }
@@ -221,7 +221,7 @@ namespace {
 
 // Cuts each text longer than its column to the column's width; false when none was cut. A
 // log row that keeps the start of a long outside value beats one that is not written.
-bool clip_to_widths(core::Server& server, std::string_view where, core::TableAccess& t,
+bool clip_to_widths(Server& server, std::string_view where, core::TableAccess& t,
                     std::vector<Assignment>& assignments) {
   auto columns = db::Catalog(t.conn()).columns(t.table());
   if (!columns.ok()) return false;
@@ -244,7 +244,7 @@ bool clip_to_widths(core::Server& server, std::string_view where, core::TableAcc
 
 }  // namespace
 
-Status write_log_row(core::Server& server, std::string_view where, const std::string& table,
+Status write_log_row(Server& server, std::string_view where, const std::string& table,
                      const std::string& key_column, const std::string& id,
                      std::vector<Assignment> assignments, const Shortener& shorten) {
   // A row under an empty key would be overwritten by every other entry that lacks an ID.

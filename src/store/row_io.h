@@ -15,7 +15,7 @@
 #include "platform/db/value.h"
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
@@ -24,7 +24,7 @@ namespace vexra::store {
 inline constexpr const char* kVexraKey = "VEXRADB";
 
 // Opens a server-database table (OpenDBTable with the key VEXRADB).
-Result<core::TableAccess> open_vexra_table(core::Server& server, const std::string& table);
+Result<core::TableAccess> open_vexra_table(Server& server, const std::string& table);
 
 // Strict conversions of one field value; `column` names it in the error.
 Result<bool> to_flag(const platform::db::Value& v, std::string_view column);
@@ -36,7 +36,7 @@ Result<platform::db::DateTime> to_date(const platform::db::Value& v, std::string
 // "<where>:<description>", keeps its value, and the next field is read.
 class FieldReader {
  public:
-  FieldReader(core::Server& server, const platform::db::Row& row, std::string where)
+  FieldReader(Server& server, const platform::db::Row& row, std::string where)
       : server_(server), row_(row), where_(std::move(where)) {}
 
   // A Null reads as "". Missing column: a failure.
@@ -54,7 +54,7 @@ class FieldReader {
   const platform::db::Value* field(std::string_view column);
   void fail(const Error& e);
 
-  core::Server& server_;
+  Server& server_;
   const platform::db::Row& row_;
   std::string where_;
   int failures_ = 0;
@@ -82,7 +82,7 @@ Result<std::vector<std::string>> table_columns(core::TableAccess& table);
 bool has_column(const std::vector<std::string>& columns, std::string_view name);
 
 // Logs "<where>:" and the error, and hands the error back.
-Error logged(core::Server& server, std::string_view where, Error e);
+Error logged(Server& server, std::string_view where, Error e);
 
 // Shortens the values of a write that failed with value_too_long; false: no retry.
 using Shortener = std::function<bool(std::vector<Assignment>&)>;
@@ -91,7 +91,7 @@ using Shortener = std::function<bool(std::vector<Assignment>&)>;
 // refused, each skipped column is logged, and any failure is logged under `where`. A value
 // too long for its column gets one more attempt: shortened by `shorten`, or without one,
 // every text cut to its column's width (each cut logged).
-Status write_log_row(core::Server& server, std::string_view where, const std::string& table,
+Status write_log_row(Server& server, std::string_view where, const std::string& table,
                      const std::string& key_column, const std::string& id,
                      std::vector<Assignment> assignments, const Shortener& shorten = nullptr);
 

@@ -1,12 +1,12 @@
 #include "store/start_services.h"
 
-#include "core/server.h"
+#include "store/server.h"
 #include "core/status_log.h"
 #include "store/mailbox_settings.h"
 
 namespace vexra::store {
 
-void StartServices(core::Server& server) {
+void StartServices(Server& server) {
   core::log_line(server, "Starting Services");
   for (const char* type : kMailTypes) LoadMailSettings(server, *server.store.working_mailboxes.of(type), type);
   // No back-office gateway is built into this server yet: it stays off.

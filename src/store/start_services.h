@@ -2,12 +2,12 @@
 // back-office gateway.
 #pragma once
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
 namespace vexra::store {
 
-void StartServices(core::Server& server);
+void StartServices(Server& server);
 
 }  // namespace vexra::store

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "console/tracking_columns.h"
+#include "store/tracking_columns.h"
 #include "store/doc_defaults.h"
 #include "store/error_log.h"
 #include "store/field_maps.h"
@@ -23,7 +23,7 @@ struct StoreState {
   std::vector<SubFieldRecord> SubFieldMap{1};
   std::vector<AttachFieldRecord> AttachFieldMap{1};
   std::vector<WorkflowRuleRecord> WorkflowRules{1};
-  std::vector<console::TrackingColumnRecord> TrackingColumns;
+  std::vector<store::TrackingColumnRecord> TrackingColumns;
 
   // Sends an error report; set by the mail module.
   ErrorMailSender send_error_mail;

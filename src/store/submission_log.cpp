@@ -1,7 +1,7 @@
 #include "store/submission_log.h"
 
 #include "core/schema_upkeep.h"
-#include "core/server.h"
+#include "store/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "platform/db/sql.h"
@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kTable = "SUBMISSIONLOG";
 
 // Older server databases call the back-office reference DVREFERENCE: rename it on sight.
-void upgrade_bcref(core::Server& server, core::TableAccess& t) {
+void upgrade_bcref(Server& server, core::TableAccess& t) {
   auto columns = table_columns(t);
   if (!columns.ok() || has_column(*columns, "BCREF") || !has_column(*columns, "DVREFERENCE")) return;
   core::fnRenameField(server, "VEXRA", kTable, "DVREFERENCE", "BCREF");
@@ -24,7 +24,7 @@ void upgrade_bcref(core::Server& server, core::TableAccess& t) {
 
 }  // namespace
 
-Status subSaveSubLog(core::Server& server, const SubmissionRecord& rec) {
+Status subSaveSubLog(Server& server, const SubmissionRecord& rec) {
   constexpr const char* where = "subSaveSubLog";
   core::log_line(server, "Logging Submission " + rec.SubID);
   if (core::Trim(rec.SubID).empty()) {
@@ -55,7 +55,7 @@ Status subSaveSubLog(core::Server& server, const SubmissionRecord& rec) {
   return write_log_row(server, where, kTable, "SubID", rec.SubID, a);
 }
 
-Status LoadSubLog(core::Server& server, std::string& sub_id, SubmissionRecord& record, std::string& bc_ref) {
+Status LoadSubLog(Server& server, std::string& sub_id, SubmissionRecord& record, std::string& bc_ref) {
   constexpr const char* where = "LoadSubLog";
   auto t = open_vexra_table(server, kTable);
   if (!t.ok()) return logged(server, where, t.error());

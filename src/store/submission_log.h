@@ -6,7 +6,7 @@
 #include "platform/db/value.h"
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
@@ -39,11 +39,11 @@ struct SubmissionRecord {
 // Writes the record's row (added when new). With an empty MailAddress the agent's address
 // and name are stored instead. An old table's DVREFERENCE is renamed to BCREF first.
 // Failures are logged ("subSaveSubLog:") and returned. An empty SubID is refused.
-Status subSaveSubLog(core::Server& server, const SubmissionRecord& record);
+Status subSaveSubLog(Server& server, const SubmissionRecord& record);
 
 // Reads the row of sub_id (when bc_ref is empty) or of bc_ref into `record` and sets the other
 // key. No row: record unchanged, the other key from the record as passed, and the result is
 // Errc::not_found (not logged). Other failures are logged ("LoadSubLog:") and returned.
-Status LoadSubLog(core::Server& server, std::string& sub_id, SubmissionRecord& record, std::string& bc_ref);
+Status LoadSubLog(Server& server, std::string& sub_id, SubmissionRecord& record, std::string& bc_ref);
 
 }  // namespace vexra::store

@@ -1,9 +1,11 @@
 #include "store/templates.h"
 
+#include "platform/sheet/format.h"
+
 #include <filesystem>
 
 #include "core/schema_upkeep.h"
-#include "core/server.h"
+#include "store/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "platform/db/sql.h"
@@ -18,7 +20,7 @@ namespace {
 constexpr const char* kTable = "TEMPLATES";
 
 // The first row of the look-up, or nullopt.
-Result<std::optional<db::Row>> find_row(core::Server& server, const TemplateRecord& record,
+Result<std::optional<db::Row>> find_row(Server& server, const TemplateRecord& record,
                                         const std::string& doc_map) {
   auto t = open_vexra_table(server, kTable);
   if (!t.ok()) return t.error();
@@ -27,7 +29,7 @@ Result<std::optional<db::Row>> find_row(core::Server& server, const TemplateReco
   return t->conn().query_one("SELECT * FROM " + t->quoted() + " WHERE " + db::quote_ident(column) + " = ?", {value});
 }
 
-void add_docmap(core::Server& server) {
+void add_docmap(Server& server) {
   core::fnDoesFieldExist(server, "VEXRA", kTable, "DOCMAP", "STRING", 60, true, 3);
   core::fnSetFieldProperty(server, "VEXRA", kTable, "DOCMAP", "Jet OLEDB:Allow Zero Length", true);
 }
@@ -40,7 +42,7 @@ std::string TemplateRecord::file() const {
   return (std::filesystem::path(Path) / FileName).string();
 }
 
-Status LoadTemplate(core::Server& server, TemplateRecord& record, const std::string& doc_map) {
+Status LoadTemplate(Server& server, TemplateRecord& record, const std::string& doc_map) {
   auto row = find_row(server, record, doc_map);
   bool docmap_missing = (!row.ok() && row.error().code == Errc::missing_column) ||
                         (row.ok() && *row && !(*row)->has("DOCMAP"));
@@ -59,7 +61,7 @@ Status LoadTemplate(core::Server& server, TemplateRecord& record, const std::str
   return ok_status();
 }
 
-Result<db::Rows> LoadTemplateAll(core::Server& server) {
+Result<db::Rows> LoadTemplateAll(Server& server) {
   auto t = open_vexra_table(server, kTable);
   if (!t.ok()) return logged(server, "LoadTemplateAll", t.error());
   auto rows = t->conn().query("SELECT * FROM " + t->quoted());
@@ -67,7 +69,7 @@ Result<db::Rows> LoadTemplateAll(core::Server& server) {
   return rows;
 }
 
-void LoadAllTemplates(core::Server& server) {
+void LoadAllTemplates(Server& server) {
   core::log_line(server, "Loading Templates");
   TemplateSet& s = server.store.templates;
   // The payment request's template is loaded with the others: without it no payment request
@@ -82,6 +84,11 @@ void LoadAllTemplates(core::Server& server) {
     auto st = LoadTemplate(server, *record);
     if (!st.ok()) core::log_failure(server, "LoadAllTemplates", st.error());
   }
+}
+
+Result<std::string> submission_sheet_extension(const TemplateRecord& tmpl) {
+  if (tmpl.FileName.empty()) return Error(Errc::not_found, "no workbook template file is set");
+  return platform::sheet::output_extension(tmpl.Path + tmpl.FileName, "");
 }
 
 }  // namespace vexra::store

@@ -7,7 +7,7 @@
 #include "platform/db/row.h"
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
@@ -37,12 +37,18 @@ struct TemplateSet {
 
 // Fills `record` from the row of its TemplateType (doc_map empty) or of doc_map; leaves it
 // unchanged when no row matches. A table without DOCMAP gains it and the look-up runs again.
-Status LoadTemplate(core::Server& server, TemplateRecord& record, const std::string& doc_map = "");
+Status LoadTemplate(Server& server, TemplateRecord& record, const std::string& doc_map = "");
 
 // Every row of TEMPLATES, for the console's list.
-Result<platform::db::Rows> LoadTemplateAll(core::Server& server);
+Result<platform::db::Rows> LoadTemplateAll(Server& server);
 
 // Fills server.store.templates, PAYMENTTEMPLATE included.
-void LoadAllTemplates(core::Server& server);
+void LoadAllTemplates(Server& server);
+
+// The extension (lower case, with its dot) of a spreadsheet made from this template: the
+// template file's real format, whatever its name or TemplateFormat says. The one answer for
+// every place that names the submission spreadsheet (blank copy, register EXT, application
+// look-up, finding the document again).
+Result<std::string> submission_sheet_extension(const TemplateRecord& tmpl);
 
 }  // namespace vexra::store

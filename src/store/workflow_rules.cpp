@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "core/server.h"
+#include "store/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "platform/db/sql.h"
@@ -36,7 +36,7 @@ double leading_number(const std::string& text) {
 
 }  // namespace
 
-void LoadAllWorkflowRules(core::Server& server) {
+void LoadAllWorkflowRules(Server& server) {
   constexpr const char* where = "LoadAllWorkflowRules";
   core::log_line(server, "Loading Workflow Rules");
   auto& rules = server.store.WorkflowRules;
@@ -84,7 +84,7 @@ std::string submission_value(const std::vector<SubFieldRecord>& map, const std::
   return value;
 }
 
-std::string CalculateProject(core::Server& server, const std::vector<WorkflowRuleRecord>& rules,
+std::string CalculateProject(Server& server, const std::vector<WorkflowRuleRecord>& rules,
                              const std::vector<SubFieldRecord>& map,
                              const std::function<bool(const std::string&)>& project_known) {
   std::string project;

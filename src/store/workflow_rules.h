@@ -7,7 +7,7 @@
 
 #include "store/field_maps.h"
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
@@ -24,7 +24,7 @@ struct WorkflowRuleRecord {
 
 // Loads server.store.WorkflowRules in ID order; an empty or unreadable table leaves one
 // empty rule. Failures are logged ("LoadAllWorkflowRules:").
-void LoadAllWorkflowRules(core::Server& server);
+void LoadAllWorkflowRules(Server& server);
 
 // Whether one rule matches the submission's value of its field:
 //   EQUALS    the texts are equal (any case)
@@ -41,7 +41,7 @@ std::string submission_value(const std::vector<SubFieldRecord>& map, const std::
 // Walks the rules in order; the first matching rule whose project is known wins. An unknown
 // project logs "Unknown project <p> resetting to default" and the walk goes on. "" when no
 // rule places the submission (the caller then uses DEFAULTPROJECT).
-std::string CalculateProject(core::Server& server, const std::vector<WorkflowRuleRecord>& rules,
+std::string CalculateProject(Server& server, const std::vector<WorkflowRuleRecord>& rules,
                              const std::vector<SubFieldRecord>& map,
                              const std::function<bool(const std::string&)>& project_known);
 

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "app/assembly.h"
 #include "core/databases.h"
 #include "core/installation_settings.h"
 #include "core/local_config.h"
@@ -23,6 +24,7 @@ std::chrono::system_clock::time_point fixed_time() {
 }
 
 ServerFixture::ServerFixture() : server(host) {
+  app::connect_subsystems(server);
   server.env = {{"RUDDISK", dir.path().string()}, {"USERNAME", "tester"}, {"HOME", dir.path().string()}};
   server.now = [] { return fixed_time(); };
   server.program_file = dir / "bin" / "vexra";

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <memory>
 
-#include "core/server.h"
+#include "app/server.h"
 #include "platform/ui/host.h"
 #include "support/services.h"
 
@@ -16,7 +16,7 @@ struct ServerFixture {
 
   TempDir dir;
   platform::ui::ScriptedHost host;
-  core::Server server;
+  app::Server server;
 
   std::filesystem::path local() const { return dir / "local"; }
   std::filesystem::path central() const { return dir / "central"; }

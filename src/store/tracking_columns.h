@@ -4,11 +4,11 @@
 
 #include <string>
 
-namespace vexra::core {
+namespace vexra::store {
 struct Server;
 }
 
-namespace vexra::console {
+namespace vexra::store {
 
 struct TrackingColumnRecord {
   int Position = 0;  // 0-based load position, not COLUMNNO
@@ -20,9 +20,9 @@ struct TrackingColumnRecord {
 // Appends the rows of TRACKINGCOLUMNS in COLUMNNO order to server.store.TrackingColumns.
 // A failure shows "Error reading Tracking Coumns" with its description; a failed value keeps
 // its empty form and the load goes on; a failed query ends the load.
-void subLoadTrackingColumns(core::Server& server);
+void subLoadTrackingColumns(Server& server);
 
 // Makes sure SUBMISSIONLOG has PPREF (text of 30).
-void subCheckSubLogPPRef(core::Server& server);
+void subCheckSubLogPPRef(Server& server);
 
-}  // namespace vexra::console
+}  // namespace vexra::store

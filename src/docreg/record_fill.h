@@ -12,7 +12,7 @@
 #include "platform/db/value.h"
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::docreg {
 
 struct Server;
 
@@ -34,4 +34,4 @@ Result<std::vector<ColumnValue>> FillRecordFields(Server& server,
 // searches ignore case. Without an apostrophe after that point there is no value: "".
 std::string ExtractQuotedValue(std::string_view text, std::string_view key);
 
-}  // namespace vexra::core
+}  // namespace vexra::docreg

@@ -1,16 +1,17 @@
-#include "docreg/support_query.h"
+#include "mail/support_query.h"
 
 #include "core/dialogs.h"
-#include "core/server.h"
+#include "mail/server.h"
 #include "core/text_routines.h"
+#include "mail/send.h"
 
-namespace vexra::docreg {
+namespace vexra::mail {
 
-Result<mail::Delivery> SendSupportQuery(core::Server& server) {
+Result<mail::Delivery> SendSupportQuery(Server& server) {
   std::string answer =
       core::AskQuestion(server, "Enter Details of your support query", "Docvane Support Email", "", true, 255);
   if (answer == "{-1}" || answer.empty()) return mail::Delivery::none;
-  const CurrentUserRecord& user = server.docreg.CurrentUser;
+  const docreg::CurrentUserRecord& user = server.docreg.CurrentUser;
   mail::ComposedMail m;
   m.recipient_name = "Docvane Support";
   m.recipient_address = "SMTP:" + server.installation.SupportMailAddress;
@@ -23,4 +24,4 @@ void LimitKeyLength(int& key_code, const std::string& text, int max_length) {
   if (static_cast<long>(core::CharCount(text)) >= max_length && key_code != 8) key_code = 0;
 }
 
-}  // namespace vexra::docreg
+}  // namespace vexra::mail

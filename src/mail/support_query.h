@@ -6,20 +6,20 @@
 #include "mail/send.h"
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
-namespace vexra::docreg {
+namespace vexra::mail {
 
 // Asks "Enter Details of your support query" (at most 255 characters, key filter on) and
 // mails the answer with the product name and version to SupportMailAddress, sent with the
 // signed-in user's mail profile and password. A cancelled or empty answer sends nothing
 // (Delivery::none); a failed send is returned (the sender has logged it).
-Result<mail::Delivery> SendSupportQuery(core::Server& server);
+Result<mail::Delivery> SendSupportQuery(Server& server);
 
 // The key filter of length-limited text boxes: a key typed into a full box (text of
 // max_length characters or more) is swallowed (set to 0); backspace always passes.
 void LimitKeyLength(int& key_code, const std::string& text, int max_length);
 
-}  // namespace vexra::docreg
+}  // namespace vexra::mail

@@ -1,10 +1,10 @@
-#include "core/record_fill.h"
+#include "docreg/record_fill.h"
 
 #include <gtest/gtest.h>
 
 #include "support/server_fixture.h"
 
-namespace vexra::core {
+namespace vexra::docreg {
 namespace {
 
 namespace db = platform::db;
@@ -70,4 +70,4 @@ TEST(FillRecordFields, ATextInANumberColumnFailsNamingIt) {
 }
 
 }  // namespace
-}  // namespace vexra::core
+}  // namespace vexra::docreg

@@ -1,20 +1,20 @@
-#include "docreg/mail_identity.h"
+#include "mail/mail_identity.h"
 
 #include "core/boxes.h"
-#include "core/server.h"
+#include "mail/server.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "mail/addresses.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
 
-namespace vexra::docreg {
+namespace vexra::mail {
 
 namespace db = platform::db;
 
 namespace {
 
-Status read_identity(core::Server& server, MailIdentity& id, bool& found) {
+Status read_identity(Server& server, MailIdentity& id, bool& found) {
   auto t = core::OpenDBTable(server, "NAMESTBL", "KRVDB");
   if (!t) return t.error();
   const bool by_name = !id.name.empty();
@@ -37,7 +37,7 @@ Status read_identity(core::Server& server, MailIdentity& id, bool& found) {
 
 }  // namespace
 
-Status GetEmailProps(core::Server& server, MailIdentity& id) {
+Status GetEmailProps(Server& server, MailIdentity& id) {
   bool found = false;
   if (auto st = read_identity(server, id, found); !st.ok()) {
     core::show_box(server, "errGetEmailProps:" + st.error().message, platform::ui::Icon::none,
@@ -67,21 +67,4 @@ void ReplaceText(std::string& text, const std::string& find, const std::string& 
   text = std::move(out);
 }
 
-RegistryValue GetRegistryValue(const core::Server& server, const std::string& root, const std::string& subkey,
-                               const std::string& value_name) {
-  auto without_slash = [](std::string_view s) {
-    while (!s.empty() && s.back() == '\\') s.remove_suffix(1);
-    return s;
-  };
-  namespace tx = platform::text;
-  if (!tx::iequals(root, kHkeyCurrentUser) || !tx::iequals(without_slash(subkey), without_slash(kProfilesKey)) ||
-      !tx::iequals(value_name, "DefaultProfile")) {
-    return std::monostate{};
-  }
-  for (const auto& a : server.installation.accounts) {
-    if (a.is_default) return a.name;
-  }
-  return std::monostate{};
-}
-
-}  // namespace vexra::docreg
+}  // namespace vexra::mail

@@ -1,15 +1,15 @@
-#include "core/pending.h"
+#include "app/pending.h"
 
 #include <filesystem>
 
 #include "core/boxes.h"
-#include "core/server.h"
+#include "app/server.h"
 
-namespace vexra::core {
+namespace vexra::app {
 
 namespace {
 void not_built(Server& server, const char* name) {
-  log_error_line(server, std::string(name) + ": service not built yet");
+  core::log_error_line(server, std::string(name) + ": service not built yet");
 }
 }  // namespace
 
@@ -29,4 +29,4 @@ int fnUpdateID(Server& server, const std::string&, const std::string&, const std
 }
 void subSaveUpdateResult(Server& server, int) { not_built(server, "subSaveUpdateResult"); }
 
-}  // namespace vexra::core
+}  // namespace vexra::app

@@ -1,13 +1,13 @@
-#include "console/tracking_columns.h"
+#include "store/tracking_columns.h"
 
 #include "core/boxes.h"
 #include "core/schema_upkeep.h"
-#include "core/server.h"
+#include "store/server.h"
 #include "core/status_log.h"
 #include "platform/db/sql.h"
 #include "store/row_io.h"
 
-namespace vexra::console {
+namespace vexra::store {
 
 namespace db = platform::db;
 
@@ -15,13 +15,13 @@ namespace {
 
 constexpr size_t kMaxColumns = 32768;
 
-void report(core::Server& server, const Error& e) {
+void report(Server& server, const Error& e) {
   core::show_box(server, "Error reading Tracking Coumns\r\n" + e.message);
 }
 
 }  // namespace
 
-void subLoadTrackingColumns(core::Server& server) {
+void subLoadTrackingColumns(Server& server) {
   core::log_line(server, "Loading Tracking Columns");
   auto& columns = server.store.TrackingColumns;
   auto t = store::open_vexra_table(server, "TRACKINGCOLUMNS");
@@ -45,11 +45,11 @@ void subLoadTrackingColumns(core::Server& server) {
   }
 }
 
-void subCheckSubLogPPRef(core::Server& server) {
+void subCheckSubLogPPRef(Server& server) {
   if (!core::fnDoesFieldExist(server, "VEXRA", "SUBMISSIONLOG", "PPREF", "STRING", 30, true, 0)) {
     core::log_error_line(server, "Failed to add PPREF to Table SUBMISSIONLOG");
   }
   core::fnSetFieldProperty(server, "VEXRA", "SUBMISSIONLOG", "PPREF", "Jet OLEDB:Allow Zero Length", true);
 }
 
-}  // namespace vexra::console
+}  // namespace vexra::store

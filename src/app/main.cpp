@@ -1,15 +1,15 @@
 // Process entry: builds the Server context with the headless host and runs Main.
-#include "core/server.h"
-#include "core/startup.h"
+#include "app/server.h"
+#include "app/startup.h"
 #include "core/status_log.h"
 #include "platform/ui/host.h"
 
 int main(int argc, char** argv) {
   using namespace vexra;
   platform::ui::HeadlessHost host(nullptr);
-  core::Server server(host);
+  app::Server server(host);
   // Boxes of an unattended run become error lines forced into the daily log.
   host.set_log([&server](const std::string& text) { core::log_error_line(server, text, true); });
-  server.run.command_line = core::join_command_line(argc, argv);
-  return core::Main(server);
+  server.run.command_line = app::join_command_line(argc, argv);
+  return app::Main(server);
 }

@@ -1,13 +1,13 @@
-#include "intake/lookups.h"
+#include "mail/lookups.h"
 
-#include "core/server.h"
+#include "mail/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
-#include "intake/submission_sheet.h"
+#include "store/templates.h"
 #include "platform/db/sql.h"
 
-namespace vexra::intake {
+namespace vexra::mail {
 
 namespace db = platform::db;
 
@@ -27,7 +27,7 @@ constexpr const char* kEntryColumns = "SELECT \"DWGNO\", \"SHEETNO\", \"DBSOURCE
 constexpr const char* kEntryOrder = " ORDER BY \"DWGNO\", \"SHEETNO\"";
 
 // The first register entry of `key` matching `where` (values bound), in a defined order.
-Result<DocEntry> first_entry(core::Server& server, const std::string& key, const std::string& where,
+Result<DocEntry> first_entry(Server& server, const std::string& key, const std::string& where,
                              const db::Params& params) {
   auto t = core::OpenDBTable(server, "NEWMAIN", key);
   if (!t) return t.error();
@@ -40,7 +40,7 @@ Result<DocEntry> first_entry(core::Server& server, const std::string& key, const
 
 std::string submission_doc_number(const std::string& sub_id) { return sub_id + "/A"; }
 
-Result<std::string> FindSubIDfromGUID(core::Server& server, const std::string& tag) {
+Result<std::string> FindSubIDfromGUID(Server& server, const std::string& tag) {
   if (core::Trim(tag).empty()) return std::string();
   auto t = core::OpenDBTable(server, "SUBMISSIONLOG", "VEXRADB");
   if (!t) {
@@ -60,7 +60,7 @@ Result<std::string> FindSubIDfromGUID(core::Server& server, const std::string& t
   return *row ? core::Trim((*row)->text("SUBID")) : std::string();
 }
 
-Result<DocEntry> FindDVEntry(core::Server& server, const store::SubmissionRecord& record) {
+Result<DocEntry> FindDVEntry(Server& server, const store::SubmissionRecord& record) {
   const std::string sub_id = core::Trim(record.SubID);
   if (sub_id.empty()) return DocEntry{};
   auto e = first_entry(server, "KRVDB", "\"DWGNO\" = ?", {db::Value(submission_doc_number(sub_id))});
@@ -73,7 +73,7 @@ Result<DocEntry> FindDVEntry(core::Server& server, const store::SubmissionRecord
   return e;
 }
 
-Result<DocEntry> FindDocEntryByField(core::Server& server, const std::string& value, const std::string& column,
+Result<DocEntry> FindDocEntryByField(Server& server, const std::string& value, const std::string& column,
                                      const std::string& drawing_type, const std::string& extension) {
   if (core::Trim(column).empty()) return Error(Errc::invalid_argument, "no register column named for the look-up");
   std::string where = db::quote_ident(core::Trim(column)) + " = ? AND ";
@@ -88,10 +88,10 @@ Result<DocEntry> FindDocEntryByField(core::Server& server, const std::string& va
   return first_entry(server, "MAIN", where, params);
 }
 
-Result<std::string> FindSubDocEntry(core::Server& server, const std::string& sub_id) {
+Result<std::string> FindSubDocEntry(Server& server, const std::string& sub_id) {
   const std::string id = core::Trim(sub_id);
   if (id.empty()) return std::string();
-  auto ext = submission_sheet_extension(server.store.templates.SUBTEMPLATE);
+  auto ext = store::submission_sheet_extension(server.store.templates.SUBTEMPLATE);
   if (!ext) return ext.error();
   auto e = first_entry(server, "MAIN", "\"DWGNO\" = ? AND UPPER(TRIM(\"EXT\")) = ?",
                        {db::Value(submission_doc_number(id)), db::Value(core::UpperAscii(*ext))});
@@ -99,4 +99,4 @@ Result<std::string> FindSubDocEntry(core::Server& server, const std::string& sub
   return e->DRGTYPE;
 }
 
-}  // namespace vexra::intake
+}  // namespace vexra::mail

@@ -8,11 +8,11 @@
 #include "platform/result.h"
 #include "store/submission_log.h"
 
-namespace vexra::core {
+namespace vexra::mail {
 struct Server;
 }
 
-namespace vexra::intake {
+namespace vexra::mail {
 
 // One register entry as the look-ups report it; every field trimmed, all empty when none.
 struct DocEntry {
@@ -27,23 +27,23 @@ std::string submission_doc_number(const std::string& sub_id);
 // case). With several, the latest by mail date wins (then the highest Sub ID). Empty when
 // none matches or the tag is blank (a blank tag would match every submission). Failures are
 // logged ("FindSubIDfromGUID:") and returned.
-Result<std::string> FindSubIDfromGUID(core::Server& server, const std::string& tag);
+Result<std::string> FindSubIDfromGUID(Server& server, const std::string& tag);
 
 // The spreadsheet document of the record's Sub ID (KRVDB register, found by its number);
 // DWGNO, SHEETNO, DBSOURCE filled, or an empty entry when there is none or the Sub ID is
 // blank. Failures are logged ("FindDVEntry:") and returned.
-Result<DocEntry> FindDVEntry(core::Server& server, const store::SubmissionRecord& record);
+Result<DocEntry> FindDVEntry(Server& server, const store::SubmissionRecord& record);
 
 // The first entry (by number, then sheet) of the MAIN register whose column `column` equals
 // `value` and whose EXT is `extension` (without regard to case) or, with an empty extension,
 // whose DRGTYPE is `drawing_type`. An empty entry when none. Not logged: a failure (a column
 // the register lacks is Errc::missing_column) goes to the caller.
-Result<DocEntry> FindDocEntryByField(core::Server& server, const std::string& value, const std::string& column,
+Result<DocEntry> FindDocEntryByField(Server& server, const std::string& value, const std::string& column,
                                      const std::string& drawing_type, const std::string& extension);
 
 // The DRGTYPE of the submission's spreadsheet document: the entry numbered as the Sub ID's
 // spreadsheet whose EXT is the submission template's spreadsheet extension. Empty when none.
 // Failures (for example a template of no known format) go to the caller.
-Result<std::string> FindSubDocEntry(core::Server& server, const std::string& sub_id);
+Result<std::string> FindSubDocEntry(Server& server, const std::string& sub_id);
 
-}  // namespace vexra::intake
+}  // namespace vexra::mail

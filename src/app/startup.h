@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace vexra::core {
+namespace vexra::app {
 
 struct Server;
 
@@ -27,4 +27,4 @@ int Main(Server& server);
 // argv[1..] joined with single blanks.
 std::string join_command_line(int argc, char** argv);
 
-}  // namespace vexra::core
+}  // namespace vexra::app

@@ -7,7 +7,7 @@
 
 #include "platform/result.h"
 
-namespace vexra::core {
+namespace vexra::app {
 
 struct Server;
 
@@ -24,4 +24,4 @@ int fnUpdateID(Server& server, const std::string& kind, const std::string& old_i
                const std::string& new_id);
 void subSaveUpdateResult(Server& server, int result);
 
-}  // namespace vexra::core
+}  // namespace vexra::app

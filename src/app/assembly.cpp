@@ -1,0 +1,29 @@
+#include "app/assembly.h"
+
+#include "app/server.h"
+#include "intake/planning.h"
+#include "intake/stored_files.h"
+#include "intake/submissions.h"
+#include "mail/error_report.h"
+
+namespace vexra::app {
+
+void connect_subsystems(Server& server) {
+  // Each hook is called with the layer's own view of this same server.
+  server.mail.handlers.submission = [&server](mail::Server&, mail::MailSession& session,
+                                              const platform::mailbox::Message& message, const std::string& profile,
+                                              bool queue_receipts) {
+    intake::subActionSubmissions(server, session, message, profile, queue_receipts);
+  };
+  server.mail.handlers.planning = [&server](mail::Server&, mail::MailSession& session,
+                                            const platform::mailbox::Message& message, const std::string& profile,
+                                            bool queue_receipts) {
+    intake::subActionSubPlanning(server, session, message, profile, queue_receipts);
+  };
+  server.mail.handlers.clear_interrupted = [&server](mail::Server&) { intake::clear_interrupted_submissions(server); };
+  server.store.send_error_mail = [&server](store::Server&, const store::ErrorMail& report) {
+    return mail::SendErrorMail(server, report);
+  };
+}
+
+}  // namespace vexra::app

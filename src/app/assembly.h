@@ -1,0 +1,11 @@
+// Joins the layers that cannot name each other: what the mail code hands on to the intake,
+// and what the server database mails through the mail code.
+#pragma once
+
+namespace vexra::app {
+
+struct Server;
+
+void connect_subsystems(Server& server);
+
+}  // namespace vexra::app

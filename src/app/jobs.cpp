@@ -1,0 +1,41 @@
+#include "app/jobs.h"
+
+#include "app/pending.h"
+#include "app/server.h"
+#include "core/status_log.h"
+#include "mail/mailbox_check.h"
+
+namespace vexra::app {
+
+void FullCheck(Server& server) {
+  // The configuration check that gates this job belongs to the console.
+  core::log_error_line(server, "Full Check: the configuration check is not built yet; checking without it");
+  mail::subCheckMailBox(server, "");
+  PerformVexraTask(server);
+  CHECKCHASING(server);
+}
+
+const std::vector<Job>& job_table() {
+  static const std::vector<Job> jobs = {
+      {"CHECKSUBS", [](Server& s) { mail::subCheckMailBox(s, "SUBMISSION"); }},
+      {"CHECKALL", FullCheck},
+      {"CHECKTRACKING", [](Server& s) { mail::subCheckMailBox(s, "TRACKING"); }},
+      {"CHECKCHASE", CHECKCHASING},
+      {"CHECKTASK", PerformVexraTask},
+      {"UPDATEID",
+       [](Server& s) {
+         int result = fnUpdateID(s, "COMM-LINE", s.run.update_id_from, s.run.update_id_to);
+         subSaveUpdateResult(s, result);
+       }},
+  };
+  return jobs;
+}
+
+const Job* find_job(const std::string& start_value) {
+  for (const auto& job : job_table()) {
+    if (job.start_value == start_value) return &job;
+  }
+  return nullptr;
+}
+
+}  // namespace vexra::app

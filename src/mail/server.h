@@ -1,0 +1,16 @@
+// The context the mail code works in: the register and the server database below it, and
+// the mail state.
+#pragma once
+
+#include "docreg/server.h"
+#include "mail/mail_state.h"
+#include "store/server.h"
+
+namespace vexra::mail {
+
+struct Server : docreg::Server, store::Server {
+  explicit Server(platform::ui::Host& host) : core::Server(host), docreg::Server(host), store::Server(host) {}
+  MailState mail;
+};
+
+}  // namespace vexra::mail
