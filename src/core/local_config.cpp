@@ -6,7 +6,6 @@
 #include "platform/files/atomic_file.h"
 #include "core/boxes.h"
 #include "core/databases.h"
-#include "app/pending.h"
 #include "core/screen_routines.h"
 #include "core/server.h"
 
