@@ -17,6 +17,7 @@
 #include "app/assembly.h"
 #include "app/jobs.h"
 #include "app/pending.h"
+#include "app/work_thread.h"
 #include "core/run_options.h"
 #include "core/schema_upkeep.h"
 #include "app/server.h"
@@ -168,7 +169,10 @@ int FormLoad(Server& server) {
   return kExitOk;
 }
 
-int Main(Server& server) {
+namespace {
+
+// The whole run, on the work thread.
+int run_main(Server& server) {
   connect_subsystems(server);
   peek_server_folder(server);
   core::log_line(server, "Starting for user:" + user_name(server), true);
@@ -206,6 +210,15 @@ int Main(Server& server) {
   if (status == kExitOk && server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
   core::CloseAllDatabases(server);
   return status;
+}
+
+}  // namespace
+
+int Main(Server& server) {
+  // Start-up, the START job and the close-down touch the Server: they are the work thread's job.
+  WorkThread work;
+  auto status = work.request_job("start-up", [&server] { return run_main(server); }).get();
+  return status.ok() ? *status : kExitFatal;
 }
 
 }  // namespace vexra::app

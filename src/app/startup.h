@@ -21,7 +21,8 @@ enum ExitCode : int {
 // status the run must end with.
 int FormLoad(Server& server);
 
-// Main with the command line already joined; returns the process exit status.
+// Main with the command line already joined; returns the process exit status. The run goes
+// on a work thread of its own (see WorkThread); this thread waits for it.
 int Main(Server& server);
 
 // argv[1..] joined with single blanks.
