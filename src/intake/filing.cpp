@@ -144,7 +144,8 @@ Status file_sheet_document(Server& server, IntakeContext& ctx, const std::string
     return e;
   };
   if (!ctx.settings.VEXRASUBTABLE.empty()) {
-    (void)SaveSubTable(server, log, ctx.settings.VEXRASUBTABLE, sub_id, ctx.sub_fields);  // logs its own
+    ignore_failure(SaveSubTable(server, log, ctx.settings.VEXRASUBTABLE, sub_id, ctx.sub_fields),
+                   "SaveSubTable has logged it; the filing goes on without the row");
   }
   const std::string ext = blank.extension;
   if (!is_plain_extension(ext)) {
@@ -232,7 +233,8 @@ Status file_sheet_document(Server& server, IntakeContext& ctx, const std::string
   if (auto again = docreg::ReadRdb(server, doc.DWGNO, doc.SHEETNO, read_key, current); again && *again) {
     doc.ACTIVEWFID = current.ACTIVEWFID;
   }
-  (void)docreg::fnSaveDoc(server, number, sheet, "OLD", key, doc, note);
+  // Its answer and note are not used: the document is filed, and a failing write is logged there.
+  docreg::fnSaveDoc(server, number, sheet, "OLD", key, doc, note);
   return ok_status();
 }
 
@@ -245,7 +247,8 @@ Status SubcreateXLSubDoc(Server& server, IntakeContext& ctx, const std::string& 
     ctx.services.error_line("SubcreateXLSubDoc:" + sub_id + " " + blank.error().message);
     return blank.error();
   }
-  (void)subFillXLSubDoc(ctx, blank->path, attachments, sub_id);  // logs its own failure; the blank is filed
+  ignore_failure(subFillXLSubDoc(ctx, blank->path, attachments, sub_id),
+                 "the fill has logged it; the blank is filed all the same");
   if (core::Trim(doc.TITLE).empty()) doc.TITLE = sub_id + " Submission from:" + sub.MailFrom;
   SheetFiling kind;
   kind.where = "SubcreateXLSubDoc";

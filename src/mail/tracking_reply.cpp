@@ -211,7 +211,7 @@ class TrackingRequest {
     row.MailSubject = "Quayport App No. " + record.SubID;
     row.MailSubID = record.SubID;
     core::log_line(server_, "Saving Tracking Reply Log");
-    (void)store::SaveTrackOutLog(server_, row);  // logs its own failure
+    ignore_failure(store::SaveTrackOutLog(server_, row), "SaveTrackOutLog has logged it");
   }
 
   // A request that cannot be answered: reported once, left in the Inbox.
