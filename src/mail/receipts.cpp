@@ -94,8 +94,7 @@ store::ReceiptRecord make_receipt_record(Server& server, const store::Submission
 
 bool SendReceipt(Server& server, MailSession& session, store::SubmissionRecord& record) {
   auto id = store::GetRecID(server, "RECEIPT");
-  if (!id.ok()) {
-    core::log_failure(server, "SendReceipt", id.error());
+  if (!id.ok()) {  // GetRecID has logged it
     store::subLogError(server, "RECEIPT", "No receipt ID could be drawn: " + id.error().message, server.now(),
                        record.SubID, "Receipt Not Sent");
     return false;
