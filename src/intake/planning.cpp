@@ -52,10 +52,13 @@ Status subCreateXLPlanDoc(Server& server, IntakeContext& ctx, const std::string&
   }
   SheetFiling kind;
   kind.where = "subCreateXLPlanDoc";
+  kind.sub_id = sub_id;
   kind.dwgno = sub_id + "/" + sub.PPREF + "/A";
   kind.drgtype = "Planning Application";
+  kind.project = project;
+  kind.storage_path = storage_path;
   kind.planning = true;
-  return file_sheet_document(server, ctx, sub_id, doc, sub, *blank, project, storage_path, kind);
+  return file_sheet_document(server, ctx, doc, sub, *blank, kind);
 }
 
 PlanningFiling subRegisterAttachMentClasses(Server& server, IntakeContext& ctx, const std::string& sub_id,
@@ -63,6 +66,12 @@ PlanningFiling subRegisterAttachMentClasses(Server& server, IntakeContext& ctx, 
                                             const std::string& storage_path, const DocumentRecord& sheet,
                                             const clsAttachment& set) {
   Services& log = ctx.services;
+  const DocumentFiling road{.sub_id = sub_id,
+                            .bc_id = bc_id,
+                            .storage_path = storage_path,
+                            .issue_by = "[UNKNOWN]",
+                            .app_default = "[INTERNAL]",
+                            .where = "subRegisterAttachMentClasses"};
   PlanningFiling out;
   log.status(sub_id + ":Building Docvane documents for planning attachments (" + std::to_string(set.Count()) + ")");
   struct Filed {
@@ -85,8 +94,7 @@ PlanningFiling subRegisterAttachMentClasses(Server& server, IntakeContext& ctx, 
     doc.TITLE = item.TITLE;
     doc.DRGTYPE = item.DRGTYPE;
     doc.NOTES = item.DRGTYPE;  // the linking pass matches on it
-    switch (file_document(server, ctx, sub_id, bc_id, doc, item.EXPANDEDFILE, ext, storage_path, "[UNKNOWN]",
-                          "[INTERNAL]", "subRegisterAttachMentClasses")) {
+    switch (file_document(server, ctx, road, doc, item.EXPANDEDFILE, ext)) {
       case DocumentFiled::missing: out.missing.push_back(i); continue;
       case DocumentFiled::failed: out.failed.push_back(i); continue;
       case DocumentFiled::filed: break;
