@@ -319,12 +319,8 @@ AttachmentFiling subRegisterAttachMents(Server& server, IntakeContext& ctx, cons
                                         AttachmentRecords& attachments, std::vector<DocumentRecord>& docs,
                                         const std::string& storage_path, int xml_index) {
   Services& log = ctx.services;
-  const DocumentFiling road{.sub_id = sub_id,
-                            .bc_id = bc_id,
-                            .storage_path = storage_path,
-                            .issue_by = "[REMOTE USER]",
-                            .app_default = "",
-                            .where = "subRegisterAttachMents"};
+  const DocumentFiling road{.sub_id = sub_id, .bc_id = bc_id, .storage_path = storage_path,
+                            .issue_by = "[REMOTE USER]", .app_default = "", .where = "subRegisterAttachMents"};
   AttachmentFiling out;
   log.status(sub_id + ":Building Docvane documents for attachments (" + std::to_string(count) + ")");
   const int last = std::min<int>(count, static_cast<int>(std::min(attachments.size(), docs.size())) - 1);

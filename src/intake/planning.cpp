@@ -66,11 +66,8 @@ PlanningFiling subRegisterAttachMentClasses(Server& server, IntakeContext& ctx, 
                                             const std::string& storage_path, const DocumentRecord& sheet,
                                             const clsAttachment& set) {
   Services& log = ctx.services;
-  const DocumentFiling road{.sub_id = sub_id,
-                            .bc_id = bc_id,
-                            .storage_path = storage_path,
-                            .issue_by = "[UNKNOWN]",
-                            .app_default = "[INTERNAL]",
+  const DocumentFiling road{.sub_id = sub_id, .bc_id = bc_id, .storage_path = storage_path,
+                            .issue_by = "[UNKNOWN]", .app_default = "[INTERNAL]",
                             .where = "subRegisterAttachMentClasses"};
   PlanningFiling out;
   log.status(sub_id + ":Building Docvane documents for planning attachments (" + std::to_string(set.Count()) + ")");
