@@ -138,6 +138,17 @@ TEST_F(ReceiptTest, ReceiptThatDoesNotGoOutIsLoggedAsNotSent) {
   EXPECT_TRUE(sent().empty());
 }
 
+TEST_F(ReceiptTest, ReceiptWithoutAnIdIsReportedOnceAndEntered) {
+  site_.exec("UPDATE COUNTERS SET RECEIPTID = 2147483647");
+  EXPECT_FALSE(SendReceipt(site_.server, session_, sub_));
+  EXPECT_EQ(site_.lines_with("ER:GETRECID:").size(), 1u);
+  EXPECT_FALSE(site_.logged("ER:SENDRECEIPT")) << "GetRecID has said it already";
+  ASSERT_EQ(site_.rows("ERRORLOG").size(), 1u);
+  EXPECT_EQ(site_.rows("ERRORLOG")[0].text("ERRORACTION"), "Receipt Not Sent");
+  EXPECT_TRUE(site_.rows("RECLOG").empty());
+  EXPECT_TRUE(sent().empty());
+}
+
 TEST_F(ReceiptTest, MissingTemplateStopsTheReceiptAfterTakingItsId) {
   site_.server.store.templates.SUBRECTEMPLATE.FileName = "gone.htm";
   EXPECT_FALSE(SendReceipt(site_.server, session_, sub_));

@@ -100,7 +100,7 @@ int FormLoad(Server& server) {
       auto st = core::fnSwitchDataSet(server, dataset);
       if (!st.ok()) {
         // Running the job against the previous installation would file into the wrong place.
-        core::log_failure(server, "fnSwitchDataSet", st.error());
+        // fnSwitchDataSet has reported why in its box.
         return kExitFatal;
       }
       run.strCurrentDataSet = dataset;

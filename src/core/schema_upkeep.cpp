@@ -80,7 +80,8 @@ void fnRenameField(Server& server, const std::string& key, const std::string& ta
   auto cat = ConnectCatalog(server, key, table);
   if (!cat.ok()) return;
   db::Catalog catalog(cat->conn());
-  (void)catalog.rename_column(cat->table(), from, to);
+  ignore_failure(catalog.rename_column(cat->table(), from, to),
+                 "a rename reports nothing: a column renamed before or never there is no fault");
 }
 
 bool fnCopyFieldValues(Server& server, const std::string& key, const std::string& table, const std::string& source,

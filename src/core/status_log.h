@@ -30,10 +30,14 @@ struct StatusLog {
 void subLogStatus(Server& server, std::string& message, bool window, bool is_error, bool to_file);
 
 // Convenience forms of subLogStatus for callers that do not need the rewritten text.
+// log_error_line is for error lines whose whole text is fixed by the caller; a failure that
+// arrives as an Error goes through log_failure.
 void log_line(Server& server, std::string message, bool to_file = false);
 void log_error_line(Server& server, std::string message, bool to_file = false);
 
-// The one "log and go on" helper: "<where>:" followed by the error's text, as an error line.
+// The one "log and go on" helper. Library code hands its Error back and does not log; the
+// job (or the routine that the log names) reports it here once, as the error line
+// "<where>:" followed by the error's text, and goes on.
 void log_failure(Server& server, std::string_view where, const Error& error);
 
 // Appends one line to <server folder>/ErrorLog.txt:

@@ -135,22 +135,23 @@ std::string plain_or_none(Services& log, const std::string& sub_id, const std::s
   return "";
 }
 
-Status file_sheet_document(Server& server, IntakeContext& ctx, const std::string& sub_id, DocumentRecord& doc,
-                           const store::SubmissionRecord& sub, const SheetBlank& blank, const std::string& project,
-                           const std::string& storage_path, const SheetFiling& kind) {
+Status file_sheet_document(Server& server, IntakeContext& ctx, DocumentRecord& doc,
+                           const store::SubmissionRecord& sub, const SheetBlank& blank, const SheetFiling& kind) {
   Services& log = ctx.services;
+  const std::string& sub_id = kind.sub_id;
   auto stop = [&](const Error& e) -> Status {
     log.error_line(std::string(kind.where) + ":" + sub_id + " " + e.message);
     return e;
   };
   if (!ctx.settings.VEXRASUBTABLE.empty()) {
-    (void)SaveSubTable(server, log, ctx.settings.VEXRASUBTABLE, sub_id, ctx.sub_fields);  // logs its own
+    ignore_failure(SaveSubTable(server, log, ctx.settings.VEXRASUBTABLE, sub_id, ctx.sub_fields),
+                   "SaveSubTable has logged it; the filing goes on without the row");
   }
   const std::string ext = blank.extension;
   if (!is_plain_extension(ext)) {
     return stop(Error(Errc::invalid_argument, "the template's extension " + ext + " is no plain extension"));
   }
-  doc.PROJECT = project;
+  doc.PROJECT = kind.project;
   doc.DWGNO = kind.dwgno;
   doc.SHEETNO = "01";
   doc.REVDESCRIPTION = "A";
@@ -170,7 +171,7 @@ Status file_sheet_document(Server& server, IntakeContext& ctx, const std::string
 
   auto name = docreg::MakeFileNo("", doc.DWGNO, doc.SHEETNO, doc.REVDESCRIPTION);
   if (!name) return stop(name.error());
-  doc.FILEDESC = (fs::path(storage_path) / *name).string();
+  doc.FILEDESC = (fs::path(kind.storage_path) / *name).string();
   doc.DRGNO = *name;
   const fs::path destination = doc.FILEDESC + ext;
   if (kind.planning) {
@@ -232,7 +233,8 @@ Status file_sheet_document(Server& server, IntakeContext& ctx, const std::string
   if (auto again = docreg::ReadRdb(server, doc.DWGNO, doc.SHEETNO, read_key, current); again && *again) {
     doc.ACTIVEWFID = current.ACTIVEWFID;
   }
-  (void)docreg::fnSaveDoc(server, number, sheet, "OLD", key, doc, note);
+  // Its answer and note are not used: the document is filed, and a failing write is logged there.
+  docreg::fnSaveDoc(server, number, sheet, "OLD", key, doc, note);
   return ok_status();
 }
 
@@ -245,43 +247,46 @@ Status SubcreateXLSubDoc(Server& server, IntakeContext& ctx, const std::string& 
     ctx.services.error_line("SubcreateXLSubDoc:" + sub_id + " " + blank.error().message);
     return blank.error();
   }
-  (void)subFillXLSubDoc(ctx, blank->path, attachments, sub_id);  // logs its own failure; the blank is filed
+  ignore_failure(subFillXLSubDoc(ctx, blank->path, attachments, sub_id),
+                 "the fill has logged it; the blank is filed all the same");
   if (core::Trim(doc.TITLE).empty()) doc.TITLE = sub_id + " Submission from:" + sub.MailFrom;
   SheetFiling kind;
   kind.where = "SubcreateXLSubDoc";
+  kind.sub_id = sub_id;
   kind.dwgno = sub_id + "/A";
   kind.drgtype = form_file ? form_root_base_name(ctx.state).substr(0, 30) : "Full Plan Submission";
-  return file_sheet_document(server, ctx, sub_id, doc, sub, *blank, project, storage_path, kind);
+  kind.project = project;
+  kind.storage_path = storage_path;
+  return file_sheet_document(server, ctx, doc, sub, *blank, kind);
 }
 
-DocumentFiled file_document(Server& server, IntakeContext& ctx, const std::string& sub_id,
-                            const std::string& bc_id, DocumentRecord& doc, const std::string& source,
-                            const std::string& ext, const std::string& storage_path, const std::string& issue_by,
-                            const std::string& app_default, const char* where) {
+DocumentFiled file_document(Server& server, IntakeContext& ctx, const DocumentFiling& road, DocumentRecord& doc,
+                            const std::string& source, const std::string& ext) {
   Services& log = ctx.services;
+  const std::string& sub_id = road.sub_id;
   doc.ISSUE = "ISSUED";
   doc.DATE = today_date(server);
   doc.ISSDATE = today_date(server);
-  doc.ISSUEBY = issue_by;
+  doc.ISSUEBY = road.issue_by;
   doc.EXT = to_upper(ext);
   doc.SEEDFILE = source;
   doc.ONLINE = "ONLINE";
   doc.USE = "NO";
   auto fail = [&](const std::string& why) {
-    log.error_line(std::string(where) + ":" + sub_id + " " + doc.DWGNO + " " + why);
+    log.error_line(std::string(road.where) + ":" + sub_id + " " + doc.DWGNO + " " + why);
     return DocumentFiled::failed;
   };
   log.status(sub_id + ":About to set ID values");
   set_id_field(server, doc, ctx.settings.DvSubIDField, sub_id);
-  set_id_field(server, doc, ctx.settings.DvBcIDField, bc_id);
+  set_id_field(server, doc, ctx.settings.DvBcIDField, road.bc_id);
   doc.APP = GetAppForExtension(server, doc.EXT);
-  if (doc.APP.empty()) doc.APP = app_default;
+  if (doc.APP.empty()) doc.APP = road.app_default;
   if (doc.DBSOURCE.empty()) doc.DBSOURCE = "MAIN";
   log.status(sub_id + ":About to set new filename");
   auto name = docreg::MakeFileNo("", doc.DWGNO, doc.SHEETNO, doc.REVDESCRIPTION);
   if (!name) return fail(name.error().message);
   doc.DRGNO = *name;
-  const fs::path destination = (fs::path(storage_path) / *name).string() + ext;
+  const fs::path destination = (fs::path(road.storage_path) / *name).string() + ext;
   log.status(sub_id + ":About to copy file to new location");
   std::error_code ec;
   if (!fs::is_regular_file(source, ec)) {
@@ -289,7 +294,7 @@ DocumentFiled file_document(Server& server, IntakeContext& ctx, const std::strin
     log.error_row("ATTACHMENT", source + " attachment is not in place", sub_id, "Not filed");
     return DocumentFiled::missing;
   }
-  const std::string filedesc = (fs::path(storage_path) / *name).string();
+  const std::string filedesc = (fs::path(road.storage_path) / *name).string();
   if (auto copied = store_copy(server, ctx, sub_id, filedesc, source, destination); !copied.ok()) {
     return fail(copied.error().message);
   }
@@ -314,6 +319,8 @@ AttachmentFiling subRegisterAttachMents(Server& server, IntakeContext& ctx, cons
                                         AttachmentRecords& attachments, std::vector<DocumentRecord>& docs,
                                         const std::string& storage_path, int xml_index) {
   Services& log = ctx.services;
+  const DocumentFiling road{.sub_id = sub_id, .bc_id = bc_id, .storage_path = storage_path,
+                            .issue_by = "[REMOTE USER]", .app_default = "", .where = "subRegisterAttachMents"};
   AttachmentFiling out;
   log.status(sub_id + ":Building Docvane documents for attachments (" + std::to_string(count) + ")");
   const int last = std::min<int>(count, static_cast<int>(std::min(attachments.size(), docs.size())) - 1);
@@ -335,8 +342,7 @@ AttachmentFiling subRegisterAttachMents(Server& server, IntakeContext& ctx, cons
     }
     std::string ext = plain_or_none(log, sub_id, extension_of(att.AttachPath));
     doc.DWGNO = core::Trim(doc.DWGNO) + "/" + to_upper(core::Trim(doc.REVDESCRIPTION));
-    const DocumentFiled filed = file_document(server, ctx, sub_id, bc_id, doc, att.AttachPath, ext, storage_path,
-                                              "[REMOTE USER]", "", "subRegisterAttachMents");
+    const DocumentFiled filed = file_document(server, ctx, road, doc, att.AttachPath, ext);
     if (filed == DocumentFiled::missing) {
       out.missing.push_back(i);
       continue;

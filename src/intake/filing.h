@@ -49,8 +49,11 @@ std::string plain_or_none(Services& log, const std::string& sub_id, const std::s
 // How one road files its spreadsheet document.
 struct SheetFiling {
   const char* where = "";     // the procedure named in error lines
+  std::string sub_id;
   std::string dwgno;          // the document number
   std::string drgtype;        // the document type
+  std::string project;
+  std::string storage_path;   // the project's storage folder
   bool planning = false;      // the Planning Portal's order of lines, defaults and texts
 };
 
@@ -58,20 +61,28 @@ struct SheetFiling {
 // fields, storage copy (never over an existing file), "NEW" save, read-back check, folder,
 // workflow (the sender lent to TMPOS and FullFileName for its comment), "OLD" save. A failed
 // copy or refused save stops it.
-Status file_sheet_document(Server& server, IntakeContext& ctx, const std::string& sub_id,
-                           docreg::DocumentRecord& doc, const store::SubmissionRecord& sub, const SheetBlank& blank,
-                           const std::string& project, const std::string& storage_path, const SheetFiling& kind);
+Status file_sheet_document(Server& server, IntakeContext& ctx, docreg::DocumentRecord& doc,
+                           const store::SubmissionRecord& sub, const SheetBlank& blank, const SheetFiling& kind);
 
 enum class DocumentFiled { filed, missing, failed };
 
+// How one road files its attachment documents.
+struct DocumentFiling {
+  std::string sub_id;
+  std::string bc_id;
+  std::string storage_path;  // the project's storage folder
+  std::string issue_by;      // ISSUEBY of every document
+  std::string app_default;   // APP when none is registered for the extension
+  const char* where = "";    // the procedure named in error lines
+};
+
 // One attachment document whose number, sheet, revision and description are set: issued
-// today by `issue_by`, ID fields, application (app_default when none is registered),
-// storage name, copy of `source` into storage as the storage name and `ext`, "NEW" save. A missing source is reported (error row) and nothing is written; a
-// failed copy or refused save leaves nothing of this call behind.
-DocumentFiled file_document(Server& server, IntakeContext& ctx, const std::string& sub_id,
-                            const std::string& bc_id, docreg::DocumentRecord& doc, const std::string& source,
-                            const std::string& ext, const std::string& storage_path, const std::string& issue_by,
-                            const std::string& app_default, const char* where);
+// today by `road.issue_by`, ID fields, application (`road.app_default` when none is
+// registered), storage name, copy of `source` into storage as the storage name and `ext`,
+// "NEW" save. A missing source is reported (error row) and nothing is written; a failed
+// copy or refused save leaves nothing of this call behind.
+DocumentFiled file_document(Server& server, IntakeContext& ctx, const DocumentFiling& road,
+                            docreg::DocumentRecord& doc, const std::string& source, const std::string& ext);
 
 // Files the e-submission's spreadsheet into `doc` (the caller's copy of the defaults, with
 // what the detail file set): blank from the template, filled, the submission-table row

@@ -39,7 +39,8 @@ Status subCreateXLPlanDoc(Server& server, IntakeContext& ctx, const std::string&
     ctx.services.error_line("subCreateXLPlanDoc:" + sub_id + " " + blank.error().message);
     return blank.error();
   }
-  (void)subFillXLPlanDoc(ctx, blank->path, set, sub_id, sub.PPREF);  // logs its own failure
+  ignore_failure(subFillXLPlanDoc(ctx, blank->path, set, sub_id, sub.PPREF),
+                 "the fill has logged it; the blank is filed all the same");
   if (core::Trim(doc.TITLE).empty()) {
     if (!sub.MailAddress.empty()) {
       doc.TITLE = description + "(" + sub_id + " Submission from:" + sub.MailFrom + ")";
@@ -51,10 +52,13 @@ Status subCreateXLPlanDoc(Server& server, IntakeContext& ctx, const std::string&
   }
   SheetFiling kind;
   kind.where = "subCreateXLPlanDoc";
+  kind.sub_id = sub_id;
   kind.dwgno = sub_id + "/" + sub.PPREF + "/A";
   kind.drgtype = "Planning Application";
+  kind.project = project;
+  kind.storage_path = storage_path;
   kind.planning = true;
-  return file_sheet_document(server, ctx, sub_id, doc, sub, *blank, project, storage_path, kind);
+  return file_sheet_document(server, ctx, doc, sub, *blank, kind);
 }
 
 PlanningFiling subRegisterAttachMentClasses(Server& server, IntakeContext& ctx, const std::string& sub_id,
@@ -62,6 +66,9 @@ PlanningFiling subRegisterAttachMentClasses(Server& server, IntakeContext& ctx, 
                                             const std::string& storage_path, const DocumentRecord& sheet,
                                             const clsAttachment& set) {
   Services& log = ctx.services;
+  const DocumentFiling road{.sub_id = sub_id, .bc_id = bc_id, .storage_path = storage_path,
+                            .issue_by = "[UNKNOWN]", .app_default = "[INTERNAL]",
+                            .where = "subRegisterAttachMentClasses"};
   PlanningFiling out;
   log.status(sub_id + ":Building Docvane documents for planning attachments (" + std::to_string(set.Count()) + ")");
   struct Filed {
@@ -84,8 +91,7 @@ PlanningFiling subRegisterAttachMentClasses(Server& server, IntakeContext& ctx, 
     doc.TITLE = item.TITLE;
     doc.DRGTYPE = item.DRGTYPE;
     doc.NOTES = item.DRGTYPE;  // the linking pass matches on it
-    switch (file_document(server, ctx, sub_id, bc_id, doc, item.EXPANDEDFILE, ext, storage_path, "[UNKNOWN]",
-                          "[INTERNAL]", "subRegisterAttachMentClasses")) {
+    switch (file_document(server, ctx, road, doc, item.EXPANDEDFILE, ext)) {
       case DocumentFiled::missing: out.missing.push_back(i); continue;
       case DocumentFiled::failed: out.failed.push_back(i); continue;
       case DocumentFiled::filed: break;
@@ -124,7 +130,8 @@ class PlanningRoad : public MailRoad {
     tag_ = "{" + core::fnTextBetween(subject, '{', '}') + "}";
     if (server_.mail_client.UNIQUEGUID && DoesSubmissionExist(server_, tag_)) {
       // A duplicate goes to the failure folder whatever [FILEMESSAGES] says.
-      (void)MOVETOCDOFOLDER(server_, session_, message_, kFailureFolder);
+      ignore_failure(MOVETOCDOFOLDER(server_, session_, message_, kFailureFolder),
+                     "MOVETOCDOFOLDER has logged it; the mail stays in the Inbox");
       server_.host.pump();
       return;
     }
@@ -229,9 +236,11 @@ class PlanningRoad : public MailRoad {
         !st.ok()) {
       return fail("The spreadsheet of " + sub_id_ + " could not be filed: " + st.error().message);
     }
-    (void)subRegisterAttachMentClasses(server_, ctx_, sub_id_, project, "", path, sheet_, set_);
-    (void)store::subSaveSubLog(server_, sub_);
-    (void)store::SaveAttachLogbyClass(server_, sub_id_, project, attach_log_items(set_));
+    // Each item's failure is reported where it happens and stops only that one.
+    subRegisterAttachMentClasses(server_, ctx_, sub_id_, project, "", path, sheet_, set_);
+    ignore_failure(store::subSaveSubLog(server_, sub_), "subSaveSubLog has logged it");
+    ignore_failure(store::SaveAttachLogbyClass(server_, sub_id_, project, attach_log_items(set_)),
+                   "SaveAttachLogbyClass has logged it");
     if (ctx_.settings.AutoTempDelete) {
       std::error_code ec;
       fs::remove_all(work_, ec);

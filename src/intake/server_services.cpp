@@ -23,7 +23,7 @@ void ServerServices::set_doc_value(docreg::DocumentRecord& record, const std::st
 }
 
 void ServerServices::save_attach_log(const AttachmentRecord& record) {
-  (void)store::SaveAttachLog(server_, attach_log_entry(record));  // it logs its own failures
+  ignore_failure(store::SaveAttachLog(server_, attach_log_entry(record)), "SaveAttachLog has logged it");
 }
 
 std::optional<store::TemplateRecord> ServerServices::template_for_docmap(const std::string& doc_map) {

@@ -89,12 +89,13 @@ Result<sheet::FillReport> fill_submission_sheet(IntakeContext& ctx, const fs::pa
   log.status("About to query sheets");
   log.status("Number of sheets = " + std::to_string(wb->sheet_names().size()));
 
+  // A name the template lacks is no failure: every outcome goes into the report.
   for (const auto& field : ctx.sub_fields) {
-    if (!field.FieldName.empty()) (void)wb->set_name(field.FieldName, field.Value);
+    if (!field.FieldName.empty()) wb->set_name(field.FieldName, field.Value);
   }
-  (void)wb->set_name("AppNo", sub_id);
-  (void)wb->set_name("Attachments", attachments_text);
-  if (ppref) (void)wb->set_name("PPREF", *ppref);
+  wb->set_name("AppNo", sub_id);
+  wb->set_name("Attachments", attachments_text);
+  if (ppref) wb->set_name("PPREF", *ppref);
 
   log.status("About to save spreadsheet");
   // The workbook in the work folder is a working copy: its stored copy is what is kept.

@@ -91,7 +91,8 @@ void file_handled_mail(Server& server, mail::MailSession& session, const mb::Mes
   bool may_delete = true;
   if (server.mail_client.FILEMESSAGES) {
     may_delete = false;  // the move takes it out of the Inbox, or it stays there
-    (void)MOVETOCDOFOLDER(server, session, message, failed ? kFailureFolder : kSuccessFolder);
+    ignore_failure(MOVETOCDOFOLDER(server, session, message, failed ? kFailureFolder : kSuccessFolder),
+                   "MOVETOCDOFOLDER has logged it; the mail stays in the Inbox");
   }
   core::log_line(server, std::string(failed ? "About to Delete Mail after unsuccessfull process"
                                             : "About to Delete Mail after successfull process") +
@@ -125,11 +126,12 @@ Result<fs::path> MailRoad::save_attachment(std::size_t position, const std::stri
 }
 
 void MailRoad::send_receipts() {
-  (void)mail::SendReceipt(server_, session_, sub_);
-  if (!sub_.ReceiptRef.empty()) (void)store::subSaveSubLog(server_, sub_);
+  // Each receipt reports its own failures (status line and error row).
+  mail::SendReceipt(server_, session_, sub_);
+  if (!sub_.ReceiptRef.empty()) ignore_failure(store::subSaveSubLog(server_, sub_), "subSaveSubLog has logged it");
   if (ctx_.settings.SendWebsiteReceipts) {
     const std::vector<std::string> lines{"", "StatusID=3"};
-    (void)mail::SendWebsiteConfirmation(server_, sub_, lines, &session_);
+    mail::SendWebsiteConfirmation(server_, sub_, lines, &session_);
   }
 }
 
@@ -235,7 +237,7 @@ class Road : public MailRoad {
       rec.AttachPath = saved->string();
       rec.SubID = sub_id_;
       step(":Decompressing if necessary " + rec.AttachPath);
-      (void)subDecompressAttachment(ctx_, rec, sub_id_);  // logs and marks the mail itself
+      subDecompressAttachment(ctx_, rec, sub_id_);  // logs and marks the mail itself
     }
     step(":Looking for Information attachments");
     subReturnAttachmentIndexes(atts_, tag_, csv_, inv_, xml_);
@@ -288,8 +290,9 @@ class Road : public MailRoad {
     if (auto st = SubcreateXLSubDoc(server_, ctx_, sub_id_, sheet_, sub_, atts_, project, path, form); !st.ok()) {
       return invalid("The spreadsheet of " + sub_id_ + " could not be filed: " + st.error().message);
     }
-    (void)subRegisterAttachMents(server_, ctx_, sub_id_, project, "", csv_, inv_,
-                                 static_cast<int>(atts_.size()) - 1, sheet_, atts_, docs_, path, xml_);
+    // Each attachment's failure is reported where it happens and stops only that one.
+    subRegisterAttachMents(server_, ctx_, sub_id_, project, "", csv_, inv_, static_cast<int>(atts_.size()) - 1,
+                           sheet_, atts_, docs_, path, xml_);
     registered_ = true;
   }
 
@@ -313,7 +316,7 @@ class Road : public MailRoad {
   void finish() {
     const bool failed = !registered_ || ctx_.state.blnBadSubmission;
     if (failed) sub_.ReceiptRef = kNotRegistered;
-    (void)store::subSaveSubLog(server_, sub_);  // logs its own failure
+    ignore_failure(store::subSaveSubLog(server_, sub_), "subSaveSubLog has logged it");
     if (!rows_->commit().ok()) {
       error("subActionSubmissions:the rows of " + sub_id_ + " were not kept; the mail " + message_.id() +
             " stays in the Inbox");

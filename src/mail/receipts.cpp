@@ -94,8 +94,7 @@ store::ReceiptRecord make_receipt_record(Server& server, const store::Submission
 
 bool SendReceipt(Server& server, MailSession& session, store::SubmissionRecord& record) {
   auto id = store::GetRecID(server, "RECEIPT");
-  if (!id.ok()) {
-    core::log_failure(server, "SendReceipt", id.error());
+  if (!id.ok()) {  // GetRecID has logged it
     store::subLogError(server, "RECEIPT", "No receipt ID could be drawn: " + id.error().message, server.now(),
                        record.SubID, "Receipt Not Sent");
     return false;
@@ -146,7 +145,7 @@ bool SendReceipt(Server& server, MailSession& session, store::SubmissionRecord& 
     store::subLogError(server, "RECEIPT", "Receipt " + rec.SubRecID + " not sent: " + *not_sent, server.now(),
                        record.SubID, "Receipt Not Sent");
   }
-  (void)store::SaveReceiptLog(server, rec);  // logs its own failure
+  ignore_failure(store::SaveReceiptLog(server, rec), "SaveReceiptLog has logged it");
   return !not_sent;
 }
 
@@ -195,7 +194,7 @@ bool SendWebsiteConfirmation(Server& server, const store::SubmissionRecord& reco
     store::subLogError(server, "WEBRECEIPT", "Website confirmation not sent: " + *not_sent, server.now(),
                        record.SubID, "Website Receipt Not Sent");
   } else if (id.ok()) {
-    (void)store::SaveWebReceiptLog(server, rec);
+    ignore_failure(store::SaveWebReceiptLog(server, rec), "SaveWebReceiptLog has logged it");
   }
   core::log_line(server, record.SubID + ":Web Receipt Finished");
   return !not_sent;

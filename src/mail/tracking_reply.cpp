@@ -88,7 +88,7 @@ class TrackingRequest {
 
     std::string id = sub_id_, no_bc;
     if (Status st = store::LoadSubLog(server_, id, record, no_bc); !st.ok()) {
-      return failed("the submission " + sub_id_ + " could not be loaded: " + st.error().message);
+      return failed_below("the submission " + sub_id_ + " could not be loaded: " + st.error().message);
     }
 
     auto states = workflow_states(doc, key);
@@ -123,7 +123,9 @@ class TrackingRequest {
     }
 
     TemplateCopy copy = CreateTrackBlank(server_, record.SubID);
-    if (!copy.copied.ok()) return failed("the tracking document could not be made: " + copy.copied.error().message);
+    if (!copy.copied.ok()) {
+      return failed_below("the tracking document could not be made: " + copy.copied.error().message);
+    }
     core::log_line(server_, "Building Tracking reply Doc");
     auto html = subReadHTMLFile(copy.path);
     if (!html) return failed("the tracking document could not be read: " + html.error().message);
@@ -211,7 +213,7 @@ class TrackingRequest {
     row.MailSubject = "Quayport App No. " + record.SubID;
     row.MailSubID = record.SubID;
     core::log_line(server_, "Saving Tracking Reply Log");
-    (void)store::SaveTrackOutLog(server_, row);  // logs its own failure
+    ignore_failure(store::SaveTrackOutLog(server_, row), "SaveTrackOutLog has logged it");
   }
 
   // A request that cannot be answered: reported once, left in the Inbox.
@@ -223,6 +225,11 @@ class TrackingRequest {
 
   TrackingOutcome failed(const std::string& reason) {
     core::log_error_line(server_, std::string(kWhere) + ":" + reason);
+    return failed_below(reason);
+  }
+
+  // A failure the routine below has logged already: only the error row.
+  TrackingOutcome failed_below(const std::string& reason) {
     if (!seen_before_) {
       store::subLogError(server_, "TRACKING", "Tracking request not answered: " + reason, server_.now(), sub_id_,
                          "Unable to process");

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -83,6 +84,11 @@ class [[nodiscard]] Result<void> {
 using Status = Result<void>;
 
 inline Status ok_status() { return Status(); }
+
+// Drops a result on purpose, where its failure does not matter or whoever produced it has
+// reported it already; `why` says which at the call site.
+template <class T>
+void ignore_failure(const Result<T>& /*result*/, std::string_view /*why*/) {}
 
 }  // namespace vexra
 

@@ -11,19 +11,16 @@ namespace {
 
 constexpr const char* kTable = "ATTACHLOG";
 
-std::vector<Assignment> row_of(const std::string& sub_id, const std::string& name, const std::string& path,
-                               const std::string& dwgno, const std::string& sheet, const std::string& revd,
-                               const std::string& project, const std::string& doctype) {
-  return {{"SubId", sub_id}, {"AttachName", name}, {"AttachPath", path}, {"DWGNO", dwgno},
-          {"SHEETNO", sheet}, {"REVD", revd},      {"PROJECT", project}, {"DOCTYPE", doctype}};
+std::vector<Assignment> row_of(const AttachLogEntry& e, const std::string& doctype) {
+  return {{"SubId", e.SubID},     {"AttachName", e.AttachName}, {"AttachPath", e.AttachPath},
+          {"DWGNO", e.DWGNO},     {"SHEETNO", e.SHEETNO},       {"REVD", e.REVD},
+          {"PROJECT", e.PROJECT}, {"DOCTYPE", doctype}};
 }
 
 }  // namespace
 
 Status SaveAttachLog(Server& server, const AttachLogEntry& e) {
-  return write_log_row(server, "SaveAttachLog", kTable, "AttachID", e.AttachID,
-                       row_of(e.SubID, e.AttachName, e.AttachPath, e.DWGNO, e.SHEETNO, e.REVD, e.PROJECT,
-                              "ATTACHMENT"));
+  return write_log_row(server, "SaveAttachLog", kTable, "AttachID", e.AttachID, row_of(e, "ATTACHMENT"));
 }
 
 Status SaveAttachLogbyClass(Server& server, const std::string& sub_id, const std::string& project,
@@ -43,10 +40,15 @@ Status SaveAttachLogbyClass(Server& server, const std::string& sub_id, const std
   }
   Status result = ok_status();
   for (const auto& item : items) {
-    const std::string& path = item.Compressed ? item.ExpandedFile : item.ExtractedFile;
-    auto st = write_log_row(server, where, kTable, "AttachID", item.AttachName,
-                            row_of(sub_id, item.FileName, path, item.Dwgno, item.ShtNo, item.Revd, project,
-                                   item.Drgtype));
+    const AttachLogEntry e{.SubID = sub_id,
+                           .AttachID = item.AttachName,
+                           .AttachName = item.FileName,
+                           .AttachPath = item.Compressed ? item.ExpandedFile : item.ExtractedFile,
+                           .DWGNO = item.Dwgno,
+                           .SHEETNO = item.ShtNo,
+                           .REVD = item.Revd,
+                           .PROJECT = project};
+    auto st = write_log_row(server, where, kTable, "AttachID", e.AttachID, row_of(e, item.Drgtype));
     if (!st.ok() && result.ok()) result = st;
   }
   return result;

@@ -54,7 +54,7 @@ std::string subLogError(Server& server, const std::string& type, const std::stri
     return "";
   }
   ErrorRecord r{*id, sub_id, type, description, action, to_datetime(time)};
-  (void)SaveErrorLog(server, std::move(r));
+  ignore_failure(SaveErrorLog(server, std::move(r)), "SaveErrorLog has logged it");
   return *id;
 }
 

@@ -24,7 +24,7 @@ Status Connection::begin(TxKind kind) {
     if (!r) {
       if (i > 0) {
         depth_ = 0;
-        (void)execute("ROLLBACK");
+        ignore_failure(execute("ROLLBACK"), "the failed begin is what goes back");
       }
       return r.error();
     }
@@ -68,7 +68,7 @@ Result<Transaction> Transaction::begin(Connection& conn, TxKind kind) {
 Transaction::Transaction(Transaction&& other) noexcept : conn_(other.conn_) { other.conn_ = nullptr; }
 
 Transaction::~Transaction() {
-  if (conn_) (void)rollback();
+  if (conn_) ignore_failure(rollback(), "left without commit, the caller has gone with its own answer");
 }
 
 Status Transaction::commit() {

@@ -101,8 +101,7 @@ Result<ExitStatus> wait_for(pid_t pid, const Command& cmd) {
       if (left <= milliseconds(0)) {
         ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
-        auto reaped = reap_blocking(pid);
-        (void)reaped;
+        ignore_failure(reap_blocking(pid), "reaped only so that no zombie is left; the timeout goes back");
         return Error(Errc::timeout, cmd.argv.front() + " did not end within " +
                                         std::to_string(cmd.deadline->count()) +
                                         " ms; its process group was killed");
