@@ -194,6 +194,8 @@ class InboxCheck {
   }
 
  public:
+  const std::optional<std::string>& abort_reason() const { return abort_reason_; }
+
   // The closing entry, written after the busy flag is cleared.
   void record_end() {
     const std::string account = account_.empty() ? "(none)" : account_;
@@ -230,12 +232,16 @@ CheckAction check_action(std::string_view mode, std::string_view mail_type) {
   return CheckAction::leave;
 }
 
-void subCheckMailBox(Server& server, const std::string& mode) { subCheckMailBox(server, mode, CheckHooks{}); }
+void subCheckMailBox(Server& server, const std::string& mode) { (void)run_mailbox_check(server, mode, CheckHooks{}); }
 
 void subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& hooks) {
+  (void)run_mailbox_check(server, mode, hooks);
+}
+
+Status run_mailbox_check(Server& server, const std::string& mode, const CheckHooks& hooks) {
   if (server.run.check_in_progress) {
     store::subLogError(server, mode, kBusyText, server.now(), "n/a", kAborted);
-    return;
+    return Error(Errc::busy, kBusyText);
   }
   if (server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
   InboxCheck check(server, mode, hooks);
@@ -244,6 +250,8 @@ void subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& 
     check.run();
   }
   check.record_end();
+  if (const auto& reason = check.abort_reason()) return Error(Errc::mail, *reason);
+  return ok_status();
 }
 
 Status subForwardMail(Server& server, MailSession& session, const mb::Message& message,
