@@ -57,7 +57,7 @@ struct SiteDb {
   }
   // A RESULT and a PAYMENT task for the Sub ID.
   void add_tasks(const std::string& sub_id) {
-    exec("VEXRA", "INSERT INTO " + table("VEXRA", "TASKLIST") + " (\"TASKID\", \"SUBID\", \"TaskType\", \"TaskSubType\") "
+    exec("VEXRA", "INSERT INTO " + table("VEXRA", "TASKLIST") + " (\"TASKID\", \"SUBID\", \"TASKTYPE\", \"TASKSUBTYPE\") "
          "VALUES ('1', ?, 'PAYMENT', NULL), ('2', ?, 'RESULT', 'APPROVED')", {sub_id, sub_id});
     exec("VEXRA", "INSERT INTO " + table("VEXRA", "PAYREQUESTLOG") +
                       " (\"LGP_SUBID\", \"PAYMENTUNIQUEID\", \"CLIENTNAME\", \"CLIENTEMAIL\", \"APPTYPENAME\", "
@@ -101,7 +101,7 @@ TEST(SampleSiteJobs, CheckAllIsGatedThenEveryJobDoesItsWork) {
   tools::SiteOptions site;
   site.root = dir.path();
   SiteDb db{site};
-  const std::string set_website = "UPDATE " + db.table("VEXRA", "GENERALSETTINGS") + " SET \"ConfirmWebsiteEmail\" = ?";
+  const std::string set_website = "UPDATE " + db.table("VEXRA", "GENERALSETTINGS") + " SET \"CONFIRMWEBSITEEMAIL\" = ?";
 
   // A configuration that fails the check: nothing else runs.
   db.exec("VEXRA", set_website, {""});
@@ -169,7 +169,7 @@ TEST(SampleSiteJobs, PostgreSqlImapAndSmtp) {
   SiteDb db{o};
   const std::string mark = testing::marker("jobs");
   db.exec("VEXRA", "UPDATE " + db.table("VEXRA", "EMAILSETTINGS") + " SET \"EMAILPASSWORD\" = ?", {imap->password});
-  db.exec("VEXRA", "UPDATE " + db.table("VEXRA", "GENERALSETTINGS") + " SET \"ApproveText\" = ?, \"PromptText\" = ?",
+  db.exec("VEXRA", "UPDATE " + db.table("VEXRA", "GENERALSETTINGS") + " SET \"APPROVETEXT\" = ?, \"PROMPTTEXT\" = ?",
           {mark + " approved [SUBID]", mark + " prompt [SUBID]"});
 
   auto store = platform::mailbox::open_store({"Submissions", imap->url, imap->user, "", "", "", true});

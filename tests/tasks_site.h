@@ -13,6 +13,7 @@
 #include "mail_site.h"
 #include "platform/db/sql.h"
 #include "support/fixture_rows.h"
+#include "store/tracking_columns.h"
 #include "support/server_fixture.h"
 
 namespace vexra::testing {
@@ -32,6 +33,7 @@ struct TasksSite : ServerFixture {
     server.store.working_mailboxes.SUBMISSIONS.EmailUserName = "Submissions";
     server.installation.OrganisationName = "Lodgeport Council";
     insert("KRVDB", "COUNTERTBL", {{"MailCount", 0}});  // internal messages are numbered from it
+    store::subCheckSubLogPPRef(server);
   }
 
   std::filesystem::path outbox() const { return dir / "outbox"; }
@@ -115,7 +117,8 @@ struct DecidedSite : TasksSite {
     insert("KRVDB", "WORKFLOWDOCS", {{"DocId", "ISN-" + sub_id}, {"Document", sub_id + "/A,01,MAIN"},
                                      {"Complete", false}, {"VexraEnabled", true}});
     insert("KRVDB", "WORKFLOWENTRIES", {{"DocId", "ISN-" + sub_id}, {"Position", 0}, {"StateName", "Received"},
-                                        {"SignBy", "Clerk & Co"}, {"Signed", "Complete"}});
+                                        {"SignBy", "Clerk & Co"}, {"Signed", "Complete"},
+                                        {"SignDate", platform::db::DateTime{2026, 3, 2, 9, 30, 0}}});
   }
 
   platform::db::Row submission_row(const std::string& sub_id) {

@@ -2,6 +2,7 @@
 // and the payment requests.
 #include <gtest/gtest.h>
 
+#include "core/text_routines.h"
 #include "tasks/payment.h"
 #include "tasks/registration.h"
 #include "tasks/server.h"
@@ -37,7 +38,7 @@ struct TaskSite : DecidedSite {
   }
   std::size_t mails_with_subject(const std::string& subject) {
     std::size_t n = 0;
-    for (const auto& m : sent()) n += m.subject() == subject;
+    for (const auto& m : sent()) n += core::Trim(m.subject()) == subject;
     return n;
   }
 };
@@ -67,13 +68,12 @@ TEST(PerformVexraTask, EveryTaskTypeRunsOnceAndOnlyDoneRowsGo) {
   auto docs = site.rows("VEXRA", "TASKDOC");
   ASSERT_EQ(docs.size(), 1u);  // the done task's document went with it
   EXPECT_EQ(docs[0].text("TASKID"), "05");
-  EXPECT_EQ(site.mails_with_subject(" Payment Request"), 1u);  // once in the pass, for all the deletions
+  EXPECT_EQ(site.mails_with_subject("Payment Request"), 1u);  // once in the pass, for all the deletions
   EXPECT_EQ(site.mails_with_subject("Lodgeport Council - Approval of SUB1"), 1u);
   EXPECT_EQ(site.mails_with_subject("Lodgeport Council - Rejection of SUB1"), 1u);
   EXPECT_EQ(site.sent().size(), 3u);
   EXPECT_TRUE(site.logged("ER:TASK=05 UNABLE TO SYNC LINKRA IS NOT ACTIVE"));
   EXPECT_TRUE(site.logged("ER:PERFORMVEXRATASK:ATTEMPT TO USE LINKRA (NOT AVAILABLE)SUB1"));
-  EXPECT_TRUE(site.logged("Submission Check") || !site.rows("VEXRA", "ERRORLOG").empty());
   // The gateway being off writes no error-log rows; the payment and result failures do.
   std::size_t payment = 0, result = 0, sync = 0;
   for (const auto& e : site.error_log()) {
@@ -87,7 +87,7 @@ TEST(PerformVexraTask, EveryTaskTypeRunsOnceAndOnlyDoneRowsGo) {
 
   // Kept rows run again on the next pass: the payment request goes out again.
   PerformVexraTask(site.server);
-  EXPECT_EQ(site.mails_with_subject(" Payment Request"), 2u);
+  EXPECT_EQ(site.mails_with_subject("Payment Request"), 2u);
   EXPECT_EQ(site.task_ids().size(), 7u);
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/files/atomic_file.h"
+#include "platform/db/catalog.h"
 #include "platform/db/schema.h"
 #include "platform/db/sql.h"
 #include "platform/sheet/xlsx_builder.h"
@@ -134,8 +135,13 @@ Status seed_server_db(KeyDb& c, const fs::path& root, const fs::path& templates)
                     {"RejectText", "Your submission [SUBID] has been refused ([CREATEDATE])."},
                     {"PromptEnabled", true},
                     {"PromptText", "Submissions [SUBID] are due for a decision by [OVERDUEDATE]."},
-                    {"OverdueText", "Submissions [SUBID] were due for a decision by [OVERDUEDATE]."},
-                    {"PaymentText", "Please pay [PAY_VALUE] for [PAY_NAME] on submission [SUBID]."}})));
+                    {"OverdueText", "Submissions [SUBID] were due for a decision by [OVERDUEDATE]."}})));
+  // The payment text is a later column, which the server adds to a delivered database itself.
+  const std::string settings = c.table("GENERALSETTINGS");
+  VEXRA_TRY(db::Catalog(*c.conn).add_column(settings, db::ColumnDef{"PAYMENTTEXT", db::ColType::memo, 0, false}));
+  auto paid = c.conn->execute("UPDATE " + db::quote_ident(settings) + " SET " + db::quote_ident("PAYMENTTEXT") + " = ?",
+                              {"Please pay [PAY_VALUE] for [PAY_NAME] on submission [SUBID]."});
+  if (!paid) return paid.error();
   // The table the detail fields of each submission are kept in, named by VEXRASUBTABLE.
   auto made = c.conn->execute("CREATE TABLE " + db::quote_ident(c.table("SUBDETAILS")) +
                         " (\"SUBID\" VARCHAR(50), \"APPNAME\" VARCHAR(100), \"APPEMAIL\" VARCHAR(100), \"LOC_ADD1\" VARCHAR(100),"
