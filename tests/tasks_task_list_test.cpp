@@ -176,6 +176,45 @@ TEST(PerformVexraTask, BuildingControlRegistrationStoresTheReferenceAndTellsTheR
   EXPECT_EQ(gateway->calls.size(), 4u);
 }
 
+TEST(PerformVexraTask, PlanningRegistrationStoresTheIdOnTheTaskDocument) {
+  TaskSite site;
+  site.server.store.general.DvSubIDField = "DVUSER1";
+  site.server.store.general.DvBcIDField = "DVUSER2";
+  store::SubmissionRecord sub;
+  sub.SubID = "SUB1";
+  sub.PPREF = "PP-1001";
+  ASSERT_TRUE(store::subSaveSubLog(site.server, sub).ok());
+  site.submission("SUB2", "ann@example.org");  // no Planning Portal reference
+  testing::write_file(site.dir / "store" / "PROP1.XML", "<Proposal/>");
+  site.insert("KRVDB", "NEWMAIN", {{"DWGNO", "PROP1"}, {"SHEETNO", "01"}, {"DVUSER1", "SUB1"},
+                                   {"DRGTYPE", "DVPlanningPortalProposal1_1"},
+                                   {"FILEDESC", (site.dir / "store" / "PROP1").string()}, {"EXT", ".XML"}});
+  site.insert("KRVDB", "NEWMAIN", {{"DWGNO", "APP1"}, {"SHEETNO", "01"}, {"DRGTYPE", "Householder"}});
+  site.insert("VEXRA", "TASKDOC", {{"TASKID", "1"}, {"DWGNO", "APP1"}, {"SHEETNO", "01"}, {"DBSOURCE", "MAIN"}});
+  site.task("1", "SYNC", "SUB1", "CLERK");
+  site.task("2", "SYNC", "SUB2", "CLERK");
+  auto gateway = std::make_shared<ScriptedGateway>();
+  gateway->planning_id = "PLAN/9";
+  site.server.tasks.registration = gateway;
+
+  PerformVexraTask(site.server);
+
+  EXPECT_EQ(site.task_ids(), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(gateway->calls, (std::vector<std::string>{"PP PROP1.XML Householder"}));
+  EXPECT_TRUE(site.rows("VEXRA", "TASKDOC").empty());
+  for (const auto& r : site.rows("KRVDB", "NEWMAIN")) {
+    if (r.text("DWGNO") == "APP1") {
+      EXPECT_EQ(r.text("DVUSER2"), "PLAN/9");
+    }
+  }
+  EXPECT_TRUE(site.logged("ER:COULDNT FIND PP REFERENCE FOR SUB SUB2"));
+  EXPECT_EQ(site.lines_with(":PP Sync Complete").size(), 2u);
+  std::vector<std::string> syncs;
+  for (const auto& e : site.error_log())
+    if (e.find("DC-Sync") != std::string::npos) syncs.push_back(e);
+  EXPECT_EQ(syncs, (std::vector<std::string>{"DC-Sync Check Complete", "DC-Sync Check Failed"}));
+}
+
 TEST(SubSendPaymentRequest, FillsTheBodyAndTheDocument) {
   TaskSite site;
   site.submission("SUB1", "ann@example.org");

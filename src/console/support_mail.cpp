@@ -10,6 +10,7 @@
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
+#include "mail/mailbox_check.h"
 #include "mail/send.h"
 #include "mail/send_session.h"
 #include "mail/server.h"
@@ -26,13 +27,6 @@ namespace {
 
 constexpr const char* kWhere = "subCreateSupportEmail";
 constexpr const char* kCrLf = "\r\n";
-
-// Clears the mailbox-check flag however the mail ends.
-struct CheckFlag {
-  explicit CheckFlag(bool& f) : flag(f) { flag = true; }
-  ~CheckFlag() { flag = false; }
-  bool& flag;
-};
 
 // A folder of its own under the temporary folder, removed with everything in it.
 class ScratchFolder {
@@ -62,7 +56,7 @@ class SupportMail {
 
   void run() {
     if (server_.mail_client.CHECKSPOOLER) core::SpoolerWait(server_);
-    CheckFlag busy(server_.run.check_in_progress);
+    mail::CheckInProgress busy(server_);
     core::log_line(server_, "Checking MailBox");
     run_start_command();
     server_.host.pump();

@@ -39,13 +39,6 @@ const char* start_line(const std::string& mode) {
   return nullptr;
 }
 
-// Clears the busy flag however the check ends.
-struct BusyFlag {
-  explicit BusyFlag(bool& f) : flag(f) { flag = true; }
-  ~BusyFlag() { flag = false; }
-  bool& flag;
-};
-
 class InboxCheck {
  public:
   InboxCheck(Server& server, const std::string& mode, const CheckHooks& hooks)
@@ -246,13 +239,16 @@ Status run_mailbox_check(Server& server, const std::string& mode, const CheckHoo
   if (server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
   InboxCheck check(server, mode, hooks);
   {
-    BusyFlag busy(server.run.check_in_progress);
+    CheckInProgress busy(server);
     check.run();
   }
   check.record_end();
   if (const auto& reason = check.abort_reason()) return Error(Errc::mail, *reason);
   return ok_status();
 }
+
+CheckInProgress::CheckInProgress(Server& server) : flag_(server.run.check_in_progress) { flag_ = true; }
+CheckInProgress::~CheckInProgress() { flag_ = false; }
 
 Status subForwardMail(Server& server, MailSession& session, const mb::Message& message,
                       const std::string& name, const std::string& address) {

@@ -50,6 +50,19 @@ void subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& 
 // the reason when the logon or the Inbox walk failed.
 Status run_mailbox_check(Server& server, const std::string& mode, const CheckHooks& hooks = {});
 
+// Marks a mailbox check (or the support mail, which shares its mailbox) as running for as
+// long as it lives, however the work ends; a check started meanwhile is refused.
+class CheckInProgress {
+ public:
+  explicit CheckInProgress(Server& server);
+  ~CheckInProgress();
+  CheckInProgress(const CheckInProgress&) = delete;
+  CheckInProgress& operator=(const CheckInProgress&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 // Forwards a mail to one recipient as "FW: " and its subject, with its text and the whole
 // original attached. Failures are logged ("subForwardMail:") and returned: only a forward
 // that went out may let the caller delete the original.
