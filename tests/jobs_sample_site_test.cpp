@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "fixtures/sample_maildir_site.h"
 #include "mail_site.h"
@@ -14,6 +13,7 @@
 #include "site.h"
 #include "site_db.h"
 #include "store/error_log.h"
+#include "support/mail_logon.h"
 #include "support/run_vexra.h"
 #include "support/services.h"
 
@@ -172,14 +172,9 @@ TEST(SampleSiteJobs, PostgreSqlImapAndSmtp) {
   db.exec("VEXRA", "UPDATE " + db.table("VEXRA", "GENERALSETTINGS") + " SET \"APPROVETEXT\" = ?, \"PROMPTTEXT\" = ?",
           {mark + " approved [SUBID]", mark + " prompt [SUBID]"});
 
-  auto store = platform::mailbox::open_store({"Submissions", imap->url, imap->user, "", "", "", true});
-  ASSERT_TRUE(store.ok());
-  Status on = (*store)->logon(imap->password);
-  for (int i = 0; i < 5 && !on.ok(); ++i) {  // dovecot rereads its users each second
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    on = (*store)->logon(imap->password);
-  }
-  ASSERT_TRUE(on.ok()) << on.error().message;
+  platform::mailbox::Account account{"Submissions", imap->url, imap->user, "", "", "", true};
+  auto store = testing::open_logged_on({account}, "Submissions", imap->password);
+  ASSERT_TRUE(store.ok()) << store.error().message;
   tools::SampleMailOptions options;
   options.seed = 11;
   auto made = tools::make_sample_mails(2, options, [&](const std::string& raw) { return (*store)->append("INBOX", raw); });
