@@ -144,8 +144,8 @@ Status seed_server_db(KeyDb& c, const fs::path& root, const fs::path& templates)
   if (!paid) return paid.error();
   // The table the detail fields of each submission are kept in, named by VEXRASUBTABLE.
   auto made = c.conn->execute("CREATE TABLE " + db::quote_ident(c.table("SUBDETAILS")) +
-                        " (\"SUBID\" VARCHAR(50), \"APPNAME\" VARCHAR(100), \"APPEMAIL\" VARCHAR(100), \"LOC_ADD1\" VARCHAR(100),"
-                        " \"LOC_POSTCODE\" VARCHAR(20))");
+                        " (\"SUBID\" VARCHAR(50), \"APPNAME\" VARCHAR(100), \"APPEMAIL\" VARCHAR(100),"
+                        " \"LOC_ADD1\" VARCHAR(100), \"LOC_POSTCODE\" VARCHAR(20))");
   if (!made) return made.error();
   std::vector<Row> submap;
   const std::array<std::array<const char*, 3>, 4> fields{{{"ApplicantName", "APPNAME", "APPNAME"},

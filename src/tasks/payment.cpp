@@ -1,5 +1,6 @@
 #include "tasks/payment.h"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -42,7 +43,9 @@ Result<std::optional<PaymentRequest>> read_request(intake::Server& server, const
   const db::Row& r = **row;
   for (const char* column : {"PAYMENTUNIQUEID", "CLIENTNAME", "CLIENTEMAIL", "APPTYPENAME", "PAYMENTNAME",
                              "PAYMENTDESC", "PAYMENTVALUE"}) {
-    if (r.is_null(column)) return Out(Error(Errc::invalid_argument, "its payment request has no " + std::string(column)));
+    if (r.is_null(column)) {
+      return Out(Error(Errc::invalid_argument, "its payment request has no " + std::string(column)));
+    }
   }
   PaymentRequest p;
   p.PAYMENTUNIQUEID = core::Trim(r.text("PAYMENTUNIQUEID"));
@@ -130,9 +133,9 @@ class PaymentMail {
 }  // namespace
 
 bool is_plain_sub_id(const std::string& sub_id) {
+  const auto prefix_char = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '-' || c == '_'; };
   std::size_t i = 0;
-  while (i < sub_id.size() && (std::isalpha(static_cast<unsigned char>(sub_id[i])) || sub_id[i] == '-' || sub_id[i] == '_'))
-    ++i;
+  while (i < sub_id.size() && prefix_char(sub_id[i])) ++i;
   const std::size_t digits_from = i;
   while (i < sub_id.size() && std::isdigit(static_cast<unsigned char>(sub_id[i]))) ++i;
   return i == sub_id.size() && i > digits_from && platform::text::is_safe_name(sub_id);

@@ -125,8 +125,8 @@ class ReminderPass {
       subject = "Approval Due Shortly";
     }
     if (core::Trim(text).empty()) {
-      core::log_error_line(server_, std::string(kWhere) + ": the " + (kind == ReminderKind::overdue ? "overdue" : "prompt") +
-                                        " text is empty: no reminder for " + i.doc_id);
+      const char* which = kind == ReminderKind::overdue ? "overdue" : "prompt";
+      core::log_error_line(server_, std::string(kWhere) + ": the " + which + " text is empty: no reminder for " + i.doc_id);
       return;
     }
     if (recipient.empty()) {
@@ -140,7 +140,9 @@ class ReminderPass {
     std::vector<std::string> recipients{recipient};
     auto type = docreg::GetUserType(server_, recipient);
     if (!type) core::log_failure(server_, kWhere, type.error());
-    if (type && platform::text::iequals(core::Trim(*type), "GROUP")) recipients = ResolveMemberList(server_, {recipient});
+    if (type && platform::text::iequals(core::Trim(*type), "GROUP")) {
+      recipients = ResolveMemberList(server_, {recipient});
+    }
     for (const auto& name : recipients) send(name, subject, text, sub_ids);
   }
 

@@ -74,7 +74,9 @@ class ResultMail {
       comment = kWebsiteStatus;
       record_.SubComplete = true;
     }
-    if (approval_ || rejection_ || record_.SubComplete) (void)store::subSaveSubLog(server_, record_);  // logs its failure
+    if (approval_ || rejection_ || record_.SubComplete) {
+      (void)store::subSaveSubLog(server_, record_);  // logs its own failure
+    }
 
     core::log_line(server_, "Logging Result for " + record_.SubID);
     if (not_sent) comment += std::string(kCrLf) + mail::kNotSentMark + *not_sent;
