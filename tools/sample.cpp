@@ -2,9 +2,11 @@
 
 #include <array>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "platform/files/atomic_file.h"
+#include "platform/db/catalog.h"
 #include "platform/db/schema.h"
 #include "platform/db/sql.h"
 #include "platform/sheet/xlsx_builder.h"
@@ -93,6 +95,16 @@ Status write_templates(const fs::path& dir) {
       dir / "receipt.htm",
       "<html><body><p>Dear [D^:RECTO],</p>\n<p>Thank you for your submission [D^:SUBID]. Your receipt "
       "reference is [D^:SUBRECID].</p>\n<p>Vexra Sample Borough, Planning Services</p></body></html>\n"));
+  for (const auto& [file, decision] : {std::pair{"approval.htm", "approved"}, std::pair{"rejection.htm", "refused"}}) {
+    VEXRA_TRY(platform::files::write_file_atomic(
+        dir / file, std::string("<html><body><p>Dear [D^:RECTO],</p>\n<p>Your submission [D^:SUBID] (") +
+                        "[D^:LGPREF]) has been " + decision + ".</p>\n[D^:TRACKTABLE]\n"
+                        "<p>Vexra Sample Borough, Planning Services, [D^:TRACKDATE]</p></body></html>\n"));
+  }
+  VEXRA_TRY(platform::files::write_file_atomic(
+      dir / "payment.htm",
+      "<html><body><p>Payment request [PAY-UNIQUEID] for submission [SUBID]</p>\n<p>[PAY_NAME]: [PAY_DESC], "
+      "[PAY_VALUE]</p>\n<p>Site: [LOC_ADD1] [LOC_POSTCODE]</p></body></html>\n"));
   VEXRA_TRY(platform::files::write_file_atomic(
       dir / "tracking.htm",
       "<html><body><p>Dear [D^:RECTO],</p>\n<p>This is the current state of submission [D^:SUBID].</p>\n"
@@ -115,15 +127,29 @@ Status seed_server_db(KeyDb& c, const fs::path& root, const fs::path& templates)
                     {"DEFAULTPROJECT", "P1"}, {"SendReceipts", true}, {"ForwardReceiptsTo", ""},
                     {"ReportErrorsTo", ""}, {"ReceiptText", "Your submission [SUBID] has been received."},
                     {"TrackText", "Your submission [SUBID] is being processed."}, {"DvSubIDField", "DVUSER1"},
-                    {"VEXRASUBTABLE", "SUBDETAILS"}})));
+                    {"VEXRASUBTABLE", "SUBDETAILS"}, {"SUBFILEHASDESC", true}, {"ATTACHFILEHASDESC", true},
+                    {"RegisterInDocvane", true}, {"SubFrom", "[SUB:APPNAME]"}, {"SubFromEmail", "[SUB:APPEMAIL]"},
+                    {"ConfirmWebsiteName", "Sample Borough Website"},
+                    {"ConfirmWebsiteEmail", "website@vexra.example"},
+                    {"ApproveText", "Your submission [SUBID] has been approved ([CREATEDATE])."},
+                    {"RejectText", "Your submission [SUBID] has been refused ([CREATEDATE])."},
+                    {"PromptEnabled", true},
+                    {"PromptText", "Submissions [SUBID] are due for a decision by [OVERDUEDATE]."},
+                    {"OverdueText", "Submissions [SUBID] were due for a decision by [OVERDUEDATE]."}})));
+  // The payment text is a later column, which the server adds to a delivered database itself.
+  const std::string settings = c.table("GENERALSETTINGS");
+  VEXRA_TRY(db::Catalog(*c.conn).add_column(settings, db::ColumnDef{"PAYMENTTEXT", db::ColType::memo, 0, false}));
+  auto paid = c.conn->execute("UPDATE " + db::quote_ident(settings) + " SET " + db::quote_ident("PAYMENTTEXT") + " = ?",
+                              {"Please pay [PAY_VALUE] for [PAY_NAME] on submission [SUBID]."});
+  if (!paid) return paid.error();
   // The table the detail fields of each submission are kept in, named by VEXRASUBTABLE.
   auto made = c.conn->execute("CREATE TABLE " + db::quote_ident(c.table("SUBDETAILS")) +
-                        " (\"SUBID\" VARCHAR(50), \"APPNAME\" VARCHAR(100), \"LOC_ADD1\" VARCHAR(100),"
-                        " \"LOC_POSTCODE\" VARCHAR(20))");
+                        " (\"SUBID\" VARCHAR(50), \"APPNAME\" VARCHAR(100), \"APPEMAIL\" VARCHAR(100),"
+                        " \"LOC_ADD1\" VARCHAR(100), \"LOC_POSTCODE\" VARCHAR(20))");
   if (!made) return made.error();
   std::vector<Row> submap;
   const std::array<std::array<const char*, 3>, 4> fields{{{"ApplicantName", "APPNAME", "APPNAME"},
-                                                          {"ApplicantEmail", "APPEMAIL", ""},
+                                                          {"ApplicantEmail", "APPEMAIL", "APPEMAIL"},
                                                           {"SiteAddress", "", "LOC_ADD1"},
                                                           {"SitePostcode", "", "LOC_POSTCODE"}}};
   for (const auto& [name, sys, app] : fields)
@@ -145,7 +171,10 @@ Status seed_server_db(KeyDb& c, const fs::path& root, const fs::path& templates)
       c, "TEMPLATES",
       {{{"TEMPLATETYPE", "SUBTEMPLATE"}, {"FILENAME", "SUBFORM.XLS"}, {"Path", tpl}, {"TEMPLATEFORMAT", ".XLS"}},
        {{"TEMPLATETYPE", "SUBRECTEMPLATE"}, {"FILENAME", "receipt.htm"}, {"Path", tpl}, {"TEMPLATEFORMAT", ".HTM"}},
-       {{"TEMPLATETYPE", "TRACKTEMPLATE"}, {"FILENAME", "tracking.htm"}, {"Path", tpl}, {"TEMPLATEFORMAT", ".HTM"}}});
+       {{"TEMPLATETYPE", "TRACKTEMPLATE"}, {"FILENAME", "tracking.htm"}, {"Path", tpl}, {"TEMPLATEFORMAT", ".HTM"}},
+       {{"TEMPLATETYPE", "APPROVETEMPLATE"}, {"FILENAME", "approval.htm"}, {"Path", tpl}, {"TEMPLATEFORMAT", ".HTM"}},
+       {{"TEMPLATETYPE", "REJECTTEMPLATE"}, {"FILENAME", "rejection.htm"}, {"Path", tpl}, {"TEMPLATEFORMAT", ".HTM"}},
+       {{"TEMPLATETYPE", "PAYMENTTEMPLATE"}, {"FILENAME", "payment.htm"}, {"Path", tpl}, {"TEMPLATEFORMAT", ".HTM"}}});
 }
 
 Status seed_register_db(KeyDb& c, const fs::path& storage) {
@@ -156,12 +185,26 @@ Status seed_register_db(KeyDb& c, const fs::path& storage) {
   VEXRA_TRY(insert(c, "COUNTERTBL", {{"DNOCOUNT", 100}, {"IssueCount", 1}}));
   VEXRA_TRY(insert(c, "PROJECTBL",
                    {{"Project", "P1"}, {"Path", storage.string()}, {"WORKFLOW", "PLANWF"}, {"ENABLED", true}}));
-  VEXRA_TRY(insert(c, "WORKFLOWS", {{"NAME", "PLANWF"}, {"Prepath", "PRE"}, {"Postpath", "POST"}}));
+  VEXRA_TRY(insert(c, "WORKFLOWS",
+                   {{"NAME", "PLANWF"}, {"Prepath", "PRE"}, {"Postpath", "POST"}, {"Supervisor", "PLANMGR"}}));
+  // Validation is due within 5 days of submission (prompted 2 days before), the decision within 8 weeks.
+  const std::tuple<const char*, int, int> states[] = {{"Received", 0, 0}, {"Validate", 2, 5}, {"Decide", 7, 56}};
   std::int64_t pos = 0;
-  for (const char* state : {"Received", "Validate", "Decide"}) {
+  for (const auto& [state, prompt, span] : states) {
     VEXRA_TRY(insert(c, "WORKFLOWPATHS", {{"NAME", "PRE"}, {"StateName", state}, {"StatePos", ++pos},
-                                          {"StateSignGroup", "PLANNERS"}, {"AutoUpstate", false}}));
+                                          {"StateSignGroup", "PLANNERS"}, {"AutoUpstate", false},
+                                          {"PROMPTDAYS", prompt}, {"TIMESPANDAYS", span}}));
   }
+  // The planners: one reads mail, one the document system's internal mail; their manager supervises.
+  VEXRA_TRY(insert_all(c, "NAMESTBL",
+                       {{{"NAME", "PLANNERS"}, {"UserType", "GROUP"}},
+                        {{"NAME", "ALICE"}, {"UserType", "USER"}, {"MailType", "EMAIL"},
+                         {"EmailAddress", "alice@vexra.example"}},
+                        {{"NAME", "BOB"}, {"UserType", "USER"}, {"MailType", "DOCVANE"}},
+                        {{"NAME", "PLANMGR"}, {"UserType", "USER"}, {"MailType", "EMAIL"},
+                         {"EmailAddress", "planmgr@vexra.example"}}}));
+  VEXRA_TRY(insert_all(c, "GROUPTABLE", {{{"GroupName", "PLANNERS"}, {"GroupMember", "ALICE"}},
+                                         {{"GroupName", "PLANNERS"}, {"GroupMember", "BOB"}}}));
   return ok_status();
 }
 

@@ -13,8 +13,10 @@ namespace vexra::tools {
 // settings: mailbox settings naming the accounts Submissions, Tracking and Information;
 // general settings with the temp folder and submission root under the site, project P1 by
 // default and receipts on; the submission workbook and the HTML receipt and tracking
-// templates written under root/templates; field maps; document defaults; project P1 stored
-// under root/store/P1 with a three-state workflow; and a routing rule.
+// templates written under root/templates (submission workbook, HTML receipt, tracking,
+// approval, rejection and payment); field maps; document defaults; project P1 stored under
+// root/store/P1 with a three-state workflow whose states are chased, the group PLANNERS it
+// waits on and its supervisor; and a routing rule. The settings pass the configuration check.
 Status seed_sample_settings(const SiteOptions& site);
 
 }  // namespace vexra::tools

@@ -121,7 +121,7 @@ bool is_form_file(int i, const SampleMailOptions& o) { return o.all_kinds && i %
 bool has_cabinet(int i, const SampleMailOptions& o) { return o.all_kinds && i % 4 == 3; }
 
 std::string inv_file(std::size_t drawings) {
-  std::string out;
+  std::string out = "File,Drawing number,Sheet,Revision,Title\r\n";
   for (std::size_t d = 0; d < drawings; ++d) {
     const auto& w = kDrawings[d];
     out += std::string(w.file) + "," + w.number + "," + w.sheet + "," + w.revision + "," + w.title + "\r\n";
@@ -213,7 +213,8 @@ Result<std::vector<SamplePart>> sample_submission_parts(int i, const SampleMailO
   if (is_form_file(i, o)) {
     parts.push_back({tag + ".XML", form_file(who, email, postcode, drawings)});
   } else {
-    parts.push_back({tag + ".CSV", std::string(who.name) + "," + email + ",1 High Street," + postcode + "\r\n"});
+    parts.push_back({tag + ".CSV", "Applicant,Email,Site address,Postcode\r\n" + std::string(who.name) + "," + email +
+                                       ",1 High Street," + postcode + "\r\n"});
     parts.push_back({tag + ".INV", inv_file(drawings)});
   }
   parts.push_back({"PLAN1.PDF", pdf(0)});

@@ -2,17 +2,18 @@
 
 #include "app/pending.h"
 #include "app/server.h"
-#include "core/status_log.h"
+#include "console/config_check.h"
 #include "mail/mailbox_check.h"
+#include "tasks/reminders.h"
+#include "tasks/task_list.h"
 
 namespace vexra::app {
 
 void FullCheck(Server& server) {
-  // The configuration check that gates this job belongs to the console.
-  core::log_error_line(server, "Full Check: the configuration check is not built yet; checking without it");
+  if (!console::config_gate(server, true)) return;
   mail::subCheckMailBox(server, "");
-  PerformVexraTask(server);
-  CHECKCHASING(server);
+  tasks::PerformVexraTask(server);
+  tasks::CHECKCHASING(server);
 }
 
 const std::vector<Job>& job_table() {
@@ -20,8 +21,8 @@ const std::vector<Job>& job_table() {
       {"CHECKSUBS", [](Server& s) { mail::subCheckMailBox(s, "SUBMISSION"); }},
       {"CHECKALL", FullCheck},
       {"CHECKTRACKING", [](Server& s) { mail::subCheckMailBox(s, "TRACKING"); }},
-      {"CHECKCHASE", CHECKCHASING},
-      {"CHECKTASK", PerformVexraTask},
+      {"CHECKCHASE", [](Server& s) { tasks::CHECKCHASING(s); }},
+      {"CHECKTASK", [](Server& s) { tasks::PerformVexraTask(s); }},
       {"UPDATEID",
        [](Server& s) {
          int result = fnUpdateID(s, "COMM-LINE", s.run.update_id_from, s.run.update_id_to);

@@ -21,7 +21,8 @@ const std::vector<Job>& job_table();
 // The job registered under start_value, or null.
 const Job* find_job(const std::string& start_value);
 
-// The job CHECKALL: the full mailbox check, then the task list and the workflow reminders.
+// The job CHECKALL: behind the configuration gate, the full mailbox check, then the task list
+// and the workflow reminders.
 void FullCheck(Server& server);
 
 }  // namespace vexra::app

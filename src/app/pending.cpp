@@ -21,8 +21,6 @@ void subInitTree(Server&) {}
 void subInitStatusGrid(Server&) {}
 void subSetHelpText(Server&) {}
 
-void CHECKCHASING(Server& server) { not_built(server, "CHECKCHASING"); }
-void PerformVexraTask(Server& server) { not_built(server, "PerformVexraTask"); }
 int fnUpdateID(Server& server, const std::string&, const std::string&, const std::string&) {
   not_built(server, "fnUpdateID");
   return 1;

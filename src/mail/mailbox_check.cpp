@@ -39,13 +39,6 @@ const char* start_line(const std::string& mode) {
   return nullptr;
 }
 
-// Clears the busy flag however the check ends.
-struct BusyFlag {
-  explicit BusyFlag(bool& f) : flag(f) { flag = true; }
-  ~BusyFlag() { flag = false; }
-  bool& flag;
-};
-
 class InboxCheck {
  public:
   InboxCheck(Server& server, const std::string& mode, const CheckHooks& hooks)
@@ -194,6 +187,8 @@ class InboxCheck {
   }
 
  public:
+  const std::optional<std::string>& abort_reason() const { return abort_reason_; }
+
   // The closing entry, written after the busy flag is cleared.
   void record_end() {
     const std::string account = account_.empty() ? "(none)" : account_;
@@ -230,21 +225,30 @@ CheckAction check_action(std::string_view mode, std::string_view mail_type) {
   return CheckAction::leave;
 }
 
-void subCheckMailBox(Server& server, const std::string& mode) { subCheckMailBox(server, mode, CheckHooks{}); }
+void subCheckMailBox(Server& server, const std::string& mode) { (void)run_mailbox_check(server, mode, CheckHooks{}); }
 
 void subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& hooks) {
+  (void)run_mailbox_check(server, mode, hooks);
+}
+
+Status run_mailbox_check(Server& server, const std::string& mode, const CheckHooks& hooks) {
   if (server.run.check_in_progress) {
     store::subLogError(server, mode, kBusyText, server.now(), "n/a", kAborted);
-    return;
+    return Error(Errc::busy, kBusyText);
   }
   if (server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
   InboxCheck check(server, mode, hooks);
   {
-    BusyFlag busy(server.run.check_in_progress);
+    CheckInProgress busy(server);
     check.run();
   }
   check.record_end();
+  if (const auto& reason = check.abort_reason()) return Error(Errc::mail, *reason);
+  return ok_status();
 }
+
+CheckInProgress::CheckInProgress(Server& server) : flag_(server.run.check_in_progress) { flag_ = true; }
+CheckInProgress::~CheckInProgress() { flag_ = false; }
 
 Status subForwardMail(Server& server, MailSession& session, const mb::Message& message,
                       const std::string& name, const std::string& address) {

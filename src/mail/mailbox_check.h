@@ -46,6 +46,22 @@ struct CheckHooks {
 // otherwise the entry is "Submission Check Complete", naming the account.
 void subCheckMailBox(Server& server, const std::string& mode);
 void subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& hooks);
+// The same, telling the caller how it ended: Errc::busy when it was refused, Errc::mail with
+// the reason when the logon or the Inbox walk failed.
+Status run_mailbox_check(Server& server, const std::string& mode, const CheckHooks& hooks = {});
+
+// Marks a mailbox check (or the support mail, which shares its mailbox) as running for as
+// long as it lives, however the work ends; a check started meanwhile is refused.
+class CheckInProgress {
+ public:
+  explicit CheckInProgress(Server& server);
+  ~CheckInProgress();
+  CheckInProgress(const CheckInProgress&) = delete;
+  CheckInProgress& operator=(const CheckInProgress&) = delete;
+
+ private:
+  bool& flag_;
+};
 
 // Forwards a mail to one recipient as "FW: " and its subject, with its text and the whole
 // original attached. Failures are logged ("subForwardMail:") and returned: only a forward

@@ -48,13 +48,6 @@ void add_copy(ComposedMail& mail, const std::string& address) {
   mail.copy_addresses.push_back(address);
 }
 
-// Whether a send went out as a mail; the reason when it did not.
-std::optional<std::string> not_mailed(const Result<Delivery>& sent) {
-  if (!sent.ok()) return sent.error().message;
-  if (*sent != Delivery::mailed) return std::string("the recipient takes no mail");
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string receipt_text(Server& server, const store::SubmissionRecord& r) {
@@ -185,8 +178,7 @@ bool SendWebsiteConfirmation(Server& server, const store::SubmissionRecord& reco
     not_sent = not_mailed(SendCdoMessageInSession(server, *session, mail));
   } else {
     const auto& info = server.store.working_mailboxes.INFORMATION;
-    not_sent = not_mailed(
-        SendCdoMessageToAnyone(server, SendingMailbox{info.EmailUserName, info.EmailAddress, info.EmailPassword}, mail));
+    not_sent = not_mailed(SendCdoMessageToAnyone(server, sending_mailbox(info), mail));
   }
 
   if (not_sent) {

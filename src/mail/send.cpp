@@ -153,7 +153,8 @@ std::string internal_attachment_list(const ComposedMail& mail) {
 Result<bool> post_internal(Server& server, const SendingMailbox& from, ComposedMail& mail) {
   auto id = docreg::GetNumber(server, "MAILREF");
   if (!id) return id.error();
-  docreg::InternalMessage msg{*id,     mail.recipient_name, "",        from.profile, "Normal Priority",
+  const std::string& sender = mail.internal_sender.empty() ? from.profile : mail.internal_sender;
+  docreg::InternalMessage msg{*id,     mail.recipient_name, "",        sender,       "Normal Priority",
                               server.now(), mail.subject,   mail.body, internal_attachment_list(mail), false};
   auto written = docreg::PostInternalMail(server, msg);
   if (written.ok() && *written) mail.recipient_address = "DOCVANE:" + mail.recipient_name;
@@ -232,6 +233,12 @@ Result<Delivery> logged(Server& server, const char* sender, F&& send) {
 }
 
 }  // namespace
+
+std::optional<std::string> not_mailed(const Result<Delivery>& sent) {
+  if (!sent.ok()) return sent.error().message;
+  if (*sent != Delivery::mailed) return std::string("the recipient takes no mail");
+  return std::nullopt;
+}
 
 Result<Delivery> SendCdoMessageToAnyone(Server& server, const SendingMailbox& from, ComposedMail& mail) {
   return logged(server, "SendCdoMessageToAnyone", [&] { return to_anyone(server, from, mail); });

@@ -13,6 +13,7 @@
 // spooler waits and forced delivery are kept as calls but have nothing to wait for here.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct ComposedMail {
   std::vector<std::string> attachments;  // full paths
   std::string body;
   bool skip_spooler_wait = false;
+  std::string internal_sender;  // the sender an internal message names; empty: the profile
 };
 
 enum class Delivery {
@@ -57,6 +59,9 @@ enum class Delivery {
   internal,  // posted as an internal message
   none,      // the recipient takes no mail (kind "DOCVAN", unknown kind, or no address)
 };
+
+// Whether a send went out as a mail; the reason when it did not.
+std::optional<std::string> not_mailed(const Result<Delivery>& sent);
 
 // recipient_address is trimmed (CleanStr) on entry. Not empty: a mail from `from` to it.
 // Empty: the user-table road; after an internal message it reads "DOCVANE:" and the name.

@@ -91,27 +91,13 @@ class TrackingRequest {
       return failed_below("the submission " + sub_id_ + " could not be loaded: " + st.error().message);
     }
 
-    auto states = workflow_states(doc, key);
+    auto states = document_workflow_states(server_, doc, key);
     if (!states) return failed("the workflow states could not be read: " + states.error().message);
+    if (*states) core::log_line(server_, "Producing tracking result");
     return reply(record, *states);
   }
 
-  // The states of the document's first workflow; nullopt inside when it has none.
   using States = std::optional<std::vector<WorkflowStateEntry>>;
-  Result<States> workflow_states(const docreg::DocumentRecord& doc, std::string key) {
-    using Out = Result<States>;
-    auto docs = docreg::ListDocWorkflowDocs(server_, doc);
-    if (!docs) return Out(docs.error());
-    if (docs->empty()) return Out(States());
-    core::log_line(server_, "Producing tracking result");
-    auto entries = docreg::LoadDocEntries(server_, docs->front().DocId, key);
-    if (!entries) return Out(entries.error());
-    std::vector<WorkflowStateEntry> out;
-    for (const auto& e : *entries) {
-      out.push_back({e.Position, e.StateName, e.SignBy, e.SignDate, e.Comment, e.Signed});
-    }
-    return Out(States(std::move(out)));
-  }
 
   TrackingOutcome reply(store::SubmissionRecord& record, const States& states) {
     const std::string address = core::Trim(record.MailAddress);

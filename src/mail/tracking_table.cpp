@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "docreg/workflow_tables.h"
 #include "mail/server.h"
 #include "platform/db/value.h"
 #include "platform/text/case.h"
@@ -68,6 +69,24 @@ std::string CreateTrackingTableText(const std::vector<store::TrackingColumnRecor
 
 std::string CreateTrackingTableText(Server& server, const std::vector<WorkflowStateEntry>& entries) {
   return CreateTrackingTableText(server.store.TrackingColumns, entries);
+}
+
+}  // namespace vexra::mail
+
+namespace vexra::mail {
+
+Result<std::optional<std::vector<WorkflowStateEntry>>> document_workflow_states(Server& server,
+                                                                               const docreg::DocumentRecord& doc,
+                                                                               std::string key) {
+  using States = std::optional<std::vector<WorkflowStateEntry>>;
+  auto docs = docreg::ListDocWorkflowDocs(server, doc);
+  if (!docs) return docs.error();
+  if (docs->empty()) return States();
+  auto entries = docreg::LoadDocEntries(server, docs->front().DocId, key);
+  if (!entries) return entries.error();
+  std::vector<WorkflowStateEntry> out;
+  for (const auto& e : *entries) out.push_back({e.Position, e.StateName, e.SignBy, e.SignDate, e.Comment, e.Signed});
+  return States(std::move(out));
 }
 
 }  // namespace vexra::mail

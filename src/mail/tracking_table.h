@@ -3,8 +3,12 @@
 // (TRACKINGCOLUMNS); each column shows one value of a workflow entry.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "docreg/document_record.h"
+#include "platform/result.h"
 
 #include "store/tracking_columns.h"
 
@@ -34,6 +38,12 @@ std::string CreateTrackingTableText(const std::vector<store::TrackingColumnRecor
 
 // The same with the run's tracking columns.
 std::string CreateTrackingTableText(Server& server, const std::vector<WorkflowStateEntry>& entries);
+
+// The states of the first workflow instance on a register document (instances in DocId
+// order), read from WORKFLOWENTRIES of `key`; nullopt inside when the document has none.
+Result<std::optional<std::vector<WorkflowStateEntry>>> document_workflow_states(Server& server,
+                                                                               const docreg::DocumentRecord& doc,
+                                                                               std::string key);
 
 // A stored date text as dd/mm/yyyy; "" for an empty text; the text itself when it is no date.
 std::string sign_date_text(const std::string& stored);

@@ -1,8 +1,17 @@
 // Reminders, task list and gateway state held for the run.
 #pragma once
 
+#include <memory>
+
+#include "tasks/registration.h"
+
 namespace vexra::tasks {
 
-struct TasksState {};
+struct TasksState {
+  // The back-office gateway; null while none is configured (the gateway is off).
+  std::shared_ptr<Registration> registration;
+
+  bool gateway_on() const { return registration != nullptr; }
+};
 
 }  // namespace vexra::tasks

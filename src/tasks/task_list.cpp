@@ -1,0 +1,145 @@
+#include "tasks/task_list.h"
+
+#include "core/status_log.h"
+#include "core/table_access.h"
+#include "core/text_routines.h"
+#include "mail/mailbox_check.h"
+#include "platform/db/connection.h"
+#include "platform/db/sql.h"
+#include "platform/text/case.h"
+#include "store/error_log.h"
+#include "tasks/payment.h"
+#include "tasks/registration_tasks.h"
+#include "tasks/reminders.h"
+#include "tasks/result_mail.h"
+#include "tasks/server.h"
+
+namespace vexra::tasks {
+
+namespace db = platform::db;
+
+namespace {
+
+constexpr const char* kWhere = "PerformVexraTask:Error in PerformVexraTask ";
+
+std::string q(const char* name) { return db::quote_ident(name); }
+
+Result<std::vector<TaskRecord>> read_tasks(Server& server) {
+  auto t = core::OpenDBTable(server, "TASKLIST", "VEXRADB");
+  if (!t) return t.error();
+  auto rows = t->conn().query("SELECT * FROM " + t->quoted() + " ORDER BY " + q("TASKID"));
+  if (!rows) return rows.error();
+  std::vector<TaskRecord> out;
+  for (const auto& r : *rows) {
+    out.push_back({core::CleanStr(r.text("TASKID")), core::CleanStr(r.text("SUBID")), r.datetime("TaskDateTime"),
+                   r.text("TaskType"), r.text("TaskSubType")});
+  }
+  return out;
+}
+
+// Runs one task; true when its row is done with.
+bool run_task(Server& server, const TaskRecord& task) {
+  const std::string type = platform::text::to_upper(core::Trim(task.TaskType));
+  if (type == "PAYMENT") {
+    subSendPaymentRequest(server, task.SUBID);
+    return false;
+  }
+  if (type == "CHECKSUBS" || type == "CHECKALL") {
+    Status checked = mail::run_mailbox_check(server, "");  // the check logs how it ended
+    if (type == "CHECKALL") CHECKCHASING(server);
+    return checked.ok();
+  }
+  if (type == "RESULT") return SendResult(server, task.SUBID, task.TaskSubType);
+  if (type == "SYNC") {
+    if (!server.tasks.gateway_on()) {
+      core::log_error_line(server, "Task=" + task.TASKID + " Unable to Sync Linkra is not active");
+      return false;
+    }
+    const bool done = fnSyncPPApplication(server, task);
+    store::subLogError(server, "DC-SYNC", done ? "DC-Sync Check Complete" : "DC-Sync Check Failed", server.now(), "",
+                       "None");
+    return done;
+  }
+  if (type == "BC-SYNC") {
+    if (!server.tasks.gateway_on()) {
+      core::log_error_line(server, "PerformVexraTask:Attempt to use Linkra (not available)" + task.SUBID);
+      return false;
+    }
+    return sync_building_control(server, task);
+  }
+  core::log_line(server, "Task=" + task.TASKID + " is of no known type (" + task.TaskType + ") and stays in the list");
+  return false;
+}
+
+}  // namespace
+
+void PerformVexraTask(Server& server) {
+  core::log_line(server, "Checking Task List");
+  auto tasks = read_tasks(server);
+  if (!tasks) {
+    core::log_error_line(server, kWhere + tasks.error().message);
+  } else {
+    core::log_line(server, "Tasks to do :" + std::to_string(tasks->size()));
+    // One pass over what was listed at its start: every task runs once.
+    for (const TaskRecord& task : *tasks) {
+      const bool done = run_task(server, task);
+      server.host.pump();
+      if (!done) {
+        core::log_line(server, "Task=" + task.TASKID + " stays in the task list");
+        continue;
+      }
+      if (Status st = DeleteTask(server, task.TASKID, false); !st.ok()) {
+        core::log_error_line(server, kWhere + std::string("the task ") + task.TASKID +
+                                         " was done but could not be deleted; the pass ends here");
+        break;
+      }
+    }
+  }
+  core::log_line(server, "Completed Task List");
+}
+
+Result<std::optional<TaskDoc>> ReadTaskDoc(Server& server, const std::string& task_id) {
+  using Out = Result<std::optional<TaskDoc>>;
+  auto t = core::OpenDBTable(server, "TASKDOC", "VEXRADB");
+  if (!t) return Out(t.error());
+  auto row = t->conn().query_one("SELECT * FROM " + t->quoted() + " WHERE " + q("TASKID") + " = ?", {task_id});
+  if (!row) return Out(row.error());
+  if (!*row) return Out(std::optional<TaskDoc>());
+  const db::Row& r = **row;
+  return Out(TaskDoc{core::Trim(r.text("DWGNO")), core::Trim(r.text("SHEETNO")), core::Trim(r.text("DBSOURCE"))});
+}
+
+Status DeleteTaskDoc(Server& server, const std::string& task_id, const std::string& dwgno,
+                     const std::string& sheetno) {
+  auto t = core::OpenDBTable(server, "TASKDOC", "VEXRADB");
+  if (!t) return t.error();
+  auto n = t->conn().execute("DELETE FROM " + t->quoted() + " WHERE " + q("TASKID") + " = ? AND " + q("DWGNO") +
+                                 " = ? AND " + q("SHEETNO") + " = ?",
+                             {task_id, dwgno, sheetno});
+  if (!n) {
+    core::log_failure(server, "DeleteTask", n.error());
+    return n.error();
+  }
+  return ok_status();
+}
+
+Status DeleteTask(Server& server, const std::string& task_id, bool all) {
+  auto tasks = core::OpenDBTable(server, "TASKLIST", "VEXRADB");
+  if (!tasks) return tasks.error();
+  auto docs = core::OpenDBTable(server, "TASKDOC", "VEXRADB");
+  if (!docs) return docs.error();
+  const std::string where = all ? "" : " WHERE " + q("TASKID") + " = ?";
+  const db::Params params = all ? db::Params{} : db::Params{db::Value(task_id)};
+  db::Connection& conn = tasks->conn();
+  Status st = [&]() -> Status {
+    auto tx = db::Transaction::begin(conn);
+    VEXRA_TRY(tx);
+    VEXRA_TRY(conn.execute("DELETE FROM " + docs->quoted() + where, params));
+    VEXRA_TRY(conn.execute("DELETE FROM " + tasks->quoted() + where, params));
+    return tx->commit();
+  }();
+  if (!st.ok()) core::log_failure(server, "DeleteTask", st.error());
+  return st;
+}
+
+}  // namespace vexra::tasks
