@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/schema.h"
 #include "platform/files/atomic_file.h"
 #include "platform/db/catalog.h"
 #include "platform/db/schema.h"
@@ -54,7 +55,7 @@ Status insert(KeyDb& d, const std::string& table, const Row& values) {
 // (No, 0, empty text, the empty date), which the loaders read as their defaults without
 // logging a Null.
 Row with_blanks(const KeyDb& d, const std::string& table, Row row) {
-  const db::TableDef* def = db::table_def(d.key, table);
+  const db::TableDef* def = app::system_schema().table_def(d.key, table);
   if (!def) return row;
   for (const auto& c : def->columns) {
     bool given = false;

@@ -5,13 +5,13 @@
 #include <fstream>
 #include <set>
 
+#include "app/schema.h"
 #include "platform/files/atomic_file.h"
+#include "core/databases.h"
 #include "core/password.h"
 #include "core/table_access.h"
-#include "platform/db/db_keys.h"
 #include "platform/db/ddl.h"
 #include "platform/db/pg_connection.h"
-#include "platform/db/schema.h"
 #include "platform/db/sql.h"
 #include "platform/db/sqlite_connection.h"
 
@@ -102,8 +102,8 @@ Status create_site(const SiteOptions& o) {
     VEXRA_TRY(db::ensure_pg_types(*pg));
   }
   std::set<std::string> made;  // SQL mode: two keys' rules can name one table
-  for (const auto& schema : db::all_schemas()) {
-    const auto* info = db::find_db_key(schema.key);
+  for (const auto& schema : app::system_schema().databases()) {
+    const auto* info = core::find_db_key(schema.key);
     fs::path file = (schema.key == "DESKTOP" ? local : data) / std::string(info->file_name);
     if (!sql || schema.key == "DESKTOP" || schema.key == "VEXRA") {
       // Vexra.mdb must exist in SQL mode too (start-up checks the file); it then stays empty.

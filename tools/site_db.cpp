@@ -1,7 +1,7 @@
 #include "site_db.h"
 
+#include "core/databases.h"
 #include "core/table_access.h"
-#include "platform/db/db_keys.h"
 #include "platform/db/pg_connection.h"
 #include "platform/db/sqlite_connection.h"
 
@@ -10,7 +10,7 @@ namespace vexra::tools {
 namespace db = platform::db;
 
 Result<std::unique_ptr<db::Connection>> open_site_db(const SiteOptions& site, const std::string& key) {
-  const auto* info = db::find_db_key(key);
+  const auto* info = core::find_db_key(key);
   if (!info) return Error{Errc::not_found, "no database key " + key};
   if (site.pg_conninfo.empty() || key == "DESKTOP")
     return db::open_sqlite(site.root / (key == "DESKTOP" ? "local" : "data") / std::string(info->file_name));

@@ -1,5 +1,6 @@
 #include "app/assembly.h"
 
+#include "app/schema.h"
 #include "app/server.h"
 #include "intake/planning.h"
 #include "intake/stored_files.h"
@@ -9,6 +10,9 @@
 namespace vexra::app {
 
 void connect_subsystems(Server& server) {
+  // Connecting again (Main after a test's own set-up) starts the schema over, as it does the hooks.
+  server.db.schema = platform::db::SchemaRegistry();
+  register_tables(server.db.schema);
   // Each hook is called with the layer's own view of this same server.
   server.mail.handlers.submission = [&server](mail::Server&, mail::MailSession& session,
                                               const platform::mailbox::Message& message, const std::string& profile,

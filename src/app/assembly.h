@@ -1,5 +1,6 @@
-// Joins the layers that cannot name each other: what the mail code hands on to the intake,
-// and what the server database mails through the mail code.
+// Joins the layers that cannot name each other: every subsystem's tables into the server's
+// schema, what the mail code hands on to the intake, and what the server database mails
+// through the mail code.
 #pragma once
 
 namespace vexra::app {

@@ -9,7 +9,6 @@
 #include "core/text_routines.h"
 #include "platform/db/catalog.h"
 #include "platform/db/ddl.h"
-#include "platform/db/schema.h"
 #include "platform/db/sql.h"
 
 namespace vexra::core {
@@ -154,7 +153,7 @@ std::vector<std::string> subLoadDataSets(Server& server, const std::string& left
 Status subBuildDataSetTable(Server& server) {
   db::Connection* d = OpenDesktopDB(server);
   if (!d) return Error(Errc::connection_lost, "the desktop database is not open");
-  const db::TableDef* def = db::table_def("DESKTOP", "DATASET2K");
+  const db::TableDef* def = server.db.schema.table_def("DESKTOP", "DATASET2K");
   if (!def) return Error(Errc::internal, "no definition of DATASET2K");
   db::TableDef t = *def;
   for (const char* c : {"WILDCARD", "NUMWILDCARD"}) t.columns.push_back({c, db::ColType::text, 5, false});

@@ -11,7 +11,7 @@
 #include "core/local_config.h"
 #include "core/server.h"
 #include "core/text_routines.h"
-#include "platform/db/db_keys.h"
+#include "platform/db/sql.h"
 #include "platform/db/pg_connection.h"
 #include "platform/db/sqlite_connection.h"
 
@@ -119,6 +119,29 @@ bool fnSaveProvider(Server& server, const std::string& provider, const std::stri
   return true;
 }
 
+const std::vector<DbKeyInfo>& db_keys() {
+  static const std::vector<DbKeyInfo> keys = {
+      {"MAIN", "KRVDB.MDB", "", {"MAIN", "KRVDB", "MAINDB", ""}},
+      {"ARCH", "ARCHDB.MDB", "-ARCH", {"ARCH", "ARCHDB"}},
+      {"SCAN", "SCANDB.MDB", "-SCAN", {"SCAN", "SCANDB"}},
+      {"PARTS", "KRVPART.MDB", "-PARTS", {"PARTS", "PARTSDB"}},
+      {"LOG", "KRVLOG.MDB", "-LOG", {"LOG", "LOGDB"}},
+      {"QORIS", "QORIS.MDB", "-QORI", {"QORIS", "QORISDB"}},
+      {"VEXRA", "Vexra.mdb", "-VEXRA", {"VEXRA", "VEXRADB"}},
+      {"DESKTOP", "DESKTOP2000.MDB", "", {"DESKTOP", "DESKTOPDB", "DESKTOP2000"}},
+  };
+  return keys;
+}
+
+const DbKeyInfo* find_db_key(std::string_view key) {
+  for (const auto& k : db_keys()) {
+    for (auto s : k.synonyms) {
+      if (db::iequals(s, key)) return &k;
+    }
+  }
+  return nullptr;
+}
+
 Status OpenDatabases(Server& server) {
   ConnectionRegistry& reg = server.db;
   LocalConfig& c = server.local;
@@ -128,7 +151,7 @@ Status OpenDatabases(Server& server) {
   fs::path localp = Trim(c.LocalPath);
   reg.keys.clear();
   reg.files.clear();
-  for (const auto& k : db::db_keys()) {
+  for (const auto& k : db_keys()) {
     fs::path folder = k.key == "DESKTOP" ? localp : data;
     reg.files[std::string(k.key)] = folder / std::string(k.file_name);
   }

@@ -7,13 +7,31 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/db/connection.h"
+#include "platform/db/schema_registry.h"
 #include "platform/result.h"
 
 namespace vexra::core {
 
 struct Server;
+
+// A database of an installation by key: the file it lives in as SQLite, and the table-name
+// suffix its ordinary tables carry in the one PostgreSQL database.
+struct DbKeyInfo {
+  std::string_view key;         // canonical key, as registered with the schema
+  std::string_view file_name;   // SQLite file under the data folder (local folder: DESKTOP)
+  std::string_view sql_suffix;  // suffix of the key's ordinary tables in SQL mode
+  std::vector<std::string_view> synonyms;
+};
+
+// Every database key, in a fixed order.
+const std::vector<DbKeyInfo>& db_keys();
+
+// The key named by a key or one of its synonyms (any case; the empty key is MAIN), or nullptr.
+const DbKeyInfo* find_db_key(std::string_view key);
 
 // The table names the document system's archive, parts and scan operations use.
 struct TableNameSet {
@@ -30,6 +48,8 @@ struct ConnectionRegistry {
   std::filesystem::path desktop_file;                  // the file actually opened (may be a copy)
   std::filesystem::path vexra_file;                    // set by InitVexra
   TableNameSet table_names;
+  // Every table the system makes, as the subsystems registered them at start-up.
+  platform::db::SchemaRegistry schema;
 };
 
 // Provider.Cfg values (with their defaults) into server.local.

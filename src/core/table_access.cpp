@@ -5,8 +5,6 @@
 #include "core/server.h"
 #include "core/text_routines.h"
 #include "platform/db/catalog.h"
-#include "platform/db/db_keys.h"
-#include "platform/db/schema.h"
 
 namespace vexra::core {
 
@@ -134,8 +132,8 @@ bool DoesTableExist(Server& server, const std::string& key, const std::string& t
   if (!create) return false;
   // A table the schema knows is made with its defined columns (less those added at run time);
   // any other starts with one numbered column, since SQLite wants at least one.
-  const auto* k = db::find_db_key(key);
-  const db::TableDef* def = k ? db::table_def(std::string(k->key), table) : nullptr;
+  const auto* k = find_db_key(key);
+  const db::TableDef* def = k ? server.db.schema.table_def(k->key, table) : nullptr;
   db::TableDef t;
   if (def) t = *def;
   else t.columns.push_back({"VXROWID", db::ColType::autonumber, 0, false});

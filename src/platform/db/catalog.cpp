@@ -1,8 +1,6 @@
 #include "platform/db/catalog.h"
 
 #include <functional>
-#include <map>
-#include <memory>
 
 #include <fmt/format.h>
 
@@ -39,43 +37,29 @@ Status rebuild_changing(Connection& conn, const std::string& table, const std::v
 }
 }  // namespace
 
-// What the catalog learnt of one connection's schema, by the name asked for: stored table
-// names, and on SQLite column lists. On SQLite all of it holds while the schema cookie stands
-// still (any change by any connection moves it on). PostgreSQL has no such cookie and other
+// On SQLite what the connection's KnownTables learnt holds while the schema cookie stands still
+// (any change by any connection moves it on). PostgreSQL has no such cookie and other
 // connections of this process (the catalog's own, another key's) change columns, so there
-// only the tables found are kept, until this connection changes the schema through the
-// catalog, rolls back or is opened again. A table not found is never kept.
-struct CatalogMemo {
-  std::int64_t schema_version = -1;
-  std::map<std::string, std::string, std::less<>> tables;
-  std::map<std::string, std::vector<ColumnInfo>, std::less<>> columns;
-};
-
-Result<CatalogMemo*> Catalog::memo() {
-  auto& slot = conn_.catalog_memo();
-  if (!slot) slot = std::make_shared<CatalogMemo>();
-  auto* m = static_cast<CatalogMemo*>(slot.get());
+// only the tables found are learnt, until this connection changes the schema through the
+// catalog, rolls back or is opened again.
+Result<KnownTables*> Catalog::known() {
+  KnownTables& known = conn_.known_tables();
   if (conn_.dialect() == Dialect::sqlite) {
     auto version = conn_.query_one("PRAGMA schema_version");
     if (!version) return version.error();
-    std::int64_t now = *version ? (**version).integer("schema_version") : -1;
-    if (m->schema_version != now) {
-      m->tables.clear();
-      m->columns.clear();
-      m->schema_version = now;
-    }
+    known.hold_at_version(*version ? (**version).integer("schema_version") : -1);
   }
-  return m;
+  return &known;
 }
 
-void Catalog::forget() { conn_.catalog_memo().reset(); }
+void Catalog::forget() { conn_.known_tables().forget(); }
 
 Result<std::optional<std::string>> Catalog::find_table(std::string_view table) {
-  auto m = memo();
-  if (!m) return m.error();
-  if (auto hit = (*m)->tables.find(table); hit != (*m)->tables.end()) return std::optional<std::string>(hit->second);
+  auto known = this->known();
+  if (!known) return known.error();
+  if (auto stored = (*known)->stored_name(table)) return stored;
   auto found = conn_.dialect() == Dialect::sqlite ? sqlite::find_table(conn_, table) : pg::find_table(conn_, table);
-  if (found && *found) (*m)->tables.emplace(std::string(table), **found);
+  if (found && *found) (*known)->learn_table(table, **found);
   return found;
 }
 
@@ -93,15 +77,15 @@ Result<std::string> Catalog::stored_table(std::string_view table) {
 }
 
 Result<std::vector<ColumnInfo>> Catalog::columns(std::string_view table) {
-  auto m = memo();
-  if (!m) return m.error();
-  if (auto hit = (*m)->columns.find(table); hit != (*m)->columns.end()) return hit->second;
+  auto known = this->known();
+  if (!known) return known.error();
+  if (const auto* cols = (*known)->columns(table)) return *cols;
   auto t = stored_table(table);
   if (!t) return t.error();
   if (conn_.dialect() != Dialect::sqlite) return pg::columns(conn_, *t);
   auto cols = sqlite::columns(conn_, *t);
   if (!cols) return cols.error();
-  (*m)->columns.emplace(std::string(table), *cols);
+  (*known)->learn_columns(table, *cols);
   return cols;
 }
 

@@ -17,19 +17,6 @@
 
 namespace vexra::platform::db {
 
-struct ColumnInfo {
-  std::string name;  // as stored
-  ColType type = ColType::text;  // ColType::autonumber for a column the engine numbers
-  int size = 0;      // defined size of a text column; 0 for every other type
-  bool required = false;
-
-  bool autonumber() const { return type == ColType::autonumber; }
-
-  ColumnDef def() const { return ColumnDef{name, type, size, required}; }
-};
-
-struct CatalogMemo;
-
 class Catalog {
  public:
   explicit Catalog(Connection& conn) : conn_(conn) {}
@@ -59,7 +46,8 @@ class Catalog {
   Status resize_text_column(std::string_view table, std::string_view column, int size);
 
  private:
-  Result<CatalogMemo*> memo();
+  // The connection's KnownTables, first dropped when the SQLite schema moved on.
+  Result<KnownTables*> known();
   // Drops what was learnt; called around every change of the schema made here.
   void forget();
   Result<std::string> stored_table(std::string_view table);

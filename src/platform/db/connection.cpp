@@ -44,7 +44,7 @@ Status Connection::commit() {
 
 Status Connection::rollback() {
   if (depth_ == 0) return Error(Errc::internal, "rollback without a transaction");
-  catalog_memo_.reset();  // it may hold a schema that is being rolled back
+  known_tables_.forget();  // it may hold a schema that is being rolled back
   if (depth_ == 1) {
     --depth_;  // whatever ROLLBACK reports, the transaction is over
     auto r = execute("ROLLBACK");

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/known_tables.h"
 #include "platform/db/row.h"
 #include "platform/db/sql.h"
 #include "platform/db/value.h"
@@ -68,21 +69,21 @@ class Connection {
 
   // What the catalog learnt of this connection's schema, kept here so that it lives as long
   // as the connection; only the catalog reads or writes it.
-  std::shared_ptr<void>& catalog_memo() { return catalog_memo_; }
+  KnownTables& known_tables() { return known_tables_; }
 
  protected:
   Connection() = default;
   // Engines call this when a connection is (re)opened or lost: no transaction survives it.
   void reset_transactions() {
     depth_ = 0;
-    catalog_memo_.reset();
+    known_tables_.forget();
   }
   // The statements that open an outermost transaction.
   virtual std::vector<std::string> begin_statements(TxKind kind) const = 0;
 
  private:
   int depth_ = 0;
-  std::shared_ptr<void> catalog_memo_;
+  KnownTables known_tables_;
 };
 
 // Rolls back on destruction unless committed.

@@ -1,6 +1,6 @@
-// One schema definition for every table the system reads or writes, per database key.
-// Both SQL dialects (SQLite, PostgreSQL) are generated from it by the db layer. Columns that
-// the program itself adds at run time (schema upkeep) are left out on purpose.
+// Table and column definitions as types. The subsystems define their own tables with them
+// (schema_build.h) and register them (schema_registry.h); both SQL dialects (SQLite,
+// PostgreSQL) are generated from the definitions by ddl.h.
 #pragma once
 
 #include <string>
@@ -43,20 +43,22 @@ struct TableDef {
   std::vector<IndexDef> indexes;
 };
 
-// The tables of one database key ("MAIN", "ARCH", "SCAN", "PARTS", "LOG", "QORIS", "VEXRA",
-// "DESKTOP"). The key names the database; see db_keys for file names and SQL-mode suffixes.
+// The tables of one database, named by its key ("MAIN", "VEXRA", ...).
 struct DatabaseSchema {
   std::string key;
   std::vector<TableDef> tables;
 };
 
-// Every database of an installation, in a fixed order.
-const std::vector<DatabaseSchema>& all_schemas();
+// A column as a database's catalog holds it.
+struct ColumnInfo {
+  std::string name;  // as stored
+  ColType type = ColType::text;  // ColType::autonumber for a column the engine numbers
+  int size = 0;      // defined size of a text column; 0 for every other type
+  bool required = false;
 
-// The schema of one key (case-insensitive), or nullptr.
-const DatabaseSchema* schema_for(const std::string& key);
+  bool autonumber() const { return type == ColType::autonumber; }
 
-// The definition of one table of a key (both case-insensitive), or nullptr.
-const TableDef* table_def(const std::string& key, const std::string& table);
+  ColumnDef def() const { return ColumnDef{name, type, size, required}; }
+};
 
 }  // namespace vexra::platform::db

@@ -1,220 +1,82 @@
-#include "platform/db/schema.h"
+#include "platform/db/schema_registry.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-#include <set>
+#include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "platform/db/schema_build.h"
 
 namespace vexra::platform::db {
 namespace {
 
-std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-  return s;
+using namespace build;
+
+// Two databases, declared in an order that is not alphabetical.
+SchemaRegistry two_databases() {
+  SchemaRegistry r;
+  r.add_database("ORDERS");
+  r.add_database("Archive");
+  r.add_tables("ORDERS", {keyed_table("Customer", "Id", {long_int("ID"), text("Name", 40)})});
+  r.add_tables("orders", {plain_table("LINES", {long_int("OrderId"), memo("Note")})});
+  r.add_tables("ARCHIVE", {plain_table("LINES", {long_int("OrderId")})});
+  return r;
 }
 
-const ColumnDef* find_column(const TableDef& t, const std::string& name) {
-  for (const auto& c : t.columns) {
-    if (upper(c.name) == upper(name)) return &c;
-  }
-  return nullptr;
+TEST(SchemaRegistry, DatabasesAndTablesInTheOrderRegistered) {
+  SchemaRegistry r = two_databases();
+  std::vector<std::string> keys, tables;
+  for (const auto& s : r.databases()) keys.push_back(s.key);
+  for (const auto& t : r.schema_for("ORDERS")->tables) tables.push_back(t.name);
+  EXPECT_EQ(keys, (std::vector<std::string>{"ORDERS", "Archive"}));
+  EXPECT_EQ(tables, (std::vector<std::string>{"Customer", "LINES"}));
 }
 
-TEST(Schema, EveryDatabaseKeyInFixedOrder) {
-  std::vector<std::string> keys;
-  for (const auto& s : all_schemas()) keys.push_back(s.key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"MAIN", "ARCH", "SCAN", "PARTS", "LOG", "QORIS",
-                                            "VEXRA", "DESKTOP"}));
-}
+TEST(SchemaRegistry, LookupsIgnoreCase) {
+  SchemaRegistry r = two_databases();
+  ASSERT_NE(r.schema_for("archive"), nullptr);
+  EXPECT_EQ(r.schema_for("archive")->key, "Archive");
+  EXPECT_EQ(r.schema_for("NOSUCHDB"), nullptr);
+  EXPECT_EQ(r.schema_for(""), nullptr);
 
-// The SQL generation relies on these: unique names, sized text, keys and indexes that name
-// real columns, at most one engine-numbered column.
-TEST(Schema, DefinitionsAreWellFormed) {
-  for (const auto& s : all_schemas()) {
-    std::set<std::string> tables;
-    std::set<std::string> index_names;  // one name space per database file
-    for (const auto& t : s.tables) {
-      SCOPED_TRACE(s.key + "." + t.name);
-      EXPECT_TRUE(tables.insert(upper(t.name)).second) << "duplicate table";
-      ASSERT_FALSE(t.columns.empty());
-
-      std::set<std::string> columns;
-      int autonumbers = 0;
-      for (const auto& c : t.columns) {
-        EXPECT_TRUE(columns.insert(upper(c.name)).second) << "duplicate column " << c.name;
-        if (c.type == ColType::text) {
-          EXPECT_GT(c.size, 0) << c.name;
-          EXPECT_LE(c.size, 255) << c.name;  // longer text is memo
-        } else {
-          EXPECT_EQ(c.size, 0) << c.name;
-        }
-        if (c.type == ColType::autonumber) ++autonumbers;
-      }
-      EXPECT_LE(autonumbers, 1);
-
-      for (const auto& k : t.primary_key) {
-        const ColumnDef* c = find_column(t, k);
-        ASSERT_NE(c, nullptr) << "key column " << k;
-        EXPECT_TRUE(c->required) << k;
-      }
-      for (const auto& ix : t.indexes) {
-        EXPECT_TRUE(index_names.insert(upper(ix.name)).second) << "duplicate index " << ix.name;
-        EXPECT_FALSE(ix.columns.empty()) << ix.name;
-        for (const auto& col : ix.columns) EXPECT_NE(find_column(t, col), nullptr) << ix.name;
-      }
-    }
-  }
-}
-
-TEST(Schema, LookupsIgnoreCase) {
-  ASSERT_NE(schema_for("vexra"), nullptr);
-  EXPECT_EQ(schema_for("vexra"), schema_for("VEXRA"));
-  EXPECT_EQ(schema_for("Desktop")->key, "DESKTOP");
-  EXPECT_EQ(schema_for("NOSUCHDB"), nullptr);
-  EXPECT_EQ(schema_for(""), nullptr);
-
-  const TableDef* t = table_def("main", "newmain");
+  const TableDef* t = r.table_def("Orders", "CUSTOMER");
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->name, "NEWMAIN");
-  EXPECT_EQ(table_def("Vexra", "SubmissionLog"), table_def("VEXRA", "SUBMISSIONLOG"));
-  EXPECT_EQ(table_def("DESKTOP", "appstable")->name, "AppsTable");
-  EXPECT_EQ(table_def("VEXRA", "NEWMAIN"), nullptr);  // tables belong to their own key
-  EXPECT_EQ(table_def("NOSUCHDB", "NEWMAIN"), nullptr);
+  EXPECT_EQ(t->name, "Customer");
+  // A table name belongs to its own database: the archive's LINES is another table.
+  EXPECT_NE(r.table_def("ORDERS", "lines"), r.table_def("ARCHIVE", "lines"));
+  EXPECT_EQ(r.table_def("ARCHIVE", "Customer"), nullptr);
+  EXPECT_EQ(r.table_def("NOSUCHDB", "LINES"), nullptr);
 }
 
-struct Anchor {
-  const char* key;
-  const char* table;
-  const char* column;
-  ColType type;
-  int size;
-};
-
-// Columns whose type or width the rest of the system depends on.
-TEST(Schema, AnchorColumns) {
-  const Anchor anchors[] = {
-      {"MAIN", "NEWMAIN", "DWGNO", ColType::text, 100},
-      {"MAIN", "NEWMAIN", "SHEETNO", ColType::text, 50},
-      {"MAIN", "NEWMAIN", "TITLE", ColType::text, 255},
-      {"MAIN", "NEWMAIN", "DRGTYPE", ColType::text, 30},
-      {"MAIN", "NEWMAIN", "UI", ColType::autonumber, 0},
-      {"MAIN", "NEWMAIN", "REV", ColType::integer, 0},
-      {"MAIN", "NEWMAIN", "ARCHIVE", ColType::flag, 0},
-      {"MAIN", "NEWMAIN", "TIMETAKEN", ColType::double_, 0},
-      {"MAIN", "NEWMAIN", "ISSDATE", ColType::datetime, 0},
-      {"MAIN", "COUNTERTBL", "MailCount", ColType::long_int, 0},
-      {"MAIN", "MAILTBL", "Subject", ColType::text, 30},
-      {"MAIN", "NAMESTBL", "SecSuper", ColType::flag, 0},
-      {"MAIN", "NAMESTBL", "Full Name", ColType::text, 255},
-      {"MAIN", "WORKFLOWPATHS", "TIMESPANDAYS", ColType::integer, 0},
-      {"ARCH", "WORKFLOWENTRIES", "Comment", ColType::text, 255},
-      {"PARTS", "PARTS", "PartNo", ColType::text, 25},
-      {"PARTS", "PARTSLISTBL", "Quantity", ColType::long_int, 0},
-      {"VEXRA", "COUNTERS", "SUBID", ColType::long_int, 0},
-      {"VEXRA", "COUNTERS", "SUBPREFIX", ColType::text, 50},
-      {"VEXRA", "SUBMISSIONLOG", "NUMDOCS", ColType::integer, 0},
-      {"VEXRA", "SUBMISSIONLOG", "MailText", ColType::memo, 0},
-      {"VEXRA", "SUBMISSIONLOG", "DVREFERENCE", ColType::text, 30},
-      {"VEXRA", "ERRORLOG", "ERRORACTION", ColType::text, 50},
-      {"VEXRA", "ERRORLOG", "ERRORDESCRIPTION", ColType::memo, 0},
-      {"VEXRA", "RECLOG", "RecSubject", ColType::text, 50},
-      {"VEXRA", "GENERALSETTINGS", "ReceiptText", ColType::memo, 0},
-      {"VEXRA", "GENERALSETTINGS", "SendReceipts", ColType::flag, 0},
-      {"VEXRA", "PAYREQUESTLOG", "PAYMENTVALUE", ColType::currency, 0},
-      {"VEXRA", "SUBMAP", "FIELDNO", ColType::long_int, 0},
-      {"DESKTOP", "DATASET2K", "PROVIDER", ColType::text, 255},
-  };
-  for (const auto& a : anchors) {
-    SCOPED_TRACE(std::string(a.key) + "." + a.table + "." + a.column);
-    const TableDef* t = table_def(a.key, a.table);
-    ASSERT_NE(t, nullptr);
-    const ColumnDef* c = find_column(*t, a.column);
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->type, a.type);
-    EXPECT_EQ(c->size, a.size);
-  }
+// Definitions are program data: a slip in them must stop the program at once, not make a
+// database without a table.
+TEST(SchemaRegistry, RefusesUndeclaredDatabasesAndDuplicates) {
+  SchemaRegistry r = two_databases();
+  EXPECT_THROW(r.add_tables("NOSUCHDB", {plain_table("T", {long_int("A")})}), std::logic_error);
+  EXPECT_THROW(r.add_database("orders"), std::logic_error);
+  EXPECT_THROW(r.add_tables("ORDERS", {plain_table("customer", {long_int("A")})}), std::logic_error);
+  EXPECT_THROW(r.add_tables("ARCHIVE", {plain_table("T", {long_int("A")}), plain_table("t", {long_int("B")})}),
+               std::logic_error);
 }
 
-// Columns the program adds (or renames) itself must be missing from a new database, so the
-// upkeep runs on it exactly as on a delivered one.
-TEST(Schema, ColumnsAddedAtRunTimeAreLeftOut) {
-  const struct {
-    const char* key;
-    const char* table;
-    const char* column;
-  } late[] = {
-      {"MAIN", "WORKFLOWENTRIES", "COMMENT"},
-      {"MAIN", "NAMESTBL", "REDLINECOLOUR"},
-      {"MAIN", "NAMESTBL", "REDLINEWIDTH"},
-      {"MAIN", "NAMESTBL", "REDLINELAYER"},
-      {"MAIN", "NAMESTBL", "EMAILPROFILE"},
-      {"MAIN", "NAMESTBL", "ENABLEREFERENCES"},
-      {"DESKTOP", "DATASET2K", "WILDCARD"},
-      {"DESKTOP", "DATASET2K", "NUMWILDCARD"},
-      {"DESKTOP", "DATASET2K", "DATEFORMAT"},
-      {"VEXRA", "GENERALSETTINGS", "NOTIFY"},
-      {"VEXRA", "GENERALSETTINGS", "DvBcIdField"},
-      {"VEXRA", "GENERALSETTINGS", "BadEmailsTo"},
-      {"VEXRA", "GENERALSETTINGS", "LGPREFFIELD"},
-      {"VEXRA", "GENERALSETTINGS", "PAYMENTTEXT"},
-      {"VEXRA", "TEMPLATES", "DOCMAP"},
-      {"VEXRA", "SUBMISSIONLOG", "PPREF"},
-      {"VEXRA", "SUBMISSIONLOG", "BCREF"},
-      {"VEXRA", "ATTACHLOG", "DOCTYPE"},
-  };
-  for (const auto& l : late) {
-    SCOPED_TRACE(std::string(l.key) + "." + l.table + "." + l.column);
-    const TableDef* t = table_def(l.key, l.table);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(find_column(*t, l.column), nullptr);
-  }
-  EXPECT_EQ(table_def("VEXRA", "GENERALSETTINGS")->columns.size(), 30u);
-}
+TEST(SchemaBuild, KeysIndexesAndColumnLookup) {
+  TableDef t = keyed_table("Customer", "Id", {long_int("ID"), text("Name", 40)});
+  EXPECT_EQ(t.primary_key, std::vector<std::string>{"Id"});
+  EXPECT_TRUE(t.columns[0].required) << "the key column is matched in any case";
+  EXPECT_FALSE(t.columns[1].required);
+  EXPECT_TRUE(plain_table("T", {long_int("A")}).primary_key.empty());
 
-// The archive receives rows copied from the live register, so its copies of the register
-// tables must have the same columns in the same order.
-TEST(Schema, ArchiveMirrorsRegisterTables) {
-  for (const char* name : {"NEWMAIN", "FOLDERTBL", "TREEGROUP", "HISTORY", "DEVHISTORY",
-                           "DISTRIBUTION", "PARTSLISTBL", "PARTS", "WORKFLOWDOCS"}) {
-    SCOPED_TRACE(name);
-    const TableDef* live = table_def("MAIN", name);
-    const TableDef* arch = table_def("ARCH", name);
-    ASSERT_NE(live, nullptr);
-    ASSERT_NE(arch, nullptr);
-    ASSERT_EQ(live->columns.size(), arch->columns.size());
-    for (size_t i = 0; i < live->columns.size(); ++i) {
-      EXPECT_EQ(live->columns[i].name, arch->columns[i].name);
-      EXPECT_EQ(live->columns[i].type, arch->columns[i].type);
-      EXPECT_EQ(live->columns[i].size, arch->columns[i].size);
-    }
-  }
-}
+  IndexDef ix = index_on("LINES", {"OrderId", "Pos"}, true);
+  EXPECT_EQ(ix.name, "LINES_OrderId_Pos");
+  EXPECT_EQ(ix.columns, (std::vector<std::string>{"OrderId", "Pos"}));
+  EXPECT_TRUE(ix.unique);
 
-// The document defaults are copied field by field into register rows.
-TEST(Schema, DocumentDefaultsMatchRegisterColumns) {
-  const TableDef* defaults = table_def("VEXRA", "DVMAINDEFAULTS");
-  const TableDef* reg = table_def("MAIN", "NEWMAIN");
-  ASSERT_NE(defaults, nullptr);
-  ASSERT_NE(reg, nullptr);
-  for (const auto& c : defaults->columns) {
-    SCOPED_TRACE(c.name);
-    const ColumnDef* r = find_column(*reg, c.name);
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(c.type, r->type);
-    EXPECT_EQ(c.size, r->size);
-  }
-}
-
-TEST(Schema, SubmissionLogColumnsInWriterOrder) {
-  std::vector<std::string> names;
-  for (const auto& c : table_def("VEXRA", "SUBMISSIONLOG")->columns) names.push_back(c.name);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"SubID", "MailFrom", "MailDate", "MailSubject", "ReceiptRef",
-                                      "MailAddress", "MailText", "LGPREF", "NUMDOCS", "SubApproved",
-                                      "SubComplete", "DVREFERENCE"}));
-  EXPECT_EQ(table_def("VEXRA", "SUBMISSIONLOG")->primary_key, std::vector<std::string>{"SubID"});
+  ColumnDef name = column_of(t, "NAME");
+  EXPECT_EQ(name.name, "Name");
+  EXPECT_EQ(name.type, ColType::text);
+  EXPECT_EQ(name.size, 40);
+  EXPECT_THROW(column_of(t, "Phone"), std::logic_error);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The SQLite engine: one database file per database key, under the file name the key has
-// always had (KRVDB.MDB, Vexra.mdb, ...; see db_keys.h). Files are opened in WAL mode with
+// always had (KRVDB.MDB, Vexra.mdb, ...). Files are opened in WAL mode with
 // foreign keys off and a busy timeout, so two processes can share them.
 //
 // open_sqlite_memory() gives a private in-memory database with the same behaviour: it is

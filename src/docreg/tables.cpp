@@ -1,10 +1,22 @@
-// The document system's system database: register, counters, folders, projects, history,
-// users and rights, internal mail, workflows and server settings.
-#include "platform/db/schema_tables.h"
+// The document register's tables: the system database's register, counters, folders,
+// projects, history, users and rights, internal mail and workflows; their copies in the
+// archive, scan, parts and QORIS databases; the desktop database's application and list
+// tables.
+#include "docreg/tables.h"
 
-namespace vexra::platform::db::schema_detail {
+#include "core/tables.h"
+#include "docreg/shared_tables.h"
+#include "docreg/users.h"
+#include "platform/db/schema_build.h"
+
+namespace vexra::docreg {
 
 namespace {
+
+using namespace core::table_widths;
+using namespace platform::db::build;
+using platform::db::ColumnDef;
+using platform::db::TableDef;
 
 TableDef countertbl() {
   // One row; each column holds the last number drawn for its counter key.
@@ -24,15 +36,6 @@ TableDef projectbl() {
        text("MANAGER", kUserWidth)});
 }
 
-constexpr const char* kRights[] = {
-    "SecDel",       "SecViewDoc",    "SecEditDoc",  "SecCreateDoc",     "SecViewPart",
-    "SecEditPart",  "SecCreatePart", "SecRelease",  "SecCheck",         "SecIssue",
-    "SecViewPartL", "SecEditPartL",  "SecAssy",     "SecGenRep",        "SecEditRep",
-    "SecSuper",     "SecEditDB",     "SecViewHist", "SecViewDist",      "SecApprove",
-    "SecUser1",     "SecUser2",      "SecUser3",    "SecUser4",         "SecUser5",
-    "SecUser6",     "SecUser7",      "SecTiming",   "SecIssuedDocOnly", "SecCreateMarkup",
-    "SecViewMarkup"};
-
 TableDef namestbl() {
   // The mark-up and mail-profile columns are added by the user load when missing.
   std::vector<ColumnDef> cols = {
@@ -42,7 +45,7 @@ TableDef namestbl() {
       text("Full Name", kNameWidth),      text("Interface", kCodeWidth),
       text("InterfaceStyle", kCodeWidth), text("RedlineExt", kCodeWidth),
       text("Preferences", kNameWidth)};
-  for (const char* right : kRights) cols.push_back(flag(right));
+  for (const char* right : kRightColumns) cols.push_back(flag(right));
   return keyed_table("NAMESTBL", "NAME", std::move(cols));
 }
 
@@ -90,52 +93,16 @@ TableDef workflowpaths() {
   return t;
 }
 
-TableDef serversettings() {
-  // One row of the document system's settings.
-  return plain_table("SERVERSETTINGS", {flag("ApprovalRequiresChange"),
-                                        flag("RealNames"),
-                                        flag("WindowsLogin"),
-                                        flag("MapDwgToPartno"),
-                                        flag("MapShortDwgToPartno"),
-                                        flag("Developmentrevisions"),
-                                        flag("PartsEnabled"),
-                                        flag("PartsFromReg"),
-                                        flag("groupnopartprefix"),
-                                        flag("Owners"),
-                                        flag("WORKFLOW"),
-                                        text("TransPrefix", kCodeWidth),
-                                        text("MailPrefix", kCodeWidth),
-                                        text("ChangeReqPrefix", kCodeWidth),
-                                        text("ChangeNotePrefix", kCodeWidth),
-                                        text("IssuePrefix", kCodeWidth),
-                                        text("ScanPrefix", kCodeWidth),
-                                        text("ChangeRequestWorkPath", kCodeWidth),
-                                        flag("ProjectSecurity"),
-                                        flag("DocumentSecurity"),
-                                        text("InternalDocFormat", kCodeWidth),
-                                        text("partslistsheet", kSheetWidth),
-                                        text("distlistsheet", kSheetWidth),
-                                        text("histlistsheet", kSheetWidth),
-                                        text("inspsheet", kSheetWidth),
-                                        text("revnotesheet", kSheetWidth),
-                                        flag("NamedPlots"),
-                                        text("PrinterFont", kNameWidth),
-                                        text("PrinterFontSize", kCodeWidth),
-                                        text("TransMittalDoc", kNameWidth),
-                                        text("ChangeReqDoc", kNameWidth),
-                                        text("IssueNoteDoc", kNameWidth),
-                                        text("RevNoteDoc", kNameWidth),
-                                        flag("MultiEdit"),
-                                        flag("ViewWhileEdit"),
-                                        flag("ForceRefIssue")});
-}
-
 // Registers, customers and document types each name the workflow their documents start.
 TableDef workflow_source(const char* table, const char* key, int key_width) {
   return plain_table(table, {text(key, key_width), text("Workflow", kCodeWidth)});
 }
 
-}  // namespace
+// One table per desktop list kind: which documents are ticked.
+TableDef desk_list(std::string name) {
+  return plain_table(std::move(name),
+                     {text("DWGNO", kDocNoWidth), text("SHEETNO", kSheetWidth), flag("SELECTED")});
+}
 
 std::vector<TableDef> main_tables() {
   return {
@@ -155,7 +122,6 @@ std::vector<TableDef> main_tables() {
       workflowpaths(),
       workflowdocs_table(),
       workflowentries_table(false),
-      serversettings(),
       workflow_source("REGISTERS", "Register", kCodeWidth),
       workflow_source("CUSTOMERTBL", "Customer", kCodeWidth),
       workflow_source("DRGTYPETBL", "Drgtype", 30),
@@ -168,4 +134,38 @@ std::vector<TableDef> main_tables() {
   };
 }
 
-}  // namespace vexra::platform::db::schema_detail
+std::vector<TableDef> arch_tables() {
+  // Archiving moves a document's register row, links, histories, tree groups, parts list and
+  // part here; its workflow instances are read under the archive key too.
+  return {newmain_table(),      foldertbl_table(),          treegroup_table(), history_table(),
+          devhistory_table(),   distribution_table(),       partslist_table(), parts_table(),
+          workflowdocs_table(), workflowentries_table(true)};
+}
+
+std::vector<TableDef> desktop_tables() {
+  std::vector<TableDef> tables = {
+      plain_table("AppsTable",
+                  {text("EXT", kCodeWidth), text("TYPE", kCodeWidth), text("AppName", kNameWidth)}),
+  };
+  for (int kind = 0; kind <= 3; ++kind)
+    tables.push_back(desk_list("DESKTABLE" + std::to_string(kind)));
+  tables.push_back(desk_list("PARTSEARCH"));
+  tables.push_back(desk_list("DESKMAINT"));
+  return tables;
+}
+
+}  // namespace
+
+void register_tables(platform::db::SchemaRegistry& schema) {
+  schema.add_tables("MAIN", main_tables());
+  schema.add_tables("ARCH", arch_tables());
+  schema.add_tables("SCAN", {newmain_table(), history_table(), distribution_table(), workflowdocs_table(),
+                             workflowentries_table(true)});
+  schema.add_tables("PARTS", {partslist_table(), parts_table(),
+                              plain_table("GROUPTBL", {text("GroupName", 20), text("GroupDesc", kNameWidth),
+                                                       text("Gpfix", 10)})});
+  schema.add_tables("QORIS", {workflowdocs_table(), workflowentries_table(true)});
+  schema.add_tables("DESKTOP", desktop_tables());
+}
+
+}  // namespace vexra::docreg

@@ -1,13 +1,11 @@
-#include "platform/db/schema.h"
+#include "platform/db/schema_build.h"
 
-#include <algorithm>
+#include <stdexcept>
 #include <utility>
 
-#include "platform/db/schema_tables.h"
+#include "platform/db/sql.h"
 
-namespace vexra::platform::db {
-
-namespace schema_detail {
+namespace vexra::platform::db::build {
 
 namespace {
 
@@ -19,14 +17,7 @@ ColumnDef column(std::string name, ColType type, int size = 0) {
   return c;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
-
-bool same_name(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
 
 ColumnDef text(std::string name, int size) { return column(std::move(name), ColType::text, size); }
 ColumnDef memo(std::string name) { return column(std::move(name), ColType::memo); }
@@ -38,14 +29,9 @@ ColumnDef flag(std::string name) { return column(std::move(name), ColType::flag)
 ColumnDef datetime(std::string name) { return column(std::move(name), ColType::datetime); }
 ColumnDef autonumber(std::string name) { return column(std::move(name), ColType::autonumber); }
 
-ColumnDef required(ColumnDef c) {
-  c.required = true;
-  return c;
-}
-
 TableDef keyed_table(std::string name, std::string key_column, std::vector<ColumnDef> columns) {
   for (auto& c : columns) {
-    if (same_name(c.name, key_column)) c.required = true;
+    if (iequals(c.name, key_column)) c.required = true;
   }
   TableDef t = plain_table(std::move(name), std::move(columns));
   t.primary_key = {std::move(key_column)};
@@ -68,33 +54,11 @@ IndexDef index_on(std::string table, std::vector<std::string> columns, bool uniq
   return ix;
 }
 
-}  // namespace schema_detail
-
-const std::vector<DatabaseSchema>& all_schemas() {
-  using namespace schema_detail;
-  // Built once; the definitions never change while the program runs.
-  static const std::vector<DatabaseSchema> schemas = {
-      {"MAIN", main_tables()},   {"ARCH", arch_tables()},       {"SCAN", scan_tables()},
-      {"PARTS", parts_tables()}, {"LOG", log_tables()},         {"QORIS", qoris_tables()},
-      {"VEXRA", vexra_tables()}, {"DESKTOP", desktop_tables()},
-  };
-  return schemas;
-}
-
-const DatabaseSchema* schema_for(const std::string& key) {
-  for (const auto& s : all_schemas()) {
-    if (schema_detail::same_name(s.key, key)) return &s;
+ColumnDef column_of(const TableDef& table, const std::string& name) {
+  for (const auto& c : table.columns) {
+    if (iequals(c.name, name)) return c;
   }
-  return nullptr;
+  throw std::logic_error("no column " + name + " in " + table.name);
 }
 
-const TableDef* table_def(const std::string& key, const std::string& table) {
-  const DatabaseSchema* s = schema_for(key);
-  if (!s) return nullptr;
-  for (const auto& t : s->tables) {
-    if (schema_detail::same_name(t.name, table)) return &t;
-  }
-  return nullptr;
-}
-
-}  // namespace vexra::platform::db
+}  // namespace vexra::platform::db::build

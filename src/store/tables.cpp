@@ -1,5 +1,5 @@
 // The server database Vexra.mdb: settings, mailboxes, maps, rules, templates, document
-// defaults, record counters, activity logs and the task list.
+// defaults, record counters and activity logs.
 //
 // Columns that the server adds itself when a table lacks them (late settings columns, the
 // template map, the Planning Portal reference, the attachment document type) are not defined
@@ -8,11 +8,21 @@
 //
 // The submission detail table is not defined: its name is a general setting and its columns
 // are the application fields of the submission field map.
-#include "platform/db/schema_tables.h"
+#include "store/tables.h"
 
-namespace vexra::platform::db::schema_detail {
+#include <stdexcept>
+
+#include "core/tables.h"
+#include "platform/db/schema_build.h"
+
+namespace vexra::store {
 
 namespace {
+
+using namespace core::table_widths;
+using namespace platform::db::build;
+using platform::db::ColumnDef;
+using platform::db::TableDef;
 
 // Activity logs are listed per submission, so they are looked up by the Sub ID column.
 TableDef by_submission(TableDef t, const char* subid_column = "SUBID") {
@@ -112,7 +122,7 @@ TableDef mail_log(const char* table, const char* key, const char* party) {
       "MailSubID");
 }
 
-TableDef dvmaindefaults() {
+TableDef dvmaindefaults(const TableDef& register_table) {
   // One row: the starting values of every document the intake files, in register columns.
   std::vector<std::string> names = {"APP",      "APPROVED", "CHECKED", "CUSTOMER",
                                     "DBSOURCE", "DRAWNBY",  "DRGTYPE", "DSIZE"};
@@ -124,7 +134,7 @@ TableDef dvmaindefaults() {
     names.push_back(name);
   }
   std::vector<ColumnDef> cols;
-  for (const auto& name : names) cols.push_back(register_column(name));
+  for (const auto& name : names) cols.push_back(column_of(register_table, name));
   return plain_table("DVMAINDEFAULTS", std::move(cols));
 }
 
@@ -174,31 +184,6 @@ TableDef resultslog() {
        text("SUBID", kCodeWidth), text("TYPE", kCodeWidth)}));
 }
 
-TableDef tasklist() {
-  return keyed_table(
-      "TASKLIST", "TASKID",
-      {text("TASKID", kCodeWidth), text("SUBID", kCodeWidth), datetime("TaskDateTime"),
-       text("TaskType", kCodeWidth), text("TaskSubType", kNameWidth)});
-}
-
-TableDef taskdoc() {
-  TableDef t = plain_table("TASKDOC", {text("TASKID", kCodeWidth), text("DWGNO", kDocNoWidth),
-                                       text("SHEETNO", kSheetWidth), text("DBSOURCE", kCodeWidth)});
-  t.indexes.push_back(index_on("TASKDOC", {"TASKID"}));
-  return t;
-}
-
-TableDef payrequestlog() {
-  TableDef t = plain_table("PAYREQUESTLOG",
-                           {text("LGP_SUBID", kCodeWidth), text("PAYMENTUNIQUEID", kCodeWidth),
-                            text("CLIENTNAME", kNameWidth), text("CLIENTEMAIL", kNameWidth),
-                            text("APPTYPENAME", kNameWidth), text("PAYMENTNAME", kNameWidth),
-                            text("PAYMENTDESC", kNameWidth), currency("PAYMENTVALUE"),
-                            datetime("REQUESTDATE"), text("PROCESSSTATUS", kCodeWidth)});
-  t.indexes.push_back(index_on("PAYREQUESTLOG", {"LGP_SUBID"}));
-  return t;
-}
-
 TableDef trackingcolumns() {
   return plain_table("TRACKINGCOLUMNS", {long_int("COLUMNNO"), text("COLUMNHEADING", kNameWidth),
                                          text("COLUMNFIELD", kCodeWidth), integer("COLUMNWIDTH")});
@@ -206,30 +191,14 @@ TableDef trackingcolumns() {
 
 }  // namespace
 
-std::vector<TableDef> vexra_tables() {
-  return {
-      generalsettings(),
-      emailsettings(),
-      counters(),
-      templates(),
-      submap(),
-      attachmap(),
-      submissionlog(),
-      mail_log("TRACKINGLOG", "TrackID", "MailFrom"),
-      mail_log("TRACKLOGOUT", "TrackOutID", "MailTo"),
-      mail_log("CHASELOG", "ChaseID", "MailTo"),
-      dvmaindefaults(),
-      workflowrules(),
-      errorlog(),
-      reclog(),
-      webreceipt(),
-      attachlog(),
-      resultslog(),
-      tasklist(),
-      taskdoc(),
-      payrequestlog(),
-      trackingcolumns(),
-  };
+void register_tables(platform::db::SchemaRegistry& schema) {
+  const TableDef* register_table = schema.table_def("MAIN", "NEWMAIN");
+  if (!register_table) throw std::logic_error("the server tables need the register's NEWMAIN");
+  schema.add_tables("VEXRA", {generalsettings(), emailsettings(), counters(), templates(), submap(), attachmap(),
+                              submissionlog(), mail_log("TRACKINGLOG", "TrackID", "MailFrom"),
+                              mail_log("TRACKLOGOUT", "TrackOutID", "MailTo"), mail_log("CHASELOG", "ChaseID", "MailTo"),
+                              dvmaindefaults(*register_table), workflowrules(), errorlog(), reclog(), webreceipt(),
+                              attachlog(), resultslog(), trackingcolumns()});
 }
 
-}  // namespace vexra::platform::db::schema_detail
+}  // namespace vexra::store

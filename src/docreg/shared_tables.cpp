@@ -1,9 +1,14 @@
-// Document-register tables whose shape is the same in every database that holds them.
-#include <stdexcept>
+#include "docreg/shared_tables.h"
 
-#include "platform/db/schema_tables.h"
+#include "core/tables.h"
+#include "platform/db/schema_build.h"
 
-namespace vexra::platform::db::schema_detail {
+namespace vexra::docreg {
+
+using namespace core::table_widths;
+using namespace platform::db::build;
+using platform::db::ColumnDef;
+using platform::db::TableDef;
 
 namespace {
 
@@ -66,13 +71,6 @@ TableDef newmain_table() {
   TableDef t = keyed_table("NEWMAIN", "UI", newmain_columns());
   t.indexes.push_back(index_on("NEWMAIN", {"DWGNO", "SHEETNO"}));
   return t;
-}
-
-ColumnDef register_column(const std::string& name) {
-  for (auto& c : newmain_columns()) {
-    if (same_name(c.name, name)) return c;
-  }
-  throw std::logic_error("no register column " + name);
 }
 
 TableDef history_table() {
@@ -147,4 +145,4 @@ TableDef workflowentries_table(bool with_comment) {
   return t;
 }
 
-}  // namespace vexra::platform::db::schema_detail
+}  // namespace vexra::docreg

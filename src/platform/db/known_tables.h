@@ -1,0 +1,46 @@
+// What the catalog learnt of one connection's schema, so that it need not ask the engine
+// again: the stored spelling of each table name asked for and, where the catalog keeps them,
+// the table's columns. Entries are by the name as asked (exact spelling). Only what was found
+// is learnt: a table that is missing is asked for again next time.
+//
+// The connection drops all of it when it is opened again, lost or rolled back; the catalog
+// drops it around every schema change it makes, and ties it to a schema version where the
+// engine has one (see Catalog).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/schema.h"
+
+namespace vexra::platform::db {
+
+class KnownTables {
+ public:
+  // The stored name learnt for `table`, or nullopt.
+  std::optional<std::string> stored_name(std::string_view table) const;
+  void learn_table(std::string_view table, std::string stored_name);
+
+  // The columns learnt for `table`, or nullptr (valid until the next change of this object).
+  const std::vector<ColumnInfo>* columns(std::string_view table) const;
+  void learn_columns(std::string_view table, std::vector<ColumnInfo> columns);
+
+  // Keeps what was learnt when it was learnt at `version` of the schema; drops it otherwise
+  // and starts learning at `version`.
+  void hold_at_version(std::int64_t version);
+
+  // Drops everything learnt.
+  void forget();
+
+ private:
+  std::int64_t version_ = -1;  // -1: not tied to a version
+  std::map<std::string, std::string, std::less<>> tables_;
+  std::map<std::string, std::vector<ColumnInfo>, std::less<>> columns_;
+};
+
+}  // namespace vexra::platform::db
