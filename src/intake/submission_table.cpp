@@ -31,14 +31,15 @@ std::optional<bool> flag_of(const std::string& text) {
   return std::nullopt;
 }
 
-// The value a column of this type takes from the map's text, or nullopt when it cannot.
+}  // namespace
+
 // GCC 12 reports a false "maybe uninitialized" inside std::variant when an optional<Value> is
 // built from temporaries in several branches (sanitizer builds only).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-std::optional<db::Value> column_value(const db::ColumnInfo& col, const std::string& text, bool& cut) {
+std::optional<db::Value> sub_table_value(const db::ColumnInfo& col, const std::string& text, bool& cut) {
   cut = false;
   switch (col.type) {
     case db::ColType::flag:
@@ -79,8 +80,6 @@ std::optional<db::Value> column_value(const db::ColumnInfo& col, const std::stri
 #pragma GCC diagnostic pop
 #endif
 
-}  // namespace
-
 Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std::string& table,
                                    const std::string& sub_id, const std::vector<store::SubFieldRecord>& map) {
   auto fail_table = [&](const Error& e) -> Error {
@@ -115,7 +114,7 @@ Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std
       continue;
     }
     bool cut = false;
-    auto value = column_value(col->second, entry.Value, cut);
+    auto value = sub_table_value(col->second, entry.Value, cut);
     if (!value) {
       out.skipped.push_back(field);
       services.error_line(std::string(kWhere) + ":the value of " + field + " does not fit its column; not stored");
