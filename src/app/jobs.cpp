@@ -4,6 +4,7 @@
 #include "app/server.h"
 #include "core/status_log.h"
 #include "mail/mailbox_check.h"
+#include "tasks/id_updates.h"
 
 namespace vexra::app {
 
@@ -24,8 +25,10 @@ const std::vector<Job>& job_table() {
       {"CHECKTASK", PerformVexraTask},
       {"UPDATEID",
        [](Server& s) {
-         int result = fnUpdateID(s, "COMM-LINE", s.run.update_id_from, s.run.update_id_to);
-         subSaveUpdateResult(s, result);
+         const int result = tasks::fnUpdateID(s, "COMM-LINE", s.run.update_id_from, s.run.update_id_to);
+         if (auto st = tasks::subSaveUpdateResult(s, result); !st.ok()) {
+           core::log_failure(s, "subSaveUpdateResult", st.error());
+         }
        }},
   };
   return jobs;

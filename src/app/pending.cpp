@@ -23,10 +23,5 @@ void subSetHelpText(Server&) {}
 
 void CHECKCHASING(Server& server) { not_built(server, "CHECKCHASING"); }
 void PerformVexraTask(Server& server) { not_built(server, "PerformVexraTask"); }
-int fnUpdateID(Server& server, const std::string&, const std::string&, const std::string&) {
-  not_built(server, "fnUpdateID");
-  return 1;
-}
-void subSaveUpdateResult(Server& server, int) { not_built(server, "subSaveUpdateResult"); }
 
 }  // namespace vexra::app

@@ -20,8 +20,5 @@ void subSetHelpText(Server& server);
 // Jobs.
 void CHECKCHASING(Server& server);
 void PerformVexraTask(Server& server);
-int fnUpdateID(Server& server, const std::string& kind, const std::string& old_id,
-               const std::string& new_id);
-void subSaveUpdateResult(Server& server, int result);
 
 }  // namespace vexra::app

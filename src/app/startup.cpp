@@ -169,6 +169,8 @@ int FormLoad(Server& server) {
 }
 
 int Main(Server& server) {
+  // Requests from the back office are served only where the work lets them in.
+  InboundGate::Work work(server.inbound_gate);
   connect_subsystems(server);
   peek_server_folder(server);
   core::log_line(server, "Starting for user:" + user_name(server), true);
@@ -201,6 +203,7 @@ int Main(Server& server) {
     server.host.pump();
   }
 
+  stop_gateway(server);
   core::CloseVexraDB(server);
   server.run.blnVerboseShown = false;
   if (status == kExitOk && server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
