@@ -131,15 +131,25 @@ Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std
     else values.emplace_back(col->second.name, std::move(*value));
   }
 
-  const std::string subid_col = db::quote_ident(key->second.name);
-  auto existing = t->conn().query_one("SELECT " + subid_col + " FROM " + t->quoted() + " WHERE " + subid_col + " = ?",
-                                      {sub_id});
-  if (!existing) return fail_table(existing.error());
+  auto written = write_sub_table_row(*t, key->second.name, sub_id, values);
+  if (!written) return fail_table(written.error());
+  out.added = *written;
+  for (const auto& v : values) out.written.push_back(v.first);
+  return out;
+}
+
+Result<bool> write_sub_table_row(const core::TableAccess& table, const std::string& subid_column,
+                                 const std::string& sub_id,
+                                 const std::vector<std::pair<std::string, platform::db::Value>>& values) {
+  const std::string subid_col = db::quote_ident(subid_column);
+  auto existing = table.conn().query_one(
+      "SELECT " + subid_col + " FROM " + table.quoted() + " WHERE " + subid_col + " = ?", {sub_id});
+  if (!existing) return existing.error();
   db::Params params;
   std::string sql;
   if (*existing) {
-    if (values.empty()) return out;
-    sql = "UPDATE " + t->quoted() + " SET ";
+    if (values.empty()) return false;
+    sql = "UPDATE " + table.quoted() + " SET ";
     for (std::size_t i = 0; i < values.size(); ++i) {
       sql += (i ? ", " : "") + db::quote_ident(values[i].first) + " = ?";
       params.push_back(values[i].second);
@@ -147,7 +157,6 @@ Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std
     sql += " WHERE " + subid_col + " = ?";
     params.push_back(sub_id);
   } else {
-    out.added = true;
     std::string names = subid_col, marks = "?";
     params.push_back(sub_id);
     for (const auto& [name, value] : values) {
@@ -155,12 +164,11 @@ Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std
       marks += ", ?";
       params.push_back(value);
     }
-    sql = "INSERT INTO " + t->quoted() + " (" + names + ") VALUES (" + marks + ")";
+    sql = "INSERT INTO " + table.quoted() + " (" + names + ") VALUES (" + marks + ")";
   }
-  auto done = t->conn().execute(sql, params);
-  if (!done) return fail_table(done.error());
-  for (const auto& v : values) out.written.push_back(v.first);
-  return out;
+  auto done = table.conn().execute(sql, params);
+  if (!done) return done.error();
+  return !*existing;
 }
 
 std::string GetSubTableValue(Server& server, const std::string& table, const std::string& sub_id,

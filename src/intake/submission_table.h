@@ -6,8 +6,10 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/table_access.h"
 #include "intake/services.h"
 #include "platform/db/catalog.h"
 #include "platform/db/value.h"
@@ -43,6 +45,13 @@ Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std
 // (empty: Null); dates a date text (empty: Null); text the value trimmed (CleanStr) and cut to
 // the column's size, `cut` telling whether it was.
 std::optional<platform::db::Value> sub_table_value(const platform::db::ColumnInfo& col, const std::string& text, bool& cut);
+
+// Writes the values (stored column name, value) into the Sub ID's row of the table, whose key
+// column is subid_column: an update of the row when there is one (nothing when no value is
+// given), else a new row. True when a row was added.
+Result<bool> write_sub_table_row(const core::TableAccess& table, const std::string& subid_column,
+                                 const std::string& sub_id,
+                                 const std::vector<std::pair<std::string, platform::db::Value>>& values);
 
 // The column's value in the Sub ID's row as text; "" when there is no row, the value is Null,
 // the table or column does not exist, or anything fails. Logs nothing.

@@ -6,6 +6,7 @@
 #include "tasks/gateway_results.h"
 #include "tasks/planning_xml_reader.h"
 #include "tasks/server.h"
+#include "tasks/stored_file.h"
 
 namespace vexra::tasks {
 
@@ -33,7 +34,7 @@ std::string subPP_RegisterApp(Server& server, const std::filesystem::path& plann
   core::log_line(server, "About to Register App Type:" + application);
 
   PlanningXmlReader reader;
-  if (const int loaded = reader.Load(planning_file); loaded != 1) {
+  if (const int loaded = reader.Load(stored_file(planning_file)); loaded != 1) {
     core::log_error_line(server, planning_load_text(loaded));
     return "";
   }

@@ -12,6 +12,7 @@ struct Server;
 
 namespace vexra::tasks {
 
+// The file's name is matched without regard to case when it is not there as given.
 // The back office's unique ID for the application; "" when nothing was registered (no
 // gateway, a proposal that cannot be read, no application of that type, a schema the
 // gateway does not give, a refusal). Every outcome is logged.

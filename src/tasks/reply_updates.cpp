@@ -15,6 +15,7 @@
 #include "platform/text/case.h"
 #include "store/error_log.h"
 #include "tasks/server.h"
+#include "tasks/stored_file.h"
 
 namespace vexra::tasks {
 
@@ -70,36 +71,8 @@ Status SAVELKXML(Server& server, const std::string& sub_id, const gw::Request& r
   }
   if (only_app_no && values.empty()) return Error(Errc::missing_column, "'" + table + "' has no column APPNO");
 
-  const std::string subid_col = db::quote_ident(key->name);
-  auto existing =
-      t->conn().query_one("SELECT " + subid_col + " FROM " + t->quoted() + " WHERE " + subid_col + " = ?", {sub_id});
-  if (!existing) return existing.error();
-  db::Params params;
-  std::string sql;
-  if (*existing) {
-    if (values.empty()) {
-      core::log_line(server, "Completed Updating Subtable");
-      return ok_status();
-    }
-    sql = "UPDATE " + t->quoted() + " SET ";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      sql += (i ? ", " : "") + db::quote_ident(values[i].first) + " = ?";
-      params.push_back(values[i].second);
-    }
-    sql += " WHERE " + subid_col + " = ?";
-    params.push_back(sub_id);
-  } else {
-    std::string names = subid_col, marks = "?";
-    params.push_back(sub_id);
-    for (const auto& [name, value] : values) {
-      names += ", " + db::quote_ident(name);
-      marks += ", ?";
-      params.push_back(value);
-    }
-    sql = "INSERT INTO " + t->quoted() + " (" + names + ") VALUES (" + marks + ")";
-  }
-  auto done = t->conn().execute(sql, params);
-  if (!done) return done.error();
+  auto written = intake::write_sub_table_row(*t, key->name, sub_id, values);
+  if (!written) return written.error();
   core::log_line(server, "Completed Updating Subtable");
   return ok_status();
 }
@@ -147,7 +120,7 @@ Result<std::optional<std::filesystem::path>> subUpdateDocFromReply(Server& serve
   }
   const std::string ext = to_upper(core::Trim(record.EXT));
   if (core::Trim(record.ISSUE) == "ISSUED" || (ext != ".XLS" && ext != ".XLSX")) return std::optional<std::filesystem::path>();
-  return std::optional<std::filesystem::path>(record.FILEDESC + record.EXT);
+  return std::optional<std::filesystem::path>(stored_file(core::Trim(record.FILEDESC) + core::Trim(record.EXT)));
 }
 
 Status subUpdateXLSubmissionDoc(Server& server, const std::filesystem::path& path, const gw::Request& reply) {
