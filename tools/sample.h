@@ -14,7 +14,8 @@ namespace vexra::tools {
 // general settings with the temp folder and submission root under the site, project P1 by
 // default and receipts on; the submission workbook and the HTML receipt and tracking
 // templates written under root/templates; field maps; document defaults; project P1 stored
-// under root/store/P1 with a three-state workflow; and a routing rule.
+// under root/store/P1 with a three-state workflow; a routing rule; and the back-office
+// gateway's schemas under root/schemas.
 Status seed_sample_settings(const SiteOptions& site);
 
 }  // namespace vexra::tools
