@@ -67,13 +67,20 @@ TEST_P(Registration, BuildingControlSpreadsTheIdOverEveryRecord) {
 
   // A reply that carries only APPNO and a SUBID of its own: nothing else is blanked, and the
   // row stays the submission's.
+  // A column the reply's value does not fit is left and recorded.
+  exec("VEXRA", "SUBDETAILS", "ALTER TABLE {T} ADD COLUMN \"FEE\" INTEGER");
   FakeReply terse;
   terse.echo = false;
   terse.app_no = "BC2000";
-  terse.extra = {{"SUBID", "EVIL"}};
+  terse.extra = {{"SUBID", "EVIL"}, {"FEE", "a lot"}};
   office_->reply_with(terse);
   r = subBC_RegisterApp(f_.server, esub_);
   EXPECT_TRUE(r.success);
+  EXPECT_FALSE(r.partial);
+  auto errors = rows("VEXRA", "ERRORLOG", "\"ERRORTYPE\" = ?", {std::string("SAVELKXML")});
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].get("ERRORDESCRIPTION")->as_text().find("Unable to Update all fields - "), std::string::npos);
+  EXPECT_EQ(errors[0].get("SUBID")->as_text(), esub_);
   EXPECT_EQ(app_no(esub_), "BC2000");
   EXPECT_EQ(value("VEXRA", "SUBDETAILS", "APPNAME", "\"SUBID\" = ?", {esub_}), applicant);
   EXPECT_TRUE(rows("VEXRA", "SUBDETAILS", "\"SUBID\" = ?", {std::string("EVIL")}).empty());
@@ -210,6 +217,13 @@ TEST_P(Registration, TheBackOfficesIdUpdate) {
   EXPECT_TRUE(logged("Request received from Linkra for an ID Update"));
   // The old ID no longer finds it.
   EXPECT_EQ(send(3, "BC1001", "BC9001"), platform::gateway::kIdNotFound);
+
+  // While the work thread is inside its work the request waits, then is asked to come again.
+  {
+    app::InboundGate::Work busy(f_.server.inbound_gate);
+    EXPECT_EQ(send(3, "BC9000", "BC9001"), platform::gateway::kResend);
+  }
+  EXPECT_EQ(bcref(esub_), "BC9000");
 }
 
 TEST_P(Registration, CommandLineUpdateIsAllOrNothing) {
@@ -231,6 +245,8 @@ TEST_P(Registration, CommandLineUpdateIsAllOrNothing) {
   EXPECT_EQ(app_no("SUBLONE"), "BCLONE");
   EXPECT_TRUE(logged("ER:NO DOCUMENTS FOUND RELATING TO SUBLONE"));
 
+  // An issued spreadsheet keeps its file.
+  exec("MAIN", "NEWMAIN", "UPDATE {T} SET \"ISSUE\" = 'ISSUED' WHERE \"DWGNO\" = ?", {esub_ + "/A"});
   result = fnUpdateID(f_.server, "COMM-LINE", "BC1001", "BC9001");
   EXPECT_EQ(result, platform::gateway::kSuccess);
   ASSERT_TRUE(subSaveUpdateResult(f_.server, result).ok());
@@ -238,6 +254,7 @@ TEST_P(Registration, CommandLineUpdateIsAllOrNothing) {
   EXPECT_EQ(bcref(esub_), "BC9001");
   EXPECT_EQ(app_no(esub_), "BC9001");
   for (const auto& d : documents(esub_)) EXPECT_EQ(d.get("DVUSER2")->as_text(), "BC9001");
+  EXPECT_EQ(testing::saved_cell(sheet_file(esub_), 1, "D1"), "BC1001");
   EXPECT_TRUE(logged("Request received via listener for an ID Update"));
 }
 
