@@ -151,11 +151,7 @@ class GatewaySite : public ::testing::TestWithParam<bool> {
     return tasks::stored_file(doc.get("FILEDESC")->as_text() + doc.get("EXT")->as_text());
   }
 
-  bool logged(const std::string& part) const {
-    for (const auto& l : f_.host.verbose)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  bool logged(const std::string& part) const { return f_.verbose_has(part); }
 
   ServerFixture f_;
   std::optional<PgDatabase> pg_;
