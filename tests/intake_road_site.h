@@ -229,11 +229,7 @@ class RoadSite : public ::testing::TestWithParam<Stack> {
     return out;
   }
 
-  bool logged(const std::string& part) const {
-    for (const auto& l : f_.host.verbose)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  bool logged(const std::string& part) const { return f_.verbose_has(part); }
 
   ServerFixture f_;
   std::optional<PgDatabase> pg_;

@@ -8,6 +8,7 @@
 #include "intake/submission_sheet.h"
 #include "platform/sheet/package.h"
 #include "platform/sheet/xlsx_builder.h"
+#include "support/sheet_cells.h"
 
 namespace vexra::intake {
 namespace {
@@ -20,14 +21,8 @@ using testing::write_file;
 
 // The text or number a cell of a saved workbook holds ("" when the cell is absent).
 std::string cell(const fs::path& xlsx, int sheet_no, const std::string& ref) {
-  auto pkg = sheet::Package::open(xlsx);
-  EXPECT_TRUE(pkg.ok());
-  if (!pkg) return {};
-  auto xml = pkg->read("xl/worksheets/sheet" + std::to_string(sheet_no) + ".xml");
-  pugi::xml_document doc;
-  doc.load_string(xml ? xml->c_str() : "", (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_eol);
-  auto c = doc.select_node(("//c[@r='" + ref + "']").c_str()).node();
-  return c.child("is") ? c.child("is").child_value("t") : c.child_value("v");
+  EXPECT_TRUE(sheet::Package::open(xlsx).ok());
+  return testing::saved_cell(xlsx, sheet_no, ref);
 }
 
 // Two sheets; "Site" has a definition of its own on each; "Spare" is never written.

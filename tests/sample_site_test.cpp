@@ -50,7 +50,7 @@ TEST(SampleSite, RunFilesEveryKindKeepsOtherMailAndSendsReceipts) {
   EXPECT_EQ(made->form_files, 1);
   EXPECT_EQ(made->cabinets, 1);
   EXPECT_EQ(made->portal, 1);
-  EXPECT_EQ(made->documents, 5 + 5 + 6 + 5 + 4);
+  EXPECT_EQ(made->documents, 5 + 5 + 6 + 5 + 5);
 
   EXPECT_EQ(testing::run_vexra(dir.path(), {"[START=CHECKSUBS]", "[END=AUTO]"}), 0);
 
@@ -67,7 +67,7 @@ TEST(SampleSite, RunFilesEveryKindKeepsOtherMailAndSendsReceipts) {
   EXPECT_EQ(rows->size(), static_cast<std::size_t>(made->documents));
   std::size_t portal_docs = 0;
   for (const auto& r : *rows) portal_docs += r.find("DWGNO")->as_text().find("PP") != std::string::npos;
-  EXPECT_EQ(portal_docs, 4u);
+  EXPECT_EQ(portal_docs, 5u);
   auto sent = maildir_files(mail / "outbox");
   ASSERT_EQ(sent.size(), 5u);
   for (const auto& [name, text] : sent) EXPECT_NE(text.find("Receipt"), std::string::npos) << name;

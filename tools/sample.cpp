@@ -90,7 +90,8 @@ Status write_templates(const fs::path& dir) {
   book.sheets = {{"Form", ""}};
   book.names = {{"ApplicantName", "Form!$A$1", std::nullopt},
                 {"AppNo", "Form!$B$1", std::nullopt},
-                {"Attachments", "Form!$C$1", std::nullopt}};
+                {"Attachments", "Form!$C$1", std::nullopt},
+                {"BCRef", "Form!$D$1", std::nullopt}};
   VEXRA_TRY(platform::sheet::write_xlsx(dir / "SUBFORM.XLS", book));
   VEXRA_TRY(platform::files::write_file_atomic(
       dir / "receipt.htm",
@@ -111,6 +112,23 @@ Status write_templates(const fs::path& dir) {
       "<html><body><p>Dear [D^:RECTO],</p>\n<p>This is the current state of submission [D^:SUBID].</p>\n"
       "<p>Vexra Sample Borough, Planning Services</p></body></html>\n"));
   return ok_status();
+}
+
+// The gateway schemas the registrations of the sample use: building control for every
+// e-submission of the sample (none of their drawing types names an LGP form), planning for
+// the householder application of the portal mails.
+Status write_schemas(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return Error{Errc::io, "cannot make " + dir.string() + ": " + ec.message()};
+  VEXRA_TRY(platform::files::write_file_atomic(
+      dir / "XMLSchema.schema",
+      "# Building-control registration of an e-submission: the columns of the submission table\n"
+      "SUBID\nAPPNAME\nLOC_ADD1\nLOC_POSTCODE\nAPPNO\n"));
+  return platform::files::write_file_atomic(
+      dir / "LKPPHouseholder1_0.schema",
+      "# Planning registration of a householder application\n"
+      "SubID\nRefNum\nFormattedRefNum\nDateSubmittedToPortal\nDescription\nPlanningPortalXML\n");
 }
 
 Status seed_server_db(KeyDb& c, const fs::path& root, const fs::path& templates) {
@@ -137,22 +155,32 @@ Status seed_server_db(KeyDb& c, const fs::path& root, const fs::path& templates)
                     {"PromptEnabled", true},
                     {"PromptText", "Submissions [SUBID] are due for a decision by [OVERDUEDATE]."},
                     {"OverdueText", "Submissions [SUBID] were due for a decision by [OVERDUEDATE]."}})));
-  // The payment text is a later column, which the server adds to a delivered database itself.
+  // The payment text and the register field that takes the building-control ID are later
+  // columns, which the server adds to a delivered database itself.
   const std::string settings = c.table("GENERALSETTINGS");
-  VEXRA_TRY(db::Catalog(*c.conn).add_column(settings, db::ColumnDef{"PAYMENTTEXT", db::ColType::memo, 0, false}));
+  db::Catalog catalog(*c.conn);
+  VEXRA_TRY(catalog.add_column(settings, db::ColumnDef{"PAYMENTTEXT", db::ColType::memo, 0, false}));
   auto paid = c.conn->execute("UPDATE " + db::quote_ident(settings) + " SET " + db::quote_ident("PAYMENTTEXT") + " = ?",
                               {"Please pay [PAY_VALUE] for [PAY_NAME] on submission [SUBID]."});
   if (!paid) return paid.error();
+  VEXRA_TRY(catalog.add_column(settings, db::ColumnDef{"DvBcIdField", db::ColType::text, 30, false}));
+  auto column = catalog.column(settings, "DvBcIdField");
+  if (!column || !*column) return Error{Errc::missing_column, "GENERALSETTINGS: DvBcIdField was not added"};
+  auto bc_field = c.conn->execute("UPDATE " + db::quote_ident(settings) + " SET " +
+                                      db::quote_ident((*column)->name) + " = ?",
+                                  {std::string("DVUSER2")});
+  if (!bc_field) return bc_field.error();
   // The table the detail fields of each submission are kept in, named by VEXRASUBTABLE.
   auto made = c.conn->execute("CREATE TABLE " + db::quote_ident(c.table("SUBDETAILS")) +
                         " (\"SUBID\" VARCHAR(50), \"APPNAME\" VARCHAR(100), \"APPEMAIL\" VARCHAR(100),"
-                        " \"LOC_ADD1\" VARCHAR(100), \"LOC_POSTCODE\" VARCHAR(20))");
+                        " \"LOC_ADD1\" VARCHAR(100), \"LOC_POSTCODE\" VARCHAR(20), \"APPNO\" VARCHAR(50))");
   if (!made) return made.error();
   std::vector<Row> submap;
-  const std::array<std::array<const char*, 3>, 4> fields{{{"ApplicantName", "APPNAME", "APPNAME"},
+  const std::array<std::array<const char*, 3>, 5> fields{{{"ApplicantName", "APPNAME", "APPNAME"},
                                                           {"ApplicantEmail", "APPEMAIL", "APPEMAIL"},
                                                           {"SiteAddress", "", "LOC_ADD1"},
-                                                          {"SitePostcode", "", "LOC_POSTCODE"}}};
+                                                          {"SitePostcode", "", "LOC_POSTCODE"},
+                                                          {"BCRef", "", "APPNO"}}};
   for (const auto& [name, sys, app] : fields)
     submap.push_back({{"FIELDNO", static_cast<std::int64_t>(submap.size())}, {"FIELDNAME", name},
                       {"SYSFIELD", sys}, {"APPFIELD", app}});
@@ -221,6 +249,7 @@ Status seed_sample_settings(const SiteOptions& site) {
   VEXRA_TRY(desktop);
   const fs::path templates = site.root / "templates";
   VEXRA_TRY(write_templates(templates));
+  VEXRA_TRY(write_schemas(site.root / "schemas"));
   // Processed mails are kept in the success and failure folders rather than deleted.
   VEXRA_TRY(platform::files::write_file_atomic(site.root / "local" / "MAILCLIENT.INI",
                                     "[FILEMESSAGES]=TRUE\n[UNIQUEGUID]=TRUE\n[LOGFILES]=TRUE\n"));

@@ -16,7 +16,8 @@ namespace vexra::tools {
 // templates written under root/templates (submission workbook, HTML receipt, tracking,
 // approval, rejection and payment); field maps; document defaults; project P1 stored under
 // root/store/P1 with a three-state workflow whose states are chased, the group PLANNERS it
-// waits on and its supervisor; and a routing rule. The settings pass the configuration check.
+// waits on and its supervisor; a routing rule; and the back-office gateway's schemas under
+// root/schemas. The settings pass the configuration check.
 Status seed_sample_settings(const SiteOptions& site);
 
 }  // namespace vexra::tools

@@ -146,7 +146,9 @@ std::string form_file(const Person& who, const std::string& email, const std::st
 }
 
 // A Planning Portal mail's parts: PLANNING.XML naming reference PP-<n> and the site plan,
-// an elevation that belongs to the application form, and the form, all in one cabinet.
+// an elevation that belongs to the householder application's form, the form, and the
+// proposal document (the application's own XML, which the planning registration sends), all
+// in one cabinet.
 std::vector<SamplePart> portal_parts(int j, const Person& who, const std::string& email,
                                      const SampleMailOptions& o) {
   const std::string ref = std::to_string(1000 + j);
@@ -162,10 +164,13 @@ std::vector<SamplePart> portal_parts(int j, const Person& who, const std::string
       "<Description>Site plan</Description></FileAttachment>\r\n"
       "<FileAttachment><CABFilename>" + cab + "</CABFilename><FileName>ELEVATION.PDF</FileName>"
       "<DrawingNumber>102</DrawingNumber><RevisionNumber>A</RevisionNumber><Description>Elevation</Description>"
-      "<AssociatedApplication>Forms</AssociatedApplication></FileAttachment></Attachments>\r\n"
-      "<Forms><ApplicationForm><CABFilename>" + cab + "</CABFilename><FileName>form.pdf</FileName>"
+      "<AssociatedApplication>Householder</AssociatedApplication></FileAttachment></Attachments>\r\n"
+      "<Householder><ApplicationForm><CABFilename>" + cab + "</CABFilename><FileName>form.pdf</FileName>"
       "<DrawingNumber>F1</DrawingNumber><RevisionNumber>A</RevisionNumber><Description>Form</Description>"
-      "</ApplicationForm></Forms>\r\n<Description>Extension to rear</Description>"
+      "</ApplicationForm></Householder>\r\n<DVPlanningPortalProposal1_1><ProposalXML><CABFilename>" + cab +
+      "</CABFilename><FileName>proposal.xml</FileName><DrawingNumber>P1</DrawingNumber><RevisionNumber>A"
+      "</RevisionNumber><Description>Proposal</Description></ProposalXML></DVPlanningPortalProposal1_1>\r\n"
+      "<Description>Extension to rear</Description>"
       "<ApplicantAddress><ContactDetails><pType:EmailTelephoneFax><apd:Email><apd:EmailAddress>" + email +
       "</apd:EmailAddress></apd:Email><apd:Telephone><apd:TelCountryCode>44</apd:TelCountryCode>"
       "<apd:TelNationalNumber>01632 96" + std::to_string(1000 + j % 9000) + "</apd:TelNationalNumber>"
@@ -180,10 +185,17 @@ std::vector<SamplePart> portal_parts(int j, const Person& who, const std::string
   const auto pdf = [&](const char* title, unsigned k) {
     return sample_pdf(std::string(title) + " for PP-" + ref, o.pdf_bytes, o.seed * 7919u + j * 3u + k);
   };
+  const std::string proposal =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<app:Proposal xmlns:app=\"urn:a\"><RefNum>" + ref +
+      "</RefNum><FormattedRefNum>PP/" + ref + "</FormattedRefNum><DateSubmitted>2026-03-0" +
+      std::to_string(1 + j % 9) + "T09:30:00</DateSubmitted>\r\n<Applications><Householder><Site>" +
+      std::to_string(10 + j % 90) + " Mill Lane, Lodgeport LP1 4QT</Site><Works>Extension to rear</Works>"
+      "</Householder></Applications></app:Proposal>\r\n";
   return {{"PLANNING.XML", xml},
           {cab, make_stored_cab({{"plan.pdf", pdf("Site plan", 0)},
                                  {"ELEVATION.PDF", pdf("Elevation", 1)},
-                                 {"form.pdf", pdf("Application form", 2)}})}};
+                                 {"form.pdf", pdf("Application form", 2)},
+                                 {"proposal.xml", proposal}})}};
 }
 
 Person person_for(std::mt19937& rng) { return kPeople[rng() % kPeople.size()]; }
@@ -273,7 +285,7 @@ Result<SampleMailCounts> make_sample_mails(int submissions, const SampleMailOpti
                                std::string(tag) + " Planning application", portal_parts(j, who, email_of(who), o),
                                "Planning application submitted through the portal.")));
     ++n.portal;
-    n.documents += 4;
+    n.documents += 5;
   }
   if (submissions > 0) {
     auto rng = mail_rng(o.seed, 0, 1);

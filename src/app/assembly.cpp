@@ -6,6 +6,9 @@
 #include "intake/stored_files.h"
 #include "intake/submissions.h"
 #include "mail/error_report.h"
+#include "platform/gateway/result_codes.h"
+#include "tasks/gateway_connection.h"
+#include "tasks/id_updates.h"
 
 namespace vexra::app {
 
@@ -28,6 +31,23 @@ void connect_subsystems(Server& server) {
   server.store.send_error_mail = [&server](store::Server&, const store::ErrorMail& report) {
     return mail::SendErrorMail(server, report);
   };
+  server.store.start_gateway = [&server](store::Server&) { start_gateway(server); };
+}
+
+void start_gateway(Server& server) {
+  tasks::GetLinkra(server);
+  // The back office's own requests wait for the work thread; one that cannot get in within
+  // the gateway's time-out is asked to come again.
+  const std::chrono::milliseconds wait = std::chrono::seconds(server.installation.GatewayTimeout);
+  (void)tasks::start_inbound(server, [&server, wait](int kind, const platform::gateway::Request& request) {
+    auto served = server.inbound_gate.serve([&] { return tasks::DataWrite(server, kind, request); }, wait);
+    return served.value_or(platform::gateway::kResend);
+  });
+}
+
+void stop_gateway(Server& server) {
+  server.inbound_gate.close();
+  tasks::stop_inbound(server);
 }
 
 }  // namespace vexra::app

@@ -1,6 +1,6 @@
 // Joins the layers that cannot name each other: every subsystem's tables into the server's
-// schema, what the mail code hands on to the intake, and what the server database mails
-// through the mail code.
+// schema, what the mail code hands on to the intake, what the server database mails through
+// the mail code, and the gateway that the services start.
 #pragma once
 
 namespace vexra::app {
@@ -8,5 +8,10 @@ namespace vexra::app {
 struct Server;
 
 void connect_subsystems(Server& server);
+
+// The back-office gateway (GetLinkra) and the listener for its requests, which are served
+// through the server's inbound gate. Stopping closes the gate and the listener.
+void start_gateway(Server& server);
+void stop_gateway(Server& server);
 
 }  // namespace vexra::app

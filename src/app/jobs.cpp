@@ -4,6 +4,7 @@
 #include "app/server.h"
 #include "console/config_check.h"
 #include "mail/mailbox_check.h"
+#include "tasks/id_updates.h"
 #include "tasks/reminders.h"
 #include "tasks/task_list.h"
 
@@ -25,8 +26,10 @@ const std::vector<Job>& job_table() {
       {"CHECKTASK", [](Server& s) { tasks::PerformVexraTask(s); }},
       {"UPDATEID",
        [](Server& s) {
-         int result = fnUpdateID(s, "COMM-LINE", s.run.update_id_from, s.run.update_id_to);
-         subSaveUpdateResult(s, result);
+         const int result = tasks::fnUpdateID(s, "COMM-LINE", s.run.update_id_from, s.run.update_id_to);
+         if (auto st = tasks::subSaveUpdateResult(s, result); !st.ok()) {
+           core::log_failure(s, "subSaveUpdateResult", st.error());
+         }
        }},
   };
   return jobs;

@@ -21,10 +21,4 @@ void subInitTree(Server&) {}
 void subInitStatusGrid(Server&) {}
 void subSetHelpText(Server&) {}
 
-int fnUpdateID(Server& server, const std::string&, const std::string&, const std::string&) {
-  not_built(server, "fnUpdateID");
-  return 1;
-}
-void subSaveUpdateResult(Server& server, int) { not_built(server, "subSaveUpdateResult"); }
-
 }  // namespace vexra::app

@@ -17,9 +17,4 @@ void subInitTree(Server& server);
 void subInitStatusGrid(Server& server);
 void subSetHelpText(Server& server);
 
-// Jobs.
-int fnUpdateID(Server& server, const std::string& kind, const std::string& old_id,
-               const std::string& new_id);
-void subSaveUpdateResult(Server& server, int result);
-
 }  // namespace vexra::app

@@ -1,12 +1,15 @@
 // The whole program's context: every subsystem's state, assembled by the app.
 #pragma once
 
+#include "app/inbound_gate.h"
 #include "console/server.h"
 
 namespace vexra::app {
 
 struct Server : console::Server {
   explicit Server(platform::ui::Host& host) : core::Server(host), console::Server(host) {}
+  // Requests from the back office wait here for the work thread.
+  InboundGate inbound_gate;
 };
 
 }  // namespace vexra::app

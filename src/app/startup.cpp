@@ -173,6 +173,8 @@ namespace {
 
 // The whole run, on the work thread.
 int run_main(Server& server) {
+  // Requests from the back office are served only where the work lets them in.
+  InboundGate::Work work(server.inbound_gate);
   connect_subsystems(server);
   peek_server_folder(server);
   core::log_line(server, "Starting for user:" + user_name(server), true);
@@ -205,6 +207,7 @@ int run_main(Server& server) {
     server.host.pump();
   }
 
+  stop_gateway(server);
   core::CloseVexraDB(server);
   server.run.blnVerboseShown = false;
   if (status == kExitOk && server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);

@@ -66,6 +66,13 @@ InstallationSettings parse_installation_settings(const std::string& text) {
   get("gateway", "url", s.GatewayUrl);
   get("gateway", "token", s.GatewayToken);
   get("gateway", "listen", s.GatewayListen);
+  get("gateway", "schemas", s.GatewaySchemas);
+  std::string timeout;
+  get("gateway", "timeout", timeout);
+  if (!timeout.empty() && timeout.size() <= 4 && timeout.find_first_not_of("0123456789") == std::string::npos) {
+    const int seconds = std::stoi(timeout);
+    if (seconds >= 1 && seconds <= 3600) s.GatewayTimeout = seconds;
+  }
   for (const auto& name : account_order) {
     const auto& kv = s.raw[lower("account " + name)];
     platform::mailbox::Account a;

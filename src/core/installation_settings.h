@@ -5,7 +5,7 @@
 //   [site]      OrganisationName, SupportMailAddress, AutoMailWebAddress
 //   [database]  Password (system database / SQL login), Login (SQL login, default "dvSuper")
 //   [console]   Listen (default 127.0.0.1:8470)
-//   [gateway]   Url, Token, Listen
+//   [gateway]   Url, Token, Timeout (seconds, default 30), Schemas (folder), Listen (host:port)
 //   [account NAME]  StoreUrl, Login, TransportUrl, FromAddress, FromName, Default
 #pragma once
 
@@ -31,6 +31,8 @@ struct InstallationSettings {
   std::string GatewayUrl;
   std::string GatewayToken;       // never logged
   std::string GatewayListen;
+  int GatewayTimeout = 30;        // seconds; a value that is not a whole number 1..3600 keeps 30
+  std::string GatewaySchemas;     // empty: the back office gives the schemas
   std::vector<platform::mailbox::Account> accounts;
   // Every key of every section, for values no field names (section and key lower-cased).
   std::map<std::string, std::map<std::string, std::string>> raw;

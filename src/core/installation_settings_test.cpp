@@ -29,6 +29,20 @@ TEST(InstallationSettings, SectionsKeysAndAccounts) {
   EXPECT_FALSE(s.accounts[1].is_default);
 }
 
+TEST(InstallationSettings, GatewaySection) {
+  auto s = parse_installation_settings(
+      "[gateway]\nUrl = http://127.0.0.1:8480/bo\nToken = t0k\nTimeout = 5\nSchemas = /srv/schemas\n"
+      "Listen = 127.0.0.1:8471\n");
+  EXPECT_EQ(s.GatewayUrl, "http://127.0.0.1:8480/bo");
+  EXPECT_EQ(s.GatewayToken, "t0k");
+  EXPECT_EQ(s.GatewayTimeout, 5);
+  EXPECT_EQ(s.GatewaySchemas, "/srv/schemas");
+  EXPECT_EQ(s.GatewayListen, "127.0.0.1:8471");
+  for (const char* bad : {"0", "-3", "ten", "3601", "99999999999"}) {
+    EXPECT_EQ(parse_installation_settings(std::string("[gateway]\nTimeout=") + bad + "\n").GatewayTimeout, 30) << bad;
+  }
+}
+
 TEST(InstallationSettings, ReadableByOthersIsWarnedAbout) {
   testing::ServerFixture f;
   f.write_local_config();

@@ -11,25 +11,30 @@ namespace db = platform::db;
 
 namespace {
 
-void hold(Server& server, const char* table, const char* key, std::optional<core::TableAccess>& access,
+bool hold(Server& server, const char* table, const char* key, std::optional<core::TableAccess>& access,
           std::optional<db::Transaction>& tx) {
   auto t = core::OpenDBTable(server, table, key);
-  if (!t) return;  // logged by the open
+  if (!t) return false;  // logged by the open
   access.emplace(std::move(*t));
   auto begun = db::Transaction::begin(access->conn());
   if (!begun) {
     core::log_error_line(server, std::string("SubmissionRows:") + key + " " + begun.error().message);
-    return;
+    return false;
   }
   tx.emplace(std::move(*begun));
+  return true;
 }
 
 }  // namespace
 
-SubmissionRows::SubmissionRows(Server& server) : server_(server) {
-  if (core::sql_mode(server)) return;
-  hold(server, "NEWMAIN", "MAIN", register_, register_tx_);
-  hold(server, "SUBMISSIONLOG", "VEXRA", server_db_, server_tx_);
+SubmissionRows::SubmissionRows(Server& server, bool in_sql_mode_too) : server_(server) {
+  if (core::sql_mode(server)) {
+    // Every key shares the one connection there.
+    if (in_sql_mode_too) held_ = hold(server, "NEWMAIN", "MAIN", register_, register_tx_);
+    return;
+  }
+  held_ = hold(server, "NEWMAIN", "MAIN", register_, register_tx_);
+  held_ = hold(server, "SUBMISSIONLOG", "VEXRA", server_db_, server_tx_) && held_;
 }
 
 SubmissionRows::~SubmissionRows() {

@@ -5,8 +5,10 @@
 // In Jet mode the register (MAIN) and the server database (VEXRA) are separate files: the
 // register commits first, so a kill between the two commits can at worst leave a registered
 // submission that the next check files again, never a logged one whose documents are lost.
-// In SQL mode nothing is held: a failed statement spoils a PostgreSQL transaction, and the
-// road's statements are not written to roll back to a savepoint of their own.
+// In SQL mode nothing is held unless asked for: a failed statement spoils a PostgreSQL
+// transaction, and the road's statements are not written to roll back to a savepoint of
+// their own. A caller that gives up at its first failure may ask for the one transaction of
+// the shared connection.
 #pragma once
 
 #include <optional>
@@ -24,7 +26,7 @@ namespace vexra::intake {
 class SubmissionRows {
  public:
   // Opens both transactions; a failure is logged and leaves the rows written as they come.
-  explicit SubmissionRows(Server& server);
+  explicit SubmissionRows(Server& server, bool in_sql_mode_too = false);
   ~SubmissionRows();
   SubmissionRows(const SubmissionRows&) = delete;
   SubmissionRows& operator=(const SubmissionRows&) = delete;
@@ -32,11 +34,15 @@ class SubmissionRows {
   // Makes the rows written since the start lasting; a failure is logged and returned.
   Status commit();
 
+  // Whether every transaction asked for was opened.
+  bool held() const { return held_; }
+
  private:
   // The accesses keep the connections open for as long as the transactions run.
   std::optional<core::TableAccess> register_, server_db_;
   std::optional<platform::db::Transaction> register_tx_, server_tx_;
   Server& server_;
+  bool held_ = false;
 };
 
 }  // namespace vexra::intake

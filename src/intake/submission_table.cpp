@@ -31,14 +31,15 @@ std::optional<bool> flag_of(const std::string& text) {
   return std::nullopt;
 }
 
-// The value a column of this type takes from the map's text, or nullopt when it cannot.
+}  // namespace
+
 // GCC 12 reports a false "maybe uninitialized" inside std::variant when an optional<Value> is
 // built from temporaries in several branches (sanitizer builds only).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-std::optional<db::Value> column_value(const db::ColumnInfo& col, const std::string& text, bool& cut) {
+std::optional<db::Value> sub_table_value(const db::ColumnInfo& col, const std::string& text, bool& cut) {
   cut = false;
   switch (col.type) {
     case db::ColType::flag:
@@ -79,8 +80,6 @@ std::optional<db::Value> column_value(const db::ColumnInfo& col, const std::stri
 #pragma GCC diagnostic pop
 #endif
 
-}  // namespace
-
 Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std::string& table,
                                    const std::string& sub_id, const std::vector<store::SubFieldRecord>& map) {
   auto fail_table = [&](const Error& e) -> Error {
@@ -115,7 +114,7 @@ Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std
       continue;
     }
     bool cut = false;
-    auto value = column_value(col->second, entry.Value, cut);
+    auto value = sub_table_value(col->second, entry.Value, cut);
     if (!value) {
       out.skipped.push_back(field);
       services.error_line(std::string(kWhere) + ":the value of " + field + " does not fit its column; not stored");
@@ -132,15 +131,25 @@ Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std
     else values.emplace_back(col->second.name, std::move(*value));
   }
 
-  const std::string subid_col = db::quote_ident(key->second.name);
-  auto existing = t->conn().query_one("SELECT " + subid_col + " FROM " + t->quoted() + " WHERE " + subid_col + " = ?",
-                                      {sub_id});
-  if (!existing) return fail_table(existing.error());
+  auto written = write_sub_table_row(*t, key->second.name, sub_id, values);
+  if (!written) return fail_table(written.error());
+  out.added = *written;
+  for (const auto& v : values) out.written.push_back(v.first);
+  return out;
+}
+
+Result<bool> write_sub_table_row(const core::TableAccess& table, const std::string& subid_column,
+                                 const std::string& sub_id,
+                                 const std::vector<std::pair<std::string, platform::db::Value>>& values) {
+  const std::string subid_col = db::quote_ident(subid_column);
+  auto existing = table.conn().query_one(
+      "SELECT " + subid_col + " FROM " + table.quoted() + " WHERE " + subid_col + " = ?", {sub_id});
+  if (!existing) return existing.error();
   db::Params params;
   std::string sql;
   if (*existing) {
-    if (values.empty()) return out;
-    sql = "UPDATE " + t->quoted() + " SET ";
+    if (values.empty()) return false;
+    sql = "UPDATE " + table.quoted() + " SET ";
     for (std::size_t i = 0; i < values.size(); ++i) {
       sql += (i ? ", " : "") + db::quote_ident(values[i].first) + " = ?";
       params.push_back(values[i].second);
@@ -148,7 +157,6 @@ Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std
     sql += " WHERE " + subid_col + " = ?";
     params.push_back(sub_id);
   } else {
-    out.added = true;
     std::string names = subid_col, marks = "?";
     params.push_back(sub_id);
     for (const auto& [name, value] : values) {
@@ -156,12 +164,11 @@ Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std
       marks += ", ?";
       params.push_back(value);
     }
-    sql = "INSERT INTO " + t->quoted() + " (" + names + ") VALUES (" + marks + ")";
+    sql = "INSERT INTO " + table.quoted() + " (" + names + ") VALUES (" + marks + ")";
   }
-  auto done = t->conn().execute(sql, params);
-  if (!done) return fail_table(done.error());
-  for (const auto& v : values) out.written.push_back(v.first);
-  return out;
+  auto done = table.conn().execute(sql, params);
+  if (!done) return done.error();
+  return !*existing;
 }
 
 std::string GetSubTableValue(Server& server, const std::string& table, const std::string& sub_id,

@@ -4,10 +4,15 @@
 // the installation; this module never creates either.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/table_access.h"
 #include "intake/services.h"
+#include "platform/db/catalog.h"
+#include "platform/db/value.h"
 #include "platform/result.h"
 #include "store/field_maps.h"
 
@@ -34,6 +39,19 @@ struct SubTableWrite {
 // table or its SUBID column is missing, or the write fails.
 Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std::string& table,
                                    const std::string& sub_id, const std::vector<store::SubFieldRecord>& map);
+
+// The value a column of the table takes from a text, or nullopt when it cannot: flag or
+// 16-bit integer columns a flag (True, Yes, -1, 0, False, No, numbers); other numbers a number
+// (empty: Null); dates a date text (empty: Null); text the value trimmed (CleanStr) and cut to
+// the column's size, `cut` telling whether it was.
+std::optional<platform::db::Value> sub_table_value(const platform::db::ColumnInfo& col, const std::string& text, bool& cut);
+
+// Writes the values (stored column name, value) into the Sub ID's row of the table, whose key
+// column is subid_column: an update of the row when there is one (nothing when no value is
+// given), else a new row. True when a row was added.
+Result<bool> write_sub_table_row(const core::TableAccess& table, const std::string& subid_column,
+                                 const std::string& sub_id,
+                                 const std::vector<std::pair<std::string, platform::db::Value>>& values);
 
 // The column's value in the Sub ID's row as text; "" when there is no row, the value is Null,
 // the table or column does not exist, or anything fails. Logs nothing.

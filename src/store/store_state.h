@@ -1,6 +1,7 @@
 // Server settings, maps, rules, templates and defaults held for the run.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "store/tracking_columns.h"
@@ -13,6 +14,8 @@
 #include "store/workflow_rules.h"
 
 namespace vexra::store {
+
+struct Server;
 
 struct StoreState {
   TemplateSet templates;
@@ -27,6 +30,9 @@ struct StoreState {
 
   // Sends an error report; set by the mail module.
   ErrorMailSender send_error_mail;
+
+  // Creates the back-office gateway (a later layer's); set by the app. Unset: the gateway is off.
+  std::function<void(Server&)> start_gateway;
 };
 
 }  // namespace vexra::store

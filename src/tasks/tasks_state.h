@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "tasks/registration.h"
+#include "tasks/gateway_state.h"
 
 namespace vexra::tasks {
 
@@ -12,6 +13,8 @@ struct TasksState {
   std::shared_ptr<Registration> registration;
 
   bool gateway_on() const { return registration != nullptr; }
+
+  GatewayState gateway;
 };
 
 }  // namespace vexra::tasks

@@ -58,6 +58,12 @@ void ServerFixture::make_site(const PgDatabase* pg, const std::string& extra_ini
   }
 }
 
+bool ServerFixture::verbose_has(const std::string& part) const {
+  for (const auto& line : host.verbose)
+    if (line.find(part) != std::string::npos) return true;
+  return false;
+}
+
 std::string ServerFixture::daily_log() const {
   return read_file(core::daily_log_path(server, server.now()));
 }

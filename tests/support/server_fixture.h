@@ -25,6 +25,8 @@ struct ServerFixture {
   void write_local_config(const std::string& kind = "ADO-ACCESS");
   // Today's daily log as text.
   std::string daily_log() const;
+  // Whether a line of the verbose list holds `part`.
+  bool verbose_has(const std::string& part) const;
   // Lays out a whole installation in dir (SQLite files, or the tables of the given
   // PostgreSQL database) and opens it as start-up does: installation settings, local
   // configuration, databases, server database. Throws when any step fails.

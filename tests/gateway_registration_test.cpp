@@ -1,0 +1,265 @@
+// Back-office registration and ID updates against the fake back office over real HTTP, on
+// the sample installation (SQLite files, and PostgreSQL).
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "gateway_site.h"
+#include "platform/gateway/result_codes.h"
+#include "platform/text/case.h"
+#include "support/sheet_cells.h"
+#include "tasks/id_updates.h"
+#include "tasks/registration_bc.h"
+#include "tasks/registration_pp.h"
+
+namespace vexra::tasks {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeReply;
+
+class Registration : public testing::GatewaySite {
+ protected:
+  // The portal submission's proposal document as the register names it (its stored file
+  // keeps the received extension's case).
+  fs::path proposal_file() {
+    auto r = rows("MAIN", "NEWMAIN", "\"DVUSER1\" = ? AND \"DRGTYPE\" = ?", {portal_, "DVPlanningPortalProposal1_1"});
+    EXPECT_EQ(r.size(), 1u);
+    return r.empty() ? fs::path() : fs::path(r[0].get("FILEDESC")->as_text() + r[0].get("EXT")->as_text());
+  }
+
+  std::string inbound_url() {
+    return "http://127.0.0.1:" + std::to_string(f_.server.tasks.gateway.inbound->port());
+  }
+};
+
+TEST_P(Registration, BuildingControlSpreadsTheIdOverEveryRecord) {
+  const std::string applicant = value("VEXRA", "SUBDETAILS", "APPNAME", "\"SUBID\" = ?", {esub_});
+  BcRegistration r = subBC_RegisterApp(f_.server, esub_);
+  EXPECT_TRUE(r.success);
+  EXPECT_FALSE(r.partial);
+  EXPECT_EQ(r.bc_id, "BC1001");
+
+  auto sent = office_->requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].schema, "XMLSchema");
+  EXPECT_EQ(sent[0].value("SUBID"), esub_);
+  EXPECT_EQ(sent[0].value("APPNAME"), applicant);
+  const auto& id = sent[0].identity;
+  EXPECT_EQ(id.ProductName, "VexraServer");
+  EXPECT_EQ(id.CompanyName, "Korvane Ltd");
+  EXPECT_EQ(id.EXEName, "VexraServer");
+  EXPECT_EQ(id.Major, 6);
+  EXPECT_EQ(id.Minor, 8);
+  EXPECT_EQ(id.Revision, 88);
+  ASSERT_FALSE(office_->hellos().empty());
+  EXPECT_EQ(office_->hellos()[0].ProductName, "Vexra Server");
+  EXPECT_EQ(office_->hellos()[0].Major, 2);
+
+  EXPECT_EQ(bcref(esub_), "BC1001");
+  EXPECT_EQ(app_no(esub_), "BC1001");
+  EXPECT_EQ(value("VEXRA", "SUBDETAILS", "APPNAME", "\"SUBID\" = ?", {esub_}), applicant);
+  auto docs = documents(esub_);
+  ASSERT_EQ(docs.size(), 5u);
+  for (const auto& d : docs) EXPECT_EQ(d.get("DVUSER2")->as_text(), "BC1001") << d.get("DWGNO")->as_text();
+  EXPECT_EQ(testing::saved_cell(sheet_file(esub_), 1, "D1"), "BC1001") << sheet_file(esub_);
+  EXPECT_TRUE(logged("Attachments to update =5"));
+
+  // A reply that carries only APPNO and a SUBID of its own: nothing else is blanked, and the
+  // row stays the submission's.
+  // A column the reply's value does not fit is left and recorded.
+  exec("VEXRA", "SUBDETAILS", "ALTER TABLE {T} ADD COLUMN \"FEE\" INTEGER");
+  FakeReply terse;
+  terse.echo = false;
+  terse.app_no = "BC2000";
+  terse.extra = {{"SUBID", "EVIL"}, {"FEE", "a lot"}};
+  office_->reply_with(terse);
+  r = subBC_RegisterApp(f_.server, esub_);
+  EXPECT_TRUE(r.success);
+  EXPECT_FALSE(r.partial);
+  auto errors = rows("VEXRA", "ERRORLOG", "\"ERRORTYPE\" = ?", {std::string("SAVELKXML")});
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].get("ERRORDESCRIPTION")->as_text().find("Unable to Update all fields - "), std::string::npos);
+  EXPECT_EQ(errors[0].get("SUBID")->as_text(), esub_);
+  EXPECT_EQ(app_no(esub_), "BC2000");
+  EXPECT_EQ(value("VEXRA", "SUBDETAILS", "APPNAME", "\"SUBID\" = ?", {esub_}), applicant);
+  EXPECT_TRUE(rows("VEXRA", "SUBDETAILS", "\"SUBID\" = ?", {std::string("EVIL")}).empty());
+  EXPECT_EQ(bcref(esub_), "BC2000");
+  EXPECT_EQ(testing::saved_cell(sheet_file(esub_), 1, "A1"), applicant);
+}
+
+TEST_P(Registration, EveryBuildingControlResultIsLoggedAndWritesNothing) {
+  struct Case {
+    int code;
+    const char* line;  // after the Sub ID
+    bool error;
+  };
+  const Case cases[] = {
+      {0, " Linkra did not find a listening Application", true},
+      {1, " Linkra returned RESULT FAILED", true},
+      {2, " Linkra returned RESULT CANCEL", true},
+      {3, " Linkra Failed To Register with BC App", false},
+      {4, " Linkra returned RESENED REQUEST", true},
+      {5, " Linkra returned NO CLIENT RESPONSE", true},
+      {6, " Linkra returned UNKNOWN APPLICATION TYPE", true},
+      {7, " Linkra returned INVALID XML", true},
+      {8, " Linkra returned UNIQUE ID NOT FOUND", true},
+      {9, " Linkra Failed To Register with BC App", false},
+      {10, " Linkra Failed To Register with BC App", false},
+      {11, " Linkra Failed To Register with BC App", false},
+  };
+  for (const Case& c : cases) {
+    f_.host.verbose.clear();
+    office_->reply_with(FakeReply::with_result(c.code));
+    BcRegistration r = subBC_RegisterApp(f_.server, esub_);
+    EXPECT_FALSE(r.success) << c.code;
+    EXPECT_EQ(r.bc_id, "") << c.code;
+    std::string line = esub_ + c.line;
+    if (c.error) line = "ER:" + platform::text::to_upper(line);
+    EXPECT_TRUE(logged(line)) << c.code << ": " << line;
+  }
+  // Success without an ID registers nothing either.
+  FakeReply no_id;
+  no_id.echo = false;
+  no_id.give_app_no = false;
+  office_->reply_with(no_id);
+  EXPECT_FALSE(subBC_RegisterApp(f_.server, esub_).success);
+  EXPECT_EQ(bcref(esub_), "");
+  EXPECT_EQ(app_no(esub_), "");
+  for (const auto& d : documents(esub_)) EXPECT_EQ(d.get("DVUSER2")->as_text(), "");
+}
+
+TEST_P(Registration, NoAnswerWithinTheTimeOutIsNoResponse) {
+  FakeReply late;
+  late.delay = std::chrono::milliseconds(2500);
+  office_->reply_with(late);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(subBC_RegisterApp(f_.server, esub_).success);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2400));
+  EXPECT_TRUE(logged("ER:" + platform::text::to_upper(esub_) + " LINKRA RETURNED NO CLIENT RESPONSE"));
+  EXPECT_EQ(bcref(esub_), "");
+}
+
+TEST_P(Registration, PlanningSendsTheProposalsApplication) {
+  EXPECT_EQ(subPP_RegisterApp(f_.server, proposal_file(), "Householder"), "BC1001");
+  auto sent = office_->requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].schema, "LKPPHouseholder1_0");
+  EXPECT_EQ(sent[0].value("SubID"), "1001");
+  EXPECT_EQ(sent[0].value("RefNum"), "1001");
+  EXPECT_EQ(sent[0].value("FormattedRefNum"), "PP/1001");
+  EXPECT_EQ(sent[0].value("DateSubmittedToPortal"), "02/03/2026 09:30:00");
+  EXPECT_EQ(sent[0].value("Description"), "Householder");
+  EXPECT_EQ(sent[0].value("PlanningPortalXML").rfind("<Householder><Site>11 Mill Lane", 0), 0u)
+      << sent[0].value("PlanningPortalXML");
+  EXPECT_EQ(sent[0].identity.ProductName, "VexraServer");
+  EXPECT_TRUE(logged("App Form Index =1"));
+  EXPECT_TRUE(logged("Got Unique ID 'BC1001' Register Doc In Docvane"));
+
+  // No application of the type asked for: nothing is sent.
+  EXPECT_EQ(subPP_RegisterApp(f_.server, proposal_file(), "Listed"), "");
+  EXPECT_EQ(office_->requests().size(), 1u);
+
+  for (auto [code, text] : std::vector<std::pair<int, const char*>>{
+           {8, "ER:SUBPP_REGISTERAPP:LINKRA SESSION UNIQUE ID NOT FOUND"},
+           {0, "ER:SUBPP_REGISTERAPP:LINKRA REQUEST ERROR UNKNOWN OR UNABLE TO FIND PLANNING SYSTEM"},
+           {11, "ER:SUBPP_REGISTERAPP:LINKRA REQUEST ERROR UNKNOWN OR UNABLE TO FIND PLANNING SYSTEM"},
+           {5, "ER:SUBPP_REGISTERAPP:LINKRA SESSION NO RESPONSE"}}) {
+    office_->reply_with(FakeReply::with_result(code));
+    f_.host.verbose.clear();
+    EXPECT_EQ(subPP_RegisterApp(f_.server, proposal_file(), "Householder"), "") << code;
+    EXPECT_TRUE(logged(text)) << code;
+  }
+}
+
+TEST_P(Registration, PlanningPicksTheApplicationAndNeedsItsSchema) {
+  testing::write_file(f_.dir / "two.xml",
+                      "<Proposal><RefNum>77</RefNum><FormattedRefNum>PP/77</FormattedRefNum><Applications>"
+                      "<Listed><A>1</A></Listed><Householder><B>2</B></Householder></Applications></Proposal>");
+  EXPECT_EQ(subPP_RegisterApp(f_.server, f_.dir / "two.xml", "Householder"), "BC1001");
+  ASSERT_EQ(office_->requests().size(), 1u);
+  EXPECT_EQ(office_->requests()[0].value("PlanningPortalXML"), "<Householder><B>2</B></Householder>");
+  EXPECT_EQ(office_->requests()[0].value("DateSubmittedToPortal"), "");
+  EXPECT_TRUE(logged("App Form Index =2"));
+
+  EXPECT_EQ(subPP_RegisterApp(f_.server, f_.dir / "two.xml", "Listed"), "");
+  EXPECT_TRUE(logged("ER:SCHEMA NOT FOUND PATH"));
+  EXPECT_EQ(office_->requests().size(), 1u);
+
+  testing::write_file(f_.dir / "none.xml", "<Proposal><Applications/></Proposal>");
+  EXPECT_EQ(subPP_RegisterApp(f_.server, f_.dir / "none.xml", "Householder"), "");
+  EXPECT_TRUE(logged("ER:PP XML EXTRACT ERROR - NO APPLICATIONS"));
+  EXPECT_TRUE(office_->schemas_asked().size() == 2u);  // not asked for the unreadable file
+}
+
+TEST_P(Registration, TheBackOfficesIdUpdate) {
+  ASSERT_EQ(subBC_RegisterApp(f_.server, esub_).bc_id, "BC1001");
+  const std::string url = inbound_url();
+  auto send = [&](int kind, const std::string& old_id, const std::string& new_id) {
+    return testing::FakeBackOffice::send_request(url, kToken, kind, {{"SubID", old_id}, {"APPNO", new_id}})
+        .value_or(99);
+  };
+  EXPECT_EQ(send(1, "BC1001", "BC9000"), platform::gateway::kInvalidRequest);
+  EXPECT_EQ(send(3, "BC1001", "  "), platform::gateway::kInvalidRequest);
+  EXPECT_EQ(send(3, "NOSUCH", "BC9000"), platform::gateway::kIdNotFound);
+  EXPECT_EQ(bcref(esub_), "BC1001");
+  auto refused = testing::FakeBackOffice::send_request(url, "wrong", 3, {{"SubID", "BC1001"}, {"APPNO", "BC9000"}});
+  EXPECT_FALSE(refused.ok());
+
+  EXPECT_EQ(send(3, " BC1001 ", " BC9000 "), platform::gateway::kSuccess);
+  EXPECT_EQ(bcref(esub_), "BC9000");
+  EXPECT_EQ(app_no(esub_), "BC9000");
+  for (const auto& d : documents(esub_)) {
+    EXPECT_EQ(d.get("DVUSER2")->as_text(), "BC9000");
+    EXPECT_EQ(d.get("DVUSER1")->as_text(), esub_);
+  }
+  EXPECT_EQ(testing::saved_cell(sheet_file(esub_), 1, "D1"), "BC9000");
+  EXPECT_TRUE(logged("Request received from Linkra for an ID Update"));
+  // The old ID no longer finds it.
+  EXPECT_EQ(send(3, "BC1001", "BC9001"), platform::gateway::kIdNotFound);
+
+  // While the work thread is inside its work the request waits, then is asked to come again.
+  {
+    app::InboundGate::Work busy(f_.server.inbound_gate);
+    EXPECT_EQ(send(3, "BC9000", "BC9001"), platform::gateway::kResend);
+  }
+  EXPECT_EQ(bcref(esub_), "BC9000");
+}
+
+TEST_P(Registration, CommandLineUpdateIsAllOrNothing) {
+  ASSERT_EQ(subBC_RegisterApp(f_.server, esub_).bc_id, "BC1001");
+  const fs::path result_file = f_.local() / "UpdateResult.txt";
+
+  int result = fnUpdateID(f_.server, "COMM-LINE", "NOSUCH", "BC9000");
+  EXPECT_EQ(result, platform::gateway::kIdNotFound);
+  ASSERT_TRUE(subSaveUpdateResult(f_.server, result).ok());
+  EXPECT_EQ(testing::read_file(result_file), " 8 \r\n04/03/26 05:06:07\r\n");
+
+  // A submission without documents: nothing moves, not even the submission table.
+  exec("VEXRA", "SUBMISSIONLOG", "INSERT INTO {T} (\"SUBID\", \"BCREF\") VALUES (?, ?)",
+       {std::string("SUBLONE"), std::string("BCLONE")});
+  exec("VEXRA", "SUBDETAILS", "INSERT INTO {T} (\"SUBID\", \"APPNO\") VALUES (?, ?)",
+       {std::string("SUBLONE"), std::string("BCLONE")});
+  EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", "BCLONE", "BCNEW"), platform::gateway::kFailed);
+  EXPECT_EQ(bcref("SUBLONE"), "BCLONE");
+  EXPECT_EQ(app_no("SUBLONE"), "BCLONE");
+  EXPECT_TRUE(logged("ER:NO DOCUMENTS FOUND RELATING TO SUBLONE"));
+
+  // An issued spreadsheet keeps its file.
+  exec("MAIN", "NEWMAIN", "UPDATE {T} SET \"ISSUE\" = 'ISSUED' WHERE \"DWGNO\" = ?", {esub_ + "/A"});
+  result = fnUpdateID(f_.server, "COMM-LINE", "BC1001", "BC9001");
+  EXPECT_EQ(result, platform::gateway::kSuccess);
+  ASSERT_TRUE(subSaveUpdateResult(f_.server, result).ok());
+  EXPECT_EQ(testing::read_file(result_file), "-1 \r\n04/03/26 05:06:07\r\n");
+  EXPECT_EQ(bcref(esub_), "BC9001");
+  EXPECT_EQ(app_no(esub_), "BC9001");
+  for (const auto& d : documents(esub_)) EXPECT_EQ(d.get("DVUSER2")->as_text(), "BC9001");
+  EXPECT_EQ(testing::saved_cell(sheet_file(esub_), 1, "D1"), "BC1001");
+  EXPECT_TRUE(logged("Request received via listener for an ID Update"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, Registration, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PostgreSql" : "Sqlite"; });
+
+}  // namespace
+}  // namespace vexra::tasks
