@@ -8,6 +8,7 @@
 #include "mail/error_report.h"
 #include "platform/gateway/result_codes.h"
 #include "tasks/gateway_connection.h"
+#include "tasks/gateway_registration.h"
 #include "tasks/id_updates.h"
 
 namespace vexra::app {
@@ -36,13 +37,17 @@ void connect_subsystems(Server& server) {
 
 void start_gateway(Server& server) {
   tasks::GetLinkra(server);
+  // The task list registers only through a gateway that answered.
+  if (server.tasks.gateway.blnLinkraOn) server.tasks.registration = std::make_shared<tasks::GatewayRegistration>();
   // The back office's own requests wait for the work thread; one that cannot get in within
   // the gateway's time-out is asked to come again.
   const std::chrono::milliseconds wait = std::chrono::seconds(server.installation.GatewayTimeout);
-  (void)tasks::start_inbound(server, [&server, wait](int kind, const platform::gateway::Request& request) {
+  // A listener that cannot start is logged there; outbound registrations still work.
+  auto listening = tasks::start_inbound(server, [&server, wait](int kind, const platform::gateway::Request& request) {
     auto served = server.inbound_gate.serve([&] { return tasks::DataWrite(server, kind, request); }, wait);
     return served.value_or(platform::gateway::kResend);
   });
+  ignore_failure(listening, "logged by start_inbound");
 }
 
 void stop_gateway(Server& server) {
