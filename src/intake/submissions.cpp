@@ -124,11 +124,24 @@ Result<fs::path> MailRoad::save_attachment(std::size_t position, const std::stri
   return message_.attachments()[position - 1].save(folder, name);
 }
 
+bool MailRoad::read_sender_address(std::string& out) {
+  const mb::Address& sender = message_.sender();
+  if (!core::Trim(sender.address).empty()) {
+    out = sender.address;
+    return true;
+  }
+  error("Couldn't find sender email address. Trying sender name");
+  out = sender.name;
+  return false;
+}
+
 void MailRoad::send_receipts() {
-  (void)mail::SendReceipt(server_, session_, sub_);
-  if (!sub_.ReceiptRef.empty()) (void)store::subSaveSubLog(server_, sub_);
+  // The row names a receipt only once its RECLOG row exists.
+  if (mail::SendReceipt(server_, session_, sub_) != mail::ReceiptOutcome::not_made) {
+    (void)store::subSaveSubLog(server_, sub_);
+  }
   if (ctx_.settings.SendWebsiteReceipts) {
-    const std::vector<std::string> lines{"", "StatusID=3"};
+    const std::vector<std::string> lines{"StatusID=3"};
     (void)mail::SendWebsiteConfirmation(server_, sub_, lines, &session_);
   }
 }
