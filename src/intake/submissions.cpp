@@ -201,9 +201,12 @@ class Road : public MailRoad {
   }
 
   void read_message() {
-    sub_.MailAddress = message_.sender().address;
+    const bool readable = read_sender_address(sub_.MailAddress);
     step(":Finding Sender ");
-    sub_.MailFrom = message_.sender().address;
+    // The same field read again: without an address the name stays empty this time.
+    std::string from;
+    if (read_sender_address(from)) sub_.MailFrom = from;
+    if (!readable) invalid("The mail " + message_.id() + " has no readable sender address");
     step(":Finding Time Received ");
     sub_.MailDate = store::to_datetime(message_.received());
     step(":Finding Subject ");
