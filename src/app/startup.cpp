@@ -22,6 +22,7 @@
 #include "app/server.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
+#include "store/attach_log.h"
 #include "store/tracking_columns.h"
 #include "store/doc_defaults.h"
 #include "store/mail_client_settings.h"
@@ -146,6 +147,7 @@ int FormLoad(Server& server) {
   store::LoadAllTemplates(server);
   store::LoadGeneralSettings(server);
   store::subCheckSubLogPPRef(server);
+  store::ensure_attach_log_doctype(server);
   store::subLoadTrackingColumns(server);
   store::ReadDvDefaults(server);
   // The settings tab's starting page belongs to the console.

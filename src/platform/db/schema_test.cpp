@@ -162,7 +162,6 @@ TEST(Schema, ColumnsAddedAtRunTimeAreLeftOut) {
       {"VEXRA", "TEMPLATES", "DOCMAP"},
       {"VEXRA", "SUBMISSIONLOG", "PPREF"},
       {"VEXRA", "SUBMISSIONLOG", "BCREF"},
-      {"VEXRA", "ATTACHLOG", "DOCTYPE"},
   };
   for (const auto& l : late) {
     SCOPED_TRACE(std::string(l.key) + "." + l.table + "." + l.column);
@@ -171,6 +170,8 @@ TEST(Schema, ColumnsAddedAtRunTimeAreLeftOut) {
     EXPECT_EQ(find_column(*t, l.column), nullptr);
   }
   EXPECT_EQ(table_def("VEXRA", "GENERALSETTINGS")->columns.size(), 30u);
+  // Made up front, so that no attachment is logged without its type.
+  EXPECT_NE(find_column(*table_def("VEXRA", "ATTACHLOG"), "DOCTYPE"), nullptr);
 }
 
 // The archive receives rows copied from the live register, so its copies of the register
