@@ -146,6 +146,7 @@ int FormLoad(Server& server) {
 
   store::LoadAllTemplates(server);
   store::LoadGeneralSettings(server);
+  if (run.end_requested) return kExitFatal;
   store::subCheckSubLogPPRef(server);
   store::ensure_attach_log_doctype(server);
   store::subLoadTrackingColumns(server);
