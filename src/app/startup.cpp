@@ -62,8 +62,10 @@ void peek_server_folder(Server& server) {
   if (lines.ok()) server.local.CentralPath = lines->central;
 }
 
-void dispatch(Server& server) {
-  if (const Job* job = find_job(server.run.strStartMode)) job->run(server);
+int dispatch(Server& server) {
+  const Job* job = find_job(server.run.strStartMode);
+  if (!job) return kExitOk;
+  return run_job(server, *job) == JobOutcome::unreachable ? kExitUnreachable : kExitOk;
 }
 
 }  // namespace
@@ -92,6 +94,10 @@ int FormLoad(Server& server) {
       return kExitFatal;
     }
     if (!core::LoadLocalConfig(server).ok()) return kExitFatal;
+    if (auto st = core::check_daily_log(server); !st.ok()) {
+      core::log_failure(server, "LoadLocalConfig", st.error());
+      return kExitFatal;
+    }
     core::log_line(server, "Running for windows user:" + user_name(server));
     if (!core::InitVexra(server).ok()) return kExitFatal;
 
@@ -167,8 +173,7 @@ int FormLoad(Server& server) {
   if (!run.strStartMode.empty()) {
     core::log_line(server, "Vexra Server Running from command line:" + run.strStartMode);
   }
-  dispatch(server);
-  return kExitOk;
+  return dispatch(server);
 }
 
 int Main(Server& server) {
@@ -180,6 +185,7 @@ int Main(Server& server) {
   if (!lock.ok()) {
     if (lock.error().code == Errc::busy) {
       core::log_line(server, "Vexra Server Couldnt run as it was already running", true);
+      core::tell_terminal(server, "Vexra Server Couldnt run as it was already running");
       return kExitAlreadyRunning;
     }
     core::log_failure(server, "MAIN", lock.error());
@@ -188,10 +194,16 @@ int Main(Server& server) {
 
   server.run.strStartMode = core::GetRunValue(server, "START");
   server.run.strEndMode = core::GetRunValue(server, "END");
+  if (!server.run.strStartMode.empty() && !find_job(server.run.strStartMode)) {
+    core::log_error_line(server, "MAIN:[START=" + server.run.strStartMode + "] names no job; the jobs are " + job_names(),
+                         true);
+    return kExitFatal;
+  }
   server.run.blnServerRunning = true;
 
   int status = FormLoad(server);
-  if (status == kExitOk) {
+  const bool loaded = status == kExitOk || status == kExitUnreachable;
+  if (loaded) {
     std::string end = server.run.strEndMode;
     for (char& c : end) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (end == "AUTO") {
@@ -206,7 +218,7 @@ int Main(Server& server) {
 
   core::CloseVexraDB(server);
   server.run.blnVerboseShown = false;
-  if (status == kExitOk && server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
+  if (loaded && server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
   core::CloseAllDatabases(server);
   return status;
 }

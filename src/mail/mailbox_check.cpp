@@ -195,6 +195,8 @@ class InboxCheck {
 
  public:
   // The closing entry, written after the busy flag is cleared.
+  bool aborted() const { return abort_reason_.has_value(); }
+
   void record_end() {
     const std::string account = account_.empty() ? "(none)" : account_;
     const std::string checked_on = "Checked on Profile " + mode_;
@@ -230,12 +232,14 @@ CheckAction check_action(std::string_view mode, std::string_view mail_type) {
   return CheckAction::leave;
 }
 
-void subCheckMailBox(Server& server, const std::string& mode) { subCheckMailBox(server, mode, CheckHooks{}); }
+CheckOutcome subCheckMailBox(Server& server, const std::string& mode) {
+  return subCheckMailBox(server, mode, CheckHooks{});
+}
 
-void subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& hooks) {
+CheckOutcome subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& hooks) {
   if (server.run.check_in_progress) {
     store::subLogError(server, mode, kBusyText, server.now(), "n/a", kAborted);
-    return;
+    return CheckOutcome::refused;
   }
   if (server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
   InboxCheck check(server, mode, hooks);
@@ -244,6 +248,7 @@ void subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& 
     check.run();
   }
   check.record_end();
+  return check.aborted() ? CheckOutcome::unreachable : CheckOutcome::checked;
 }
 
 Status subForwardMail(Server& server, MailSession& session, const mb::Message& message,
