@@ -55,6 +55,14 @@ struct Installation {
     }
     return all;
   }
+  // Gives the first "key = value" line of VEXRA.INI another value.
+  void set_ini_value(const std::string& key, const std::string& value) {
+    std::string ini = read_file(dir / "VEXRA.INI");
+    const auto at = ini.find(key + " = ");
+    ASSERT_NE(at, std::string::npos) << key;
+    ini.replace(at, ini.find('\n', at) - at, key + " = " + value);
+    write_file(dir / "VEXRA.INI", ini);
+  }
   void server_db(const std::string& sql) {
     auto db = platform::db::open_sqlite(dir / "data" / "Vexra.mdb");
     ASSERT_TRUE(db.ok()) << db.error().message;
@@ -200,6 +208,9 @@ TEST(Startup, LogfilesFalseKeepsOnlyForcedLines) {
   EXPECT_EQ(pos(log, "Running from command line"), std::string::npos) << log;
 }
 
+const char* const kNoSuchProfile =
+    "UPDATE \"EMAILSETTINGS\" SET \"EMAILUSERNAME\" = 'Nobody' WHERE \"MAILTYPE\" = 'SUBMISSIONS'";
+
 // A mailbox the check cannot log on to, or a mail server the receipts cannot reach: the job
 // ran, the failure is logged as before ("InBox Check Aborted"), and the status is 4.
 TEST(Startup, JobThatCannotReachWhatItNeedsEndsWithFour) {
@@ -208,25 +219,12 @@ TEST(Startup, JobThatCannotReachWhatItNeedsEndsWithFour) {
     std::function<void(Installation&)> arrange;
     const char* said;
   } cases[] = {
-      {"profile names no account",
-       [](Installation& i) {
-         i.server_db("UPDATE \"EMAILSETTINGS\" SET \"EMAILUSERNAME\" = 'Nobody' WHERE \"MAILTYPE\" = 'SUBMISSIONS'");
-       },
-       "logon to \"Nobody\" failed"},
-      {"IMAP server down",
-       [](Installation& i) {
-         std::string ini = read_file(i.dir / "VEXRA.INI");
-         auto at = ini.find("StoreUrl = ");
-         ini.replace(at, ini.find('\n', at) - at, "StoreUrl = imap://127.0.0.1:9/");
-         write_file(i.dir / "VEXRA.INI", ini);
-       },
+      {"profile names no account", [](Installation& i) { i.server_db(kNoSuchProfile); }, "logon to \"Nobody\" failed"},
+      {"IMAP server down", [](Installation& i) { i.set_ini_value("StoreUrl", "imap://127.0.0.1:9/"); },
        "logon to \"Submissions\" failed"},
       {"mail server down for the receipts",
        [](Installation& i) {
-         std::string ini = read_file(i.dir / "VEXRA.INI");
-         auto at = ini.find("TransportUrl = ");
-         ini.replace(at, ini.find('\n', at) - at, "TransportUrl = smtp://127.0.0.1:9");
-         write_file(i.dir / "VEXRA.INI", ini);
+         i.set_ini_value("TransportUrl", "smtp://127.0.0.1:9");
          ASSERT_TRUE(tools::write_sample_mails(i.dir / "mail" / "submissions", 1).ok());
        },
        "127.0.0.1"},
@@ -240,7 +238,7 @@ TEST(Startup, JobThatCannotReachWhatItNeedsEndsWithFour) {
     EXPECT_TRUE(contains(run.err, c.said)) << run.err;
   }
   Installation inst(true);
-  inst.server_db("UPDATE \"EMAILSETTINGS\" SET \"EMAILUSERNAME\" = 'Nobody' WHERE \"MAILTYPE\" = 'SUBMISSIONS'");
+  inst.server_db(kNoSuchProfile);
   EXPECT_EQ(inst.run(kCheckSubs), 4);
   auto db = platform::db::open_sqlite(inst.dir / "data" / "Vexra.mdb");
   ASSERT_TRUE(db.ok());
