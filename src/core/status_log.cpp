@@ -62,7 +62,7 @@ fs::path daily_log_path(const Server& server, std::chrono::system_clock::time_po
   return folder / ("VEXRALOG" + format_local(when, "%d-%m-%y") + ".TXT");
 }
 
-std::string printable_line(const Server& server, std::string_view text) {
+std::string one_line(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -74,13 +74,21 @@ std::string printable_line(const Server& server, std::string_view text) {
     while (i < text.size() && (text[i] == '\r' || text[i] == '\n' || text[i] == ' ' || text[i] == '\t')) ++i;
     if (!out.empty() && i < text.size()) out += ' ';
   }
-  for (const auto& secret : server.log.secrets) {
-    for (auto at = out.find(secret); at != std::string::npos; at = out.find(secret, at + std::strlen(kHiddenText))) {
-      out.replace(at, secret.size(), kHiddenText);
-    }
-  }
   return out;
 }
+
+namespace {
+
+std::string without_secrets(const Server& server, std::string text) {
+  for (const auto& secret : server.log.secrets) {
+    for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + std::strlen(kHiddenText))) {
+      text.replace(at, secret.size(), kHiddenText);
+    }
+  }
+  return text;
+}
+
+}  // namespace
 
 void add_secret(Server& server, const std::string& secret) {
   if (secret.empty()) return;
@@ -89,7 +97,7 @@ void add_secret(Server& server, const std::string& secret) {
 }
 
 void tell_terminal(Server& server, std::string_view text) {
-  if (server.log.terminal) server.log.terminal(printable_line(server, text));
+  if (server.log.terminal) server.log.terminal(without_secrets(server, one_line(text)));
 }
 
 Status check_daily_log(Server& server) {
@@ -107,16 +115,11 @@ Status check_daily_log(Server& server) {
 }
 
 void subLogStatus(Server& server, std::string& message, bool window, bool is_error, bool to_file) {
-  std::string line;
   if (is_error) {
-    // Secrets are hidden before the upper-casing, which would hide them from the look-up.
-    line = printable_line(server, "ER:" + message);
-    if (server.log.terminal) server.log.terminal(line);
-    line = UpperAscii(line);
+    tell_terminal(server, "ER:" + message);
     message = "ER:" + UpperAscii(message);
-  } else {
-    line = printable_line(server, message);
   }
+  const std::string line = one_line(message);
   auto now = server.now();
   if (window) server.host.set_status_cell(1, line);
   if (server.mail_client.VERBOSE || server.run.blnTesting) {

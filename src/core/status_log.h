@@ -27,7 +27,7 @@ struct StatusLog {
   // also goes here as the caller wrote it, "ER:" and the text in its own case, so that a path
   // in it can be copied.
   std::function<void(const std::string&)> terminal;
-  // Texts no output may show (passwords, tokens): each is written as kHiddenText.
+  // Texts the terminal never shows (passwords, tokens): each is written there as kHiddenText.
   std::vector<std::string> secrets;
 };
 
@@ -43,12 +43,11 @@ void subLogStatus(Server& server, std::string& message, bool window, bool is_err
 // Writes a line to the terminal only (with secrets hidden and on one line), when there is one.
 void tell_terminal(Server& server, std::string_view text);
 
-// Adds a text that no log line or terminal line may show; empty texts are ignored.
+// Adds a text that the terminal never shows; empty texts are ignored.
 void add_secret(Server& server, const std::string& secret);
 
-// The text with its line breaks (and the blanks around them) folded into single blanks and
-// every secret hidden.
-std::string printable_line(const Server& server, std::string_view text);
+// The text with its line breaks (and the blanks around them) folded into single blanks.
+std::string one_line(std::string_view text);
 
 // Convenience forms of subLogStatus for callers that do not need the rewritten text.
 void log_line(Server& server, std::string message, bool to_file = false);

@@ -28,7 +28,7 @@ TEST(StatusLog, ErrorLinesAreUpperCasedEverywhereAndRewriteTheCallersText) {
 }
 
 // The daily log keeps its upper-cased error lines; the terminal gets the same line in its own
-// case. A database's multi-line message stays one entry, and no output shows a secret.
+// case and never a secret. A database's multi-line message stays one entry.
 TEST(StatusLog, TerminalGetsErrorsInTheirCaseOnOneLineWithSecretsHidden) {
   ServerFixture f;
   f.write_local_config();
@@ -47,9 +47,12 @@ TEST(StatusLog, TerminalGetsErrorsInTheirCaseOnOneLineWithSecretsHidden) {
   EXPECT_EQ(f.daily_log(),
             "Vexra Server Log File 04/03/2026 05:06:07\n"
             "05:06:07\tER:OPENDBTABLE:ERROR:  RELATION \"NEWMAIN\" DOES NOT EXIST LINE 1: SELECT * FROM X ^\n");
-  EXPECT_EQ(f.server.log.verbose_rows[1].second, "ER:LOGON TO /SRV/MAIL/SUB WITH ******** REFUSED");
+  EXPECT_EQ(f.server.log.verbose_rows[1].second, "ER:LOGON TO /SRV/MAIL/SUB WITH PA55WORD REFUSED");
   tell_terminal(f.server, "Vexra Server Couldnt run\nas it was already running");
   EXPECT_EQ(terminal.back(), "Vexra Server Couldnt run as it was already running");
+  add_secret(f.server, "o");  // a short one must not spoil the log
+  log_line(f.server, "no secret is looked for in plain lines");
+  EXPECT_EQ(f.server.log.verbose_rows[0].second, "no secret is looked for in plain lines");
 }
 
 TEST(StatusLog, SwitchesDecideWhichOutputsALineReaches) {
