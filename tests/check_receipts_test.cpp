@@ -58,7 +58,7 @@ TEST_F(ReceiptTest, ReceiptIsFilledEscapedMailedAndLogged) {
   auto& g = site_.server.store.general;
   g.ForwardReceiptsTo = "fwd@council.example";
   g.NOTIFY = "notify@council.example";
-  EXPECT_TRUE(SendReceipt(site_.server, session_, sub_));
+  EXPECT_EQ(SendReceipt(site_.server, session_, sub_), ReceiptOutcome::mailed);
   EXPECT_EQ(sub_.ReceiptRef, "REC1");
 
   const std::string html = read_file(receipt_file("REC1"));
@@ -87,8 +87,8 @@ TEST_F(ReceiptTest, ReceiptIsFilledEscapedMailedAndLogged) {
 
 TEST_F(ReceiptTest, SecondReceiptKeepsTheFirstFile) {
   sub_.MailAddress.clear();  // the agent gets it
-  ASSERT_TRUE(SendReceipt(site_.server, session_, sub_));
-  ASSERT_TRUE(SendReceipt(site_.server, session_, sub_));
+  ASSERT_EQ(SendReceipt(site_.server, session_, sub_), ReceiptOutcome::mailed);
+  ASSERT_EQ(SendReceipt(site_.server, session_, sub_), ReceiptOutcome::mailed);
   EXPECT_TRUE(fs::exists(receipt_file("REC1")));
   EXPECT_TRUE(fs::exists(receipt_file("REC2")));
   ASSERT_EQ(sent().size(), 2u);
@@ -122,7 +122,7 @@ TEST_F(ReceiptTest, ReceiptThatDoesNotGoOutIsLoggedAsNotSent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.arrange();
-    EXPECT_FALSE(SendReceipt(site_.server, session_, sub_));
+    EXPECT_EQ(SendReceipt(site_.server, session_, sub_), ReceiptOutcome::not_mailed);
     std::string comment;
     for (const auto& row : site_.rows("RECLOG")) {
       if (row.text("SubRecID") == sub_.ReceiptRef) comment = row.text("SubRecComment");
@@ -151,7 +151,7 @@ TEST_F(ReceiptTest, ReceiptWithoutAnIdIsReportedOnceAndEntered) {
 
 TEST_F(ReceiptTest, MissingTemplateStopsTheReceiptAfterTakingItsId) {
   site_.server.store.templates.SUBRECTEMPLATE.FileName = "gone.htm";
-  EXPECT_FALSE(SendReceipt(site_.server, session_, sub_));
+  EXPECT_EQ(SendReceipt(site_.server, session_, sub_), ReceiptOutcome::not_made);
   EXPECT_EQ(sub_.ReceiptRef, "REC1");
   ASSERT_EQ(site_.host.boxes.size(), 1u);
   EXPECT_EQ(site_.host.boxes[0].text, "Template for Receipt does not exist");

@@ -263,7 +263,22 @@ TEST_P(Logs, LookUpsThatFindNothingOrMeetNulls) {
   EXPECT_EQ(error_lines("LOADSUBLOG:"), 1);
 }
 
+// A new installation has DOCTYPE from the start; one made before it gets it at start-up, so
+// the first e-submission attachments are logged with their type and without error lines.
+TEST_P(Logs, AttachmentLogHasItsDocumentTypeBeforeTheFirstAttachment) {
+  EXPECT_TRUE(has_column("ATTACHLOG", "DOCTYPE"));
+  run("ATTACHLOG", "ALTER TABLE {T} DROP COLUMN \"DOCTYPE\"");
+  ASSERT_FALSE(has_column("ATTACHLOG", "DOCTYPE"));
+  EXPECT_TRUE(ensure_attach_log_doctype(f.server));
+  EXPECT_TRUE(has_column("ATTACHLOG", "DOCTYPE"));
+  EXPECT_TRUE(ensure_attach_log_doctype(f.server)) << "a second start finds it there";
+  ASSERT_TRUE(SaveAttachLog(f.server, {"SUB1", "ATT1", "plan.pdf", "/w/plan.pdf", "D1", "01", "A", "P"}).ok());
+  EXPECT_EQ(error_lines("SAVEATTACHLOG:"), 0);
+  EXPECT_EQ(row_of(rows("ATTACHLOG"), "AttachID", "ATT1")->text("DOCTYPE"), "ATTACHMENT");
+}
+
 TEST_P(Logs, AttachmentsOfAPlanningSubmissionAddTheDocumentType) {
+  run("ATTACHLOG", "ALTER TABLE {T} DROP COLUMN \"DOCTYPE\"");  // a log made before the column
   ASSERT_FALSE(has_column("ATTACHLOG", "DOCTYPE"));
   ASSERT_TRUE(SaveAttachLog(f.server, {"SUB1", "ATT1", "plan.pdf", "/w/plan.pdf", "D1", "01", "A", "P"}).ok());
   EXPECT_EQ(error_lines("SAVEATTACHLOG:"), 1) << "written without DOCTYPE";

@@ -54,7 +54,16 @@ TEST_P(Settings, GeneralSettingsGainLateColumnsAndAreTrimmed) {
 
 TEST_P(Settings, GeneralSettingsWithoutTableOrRow) {
   run("GENERALSETTINGS", "DROP TABLE {T}");
+  // In SQL mode a missing server table asks whether the database is this server's at all.
+  if (GetParam()) f.host.answers = {platform::ui::Answer::yes};
   LoadGeneralSettings(f.server);
+  ASSERT_EQ(f.host.boxes.size(), GetParam() ? 1u : 0u);
+  if (GetParam()) {
+    EXPECT_EQ(f.host.boxes[0].text,
+              "The SQL database you have connected to, is not populated for Vexra Server\r\nContinue ? (Many errors)");
+    EXPECT_EQ(f.host.boxes[0].default_button, 2) << "No";
+  }
+  EXPECT_FALSE(f.server.run.end_requested);
   EXPECT_TRUE(has_column("GENERALSETTINGS", "NOTIFY")) << "the table is made, then upgraded";
   EXPECT_EQ(f.server.store.general.TEMPDIR, (f.dir / "tmp").string());
   EXPECT_EQ(error_lines("LOADGENERALSETTINGS"), 0);

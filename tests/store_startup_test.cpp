@@ -21,7 +21,8 @@ TEST(StoreStartup, CheckSubsRunLoadsEverySettingInOrder) {
   o.manager_password = "manager";
   ASSERT_TRUE(tools::create_site(o).ok());
 
-  EXPECT_EQ(testing::run_vexra(dir.path(), {"[START=CHECKSUBS]", "[END=AUTO]"}), 0);
+  // A bare installation names no mail account: the check cannot log on (status 4).
+  EXPECT_EQ(testing::run_vexra(dir.path(), {"[START=CHECKSUBS]", "[END=AUTO]"}), 4);
 
   std::string log;
   for (const auto& e : fs::directory_iterator(dir / "central")) {

@@ -39,6 +39,18 @@ class Lookups : public ::testing::TestWithParam<bool> {
            {{"DWGNO", dwgno}, {"SHEETNO", sheet}, {"EXT", ext}, {"DVUSER1", sub_id}, {"DRGTYPE", drgtype},
             {"DBSOURCE", "MAIN"}});
   }
+  // The submission template: an OOXML workbook whatever its name and TemplateFormat say.
+  void sheet_template() {
+    auto tpl = f.dir / "tpl";
+    std::filesystem::create_directories(tpl);
+    platform::sheet::BuilderBook book;
+    book.sheets = {{"Form", ""}};
+    ASSERT_TRUE(platform::sheet::write_xlsx(tpl / "SUBFORM.XLS", book).ok());
+    auto& t = f.server.store.templates.SUBTEMPLATE;
+    t.Path = tpl.string();
+    t.FileName = "SUBFORM.XLS";
+    t.TemplateFormat = ".XLS";
+  }
   std::string sub_id_of(const std::string& tag) {
     auto r = FindSubIDfromGUID(f.server, tag);
     EXPECT_TRUE(r.ok()) << r.error().message;
@@ -76,17 +88,29 @@ TEST_P(Lookups, TagIsMatchedLiterallyAndTheLatestSubmissionWins) {
   EXPECT_EQ(sub_id_of("{A'B}"), "SUB10");  // the table is still there
 }
 
-TEST_P(Lookups, SpreadsheetIsFoundByItsNumberNotByItsExtension) {
-  // An attachment of the same extension filed with the submission, listed first by number.
+// The spreadsheet carries the Sub ID and the template's extension; numbered "<Sub ID>/A" on
+// the e-submission road and "<Sub ID>/<portal reference>/A" on the Planning Portal road.
+TEST_P(Lookups, SpreadsheetIsFoundOnEitherRoadBeforeAttachmentsOfItsExtension) {
+  sheet_template();
+  // Attachments of the same extension, listed first by number.
   document("A-100", "1", ".xlsx", "SUB7");
   document("SUB7/A", "1", ".xlsx", "SUB7", "DVSubmission");
+  document("SUB9/PP-0042/A", "1", ".XLSX", "SUB9", "DVPlanning");
+  document("SUB9/201/B", "1", ".xlsx", "SUB9");
+  document("SUB9/PP-0042/A", "2", ".pdf", "SUB9");
   store::SubmissionRecord rec;
-  rec.SubID = "SUB7";
-  auto e = FindDVEntry(f.server, rec);
-  ASSERT_TRUE(e.ok()) << e.error().message;
-  EXPECT_EQ(e->DWGNO, "SUB7/A");
-  EXPECT_EQ(e->SHEETNO, "1");
-  EXPECT_EQ(e->DBSOURCE, "MAIN");
+  struct Case {
+    const char* sub_id;
+    const char* dwgno;
+  } cases[] = {{"SUB7", "SUB7/A"}, {"SUB9", "SUB9/PP-0042/A"}};
+  for (const auto& c : cases) {
+    rec.SubID = c.sub_id;
+    auto e = FindDVEntry(f.server, rec);
+    ASSERT_TRUE(e.ok()) << e.error().message;
+    EXPECT_EQ(e->DWGNO, c.dwgno);
+    EXPECT_EQ(e->SHEETNO, "1");
+    EXPECT_EQ(e->DBSOURCE, "MAIN");
+  }
 
   for (const char* id : {"SUB8", "", "SUB7'"}) {
     rec.SubID = id;
@@ -95,6 +119,11 @@ TEST_P(Lookups, SpreadsheetIsFoundByItsNumberNotByItsExtension) {
     EXPECT_FALSE(none->found()) << id;
     EXPECT_TRUE(none->SHEETNO.empty() && none->DBSOURCE.empty());
   }
+
+  // Without a Sub ID column only the spreadsheet numbers are looked at.
+  f.server.store.general.DvSubIDField = "";
+  rec.SubID = "SUB9";
+  EXPECT_EQ(FindDVEntry(f.server, rec).value_or({}).DWGNO, "SUB9/PP-0042/A");
 }
 
 TEST_P(Lookups, EntryByFieldTakesExtensionOrDrawingType) {
@@ -123,15 +152,8 @@ TEST_P(Lookups, EntryByFieldTakesExtensionOrDrawingType) {
 }
 
 TEST_P(Lookups, SubDocEntryUsesTheTemplatesRealExtension) {
-  auto tpl = f.dir / "tpl";
-  std::filesystem::create_directories(tpl);
-  platform::sheet::BuilderBook book;
-  book.sheets = {{"Form", ""}};
-  ASSERT_TRUE(platform::sheet::write_xlsx(tpl / "SUBFORM.XLS", book).ok());
+  sheet_template();
   auto& t = f.server.store.templates.SUBTEMPLATE;
-  t.Path = (tpl / "").string();
-  t.FileName = "SUBFORM.XLS";
-  t.TemplateFormat = ".XLS";  // the file is OOXML whatever its name says
 
   document("SUB7/A", "1", ".xls", "SUB7", "OldSheet");
   EXPECT_EQ(FindSubDocEntry(f.server, "SUB7").value_or("?"), "");

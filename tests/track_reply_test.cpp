@@ -11,6 +11,7 @@
 #include "core/table_access.h"
 #include "support/fixture_rows.h"
 #include "platform/db/sql.h"
+#include "platform/sheet/xlsx_builder.h"
 #include "support/server_fixture.h"
 #include "support/mail_logon.h"
 #include "mail/mailbox_check.h"
@@ -84,6 +85,14 @@ class TrackingRun : public ::testing::TestWithParam<Kind> {
     t.FileName = "track.htm";
     t.TemplateFormat = ".HTM";
     testing::write_file(t.file(), "<html><body><p>[D^:RECTO] [D^:SUBID]</p>[D^:TRACKTABLE]</body></html>");
+    // The submission workbook: the register entries of the spreadsheets carry its extension.
+    auto& sheet = s.store.templates.SUBTEMPLATE;
+    sheet.Path = t.Path;
+    sheet.FileName = "SUBFORM.XLS";
+    platform::sheet::BuilderBook book;
+    book.sheets = {{"Form", ""}};
+    ASSERT_TRUE(platform::sheet::write_xlsx(sheet.file(), book).ok());
+    s.store.general.DvSubIDField = "DVUSER1";
     s.mail_client.DELETE_ = true;
   }
 
@@ -91,8 +100,8 @@ class TrackingRun : public ::testing::TestWithParam<Kind> {
     testing::insert_row(site_->server, key, table, fields);
   }
 
-  // SUB1 {AB12}: filed with a workflow; SUB2 {CD34}: filed without one; SUB3 {EF56}: no
-  // register entry.
+  // SUB1 {AB12}: filed with a workflow; SUB2 {CD34}: filed from the Planning Portal, without
+  // one; SUB3 {EF56}: no register entry.
   void seed_register() {
     const db::DateTime when{2024, 3, 1, 9, 0, 0};
     for (auto [id, tag] : {std::pair{"SUB1", "{AB12}"}, {"SUB2", "{CD34}"}, {"SUB3", "{EF56}"}}) {
@@ -101,9 +110,9 @@ class TrackingRun : public ::testing::TestWithParam<Kind> {
               {"MailDate", when}, {"LGPREF", tag}, {"NUMDOCS", 1}, {"SubApproved", false},
               {"SubComplete", false}});
     }
-    for (const char* id : {"SUB1", "SUB2"}) {
-      insert("KRVDB", "NEWMAIN", {{"DWGNO", std::string(id) + "/A"}, {"SHEETNO", "01"}, {"EXT", ".xlsx"},
-                                  {"DBSOURCE", "MAIN"}, {"TITLE", "Submission"}});
+    for (auto [id, number] : {std::pair{"SUB1", "SUB1/A"}, {"SUB2", "SUB2/PP-0042/A"}}) {
+      insert("KRVDB", "NEWMAIN", {{"DWGNO", number}, {"SHEETNO", "01"}, {"EXT", ".xlsx"}, {"DBSOURCE", "MAIN"},
+                                  {"TITLE", "Submission"}, {"DVUSER1", id}});
     }
     insert("MAIN", "WORKFLOWDOCS", {{"DocId", "W1"}, {"Document", "SUB1/A,01,MAIN"}, {"Type", "ISN"},
                                     {"Complete", false}, {"Waiting", "Check"}});

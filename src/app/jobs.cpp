@@ -4,42 +4,73 @@
 #include "app/server.h"
 #include "console/config_check.h"
 #include "mail/mailbox_check.h"
+#include "platform/text/case.h"
 #include "tasks/id_updates.h"
 #include "tasks/reminders.h"
 #include "tasks/task_list.h"
 
 namespace vexra::app {
 
-void FullCheck(Server& server) {
-  if (!console::config_gate(server, true)) return;
-  mail::subCheckMailBox(server, "");
+namespace {
+
+JobOutcome outcome_of(mail::CheckOutcome check) {
+  return check == mail::CheckOutcome::unreachable ? JobOutcome::unreachable : JobOutcome::done;
+}
+
+// A job whose failures are all noted in the run state as they are logged.
+template <class Fn>
+std::function<JobOutcome(Server&)> logged_job(Fn fn) {
+  return [fn](Server& s) {
+    fn(s);
+    return JobOutcome::done;
+  };
+}
+
+}  // namespace
+
+JobOutcome FullCheck(Server& server) {
+  if (!console::config_gate(server, true)) return JobOutcome::misconfigured;
+  const JobOutcome check = outcome_of(mail::subCheckMailBox(server, ""));
   tasks::PerformVexraTask(server);
   tasks::CHECKCHASING(server);
+  return check;
 }
 
 const std::vector<Job>& job_table() {
   static const std::vector<Job> jobs = {
-      {"CHECKSUBS", [](Server& s) { mail::subCheckMailBox(s, "SUBMISSION"); }},
+      {"CHECKSUBS", [](Server& s) { return outcome_of(mail::subCheckMailBox(s, "SUBMISSION")); }},
       {"CHECKALL", FullCheck},
-      {"CHECKTRACKING", [](Server& s) { mail::subCheckMailBox(s, "TRACKING"); }},
-      {"CHECKCHASE", [](Server& s) { tasks::CHECKCHASING(s); }},
-      {"CHECKTASK", [](Server& s) { tasks::PerformVexraTask(s); }},
-      {"UPDATEID",
-       [](Server& s) {
+      {"CHECKTRACKING", [](Server& s) { return outcome_of(mail::subCheckMailBox(s, "TRACKING")); }},
+      {"CHECKCHASE", logged_job([](Server& s) { tasks::CHECKCHASING(s); })},
+      {"CHECKTASK", logged_job([](Server& s) { tasks::PerformVexraTask(s); })},
+      {"UPDATEID", logged_job([](Server& s) {
          const int result = tasks::fnUpdateID(s, "COMM-LINE", s.run.update_id_from, s.run.update_id_to);
          if (auto st = tasks::subSaveUpdateResult(s, result); !st.ok()) {
            core::log_failure(s, "subSaveUpdateResult", st.error());
          }
-       }},
+       })},
   };
   return jobs;
 }
 
 const Job* find_job(const std::string& start_value) {
   for (const auto& job : job_table()) {
-    if (job.start_value == start_value) return &job;
+    if (platform::text::iequals(job.start_value, start_value)) return &job;
   }
   return nullptr;
+}
+
+std::string job_names() {
+  std::string out;
+  for (const auto& job : job_table()) out += (out.empty() ? "" : ", ") + job.start_value;
+  return out;
+}
+
+JobOutcome run_job(Server& server, const Job& job) {
+  // Start-up's own failures have ended the run already or are not the job's.
+  server.run.reach_failed = false;
+  const JobOutcome outcome = job.run(server);
+  return server.run.reach_failed ? JobOutcome::unreachable : outcome;
 }
 
 }  // namespace vexra::app

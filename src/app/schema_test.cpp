@@ -180,6 +180,8 @@ TEST(Schema, ColumnsAddedAtRunTimeAreLeftOut) {
     EXPECT_EQ(find_column(*t, l.column), nullptr);
   }
   EXPECT_EQ(table_def("VEXRA", "GENERALSETTINGS")->columns.size(), 30u);
+  // Made up front, so that no attachment is logged without its type.
+  EXPECT_NE(find_column(*table_def("VEXRA", "ATTACHLOG"), "DOCTYPE"), nullptr);
 }
 
 // The document defaults are copied field by field into register rows.

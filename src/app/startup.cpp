@@ -23,6 +23,7 @@
 #include "app/server.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
+#include "store/attach_log.h"
 #include "store/tracking_columns.h"
 #include "store/doc_defaults.h"
 #include "store/mail_client_settings.h"
@@ -62,8 +63,18 @@ void peek_server_folder(Server& server) {
   if (lines.ok()) server.local.CentralPath = lines->central;
 }
 
-void dispatch(Server& server) {
-  if (const Job* job = find_job(server.run.strStartMode)) job->run(server);
+int dispatch(Server& server) {
+  const Job* job = find_job(server.run.strStartMode);
+  if (!job) return kExitOk;
+  switch (run_job(server, *job)) {
+    case JobOutcome::unreachable:
+      return kExitUnreachable;
+    case JobOutcome::misconfigured:
+      return kExitFatal;
+    case JobOutcome::done:
+      break;
+  }
+  return kExitOk;
 }
 
 }  // namespace
@@ -92,6 +103,10 @@ int FormLoad(Server& server) {
       return kExitFatal;
     }
     if (!core::LoadLocalConfig(server).ok()) return kExitFatal;
+    if (auto st = core::check_daily_log(server); !st.ok()) {
+      core::log_failure(server, "LoadLocalConfig", st.error());
+      return kExitFatal;
+    }
     core::log_line(server, "Running for windows user:" + user_name(server));
     if (!core::InitVexra(server).ok()) return kExitFatal;
 
@@ -146,7 +161,9 @@ int FormLoad(Server& server) {
 
   store::LoadAllTemplates(server);
   store::LoadGeneralSettings(server);
+  if (run.end_requested) return kExitFatal;
   store::subCheckSubLogPPRef(server);
+  store::ensure_attach_log_doctype(server);
   store::subLoadTrackingColumns(server);
   store::ReadDvDefaults(server);
   // The settings tab's starting page belongs to the console.
@@ -165,8 +182,7 @@ int FormLoad(Server& server) {
   if (!run.strStartMode.empty()) {
     core::log_line(server, "Vexra Server Running from command line:" + run.strStartMode);
   }
-  dispatch(server);
-  return kExitOk;
+  return dispatch(server);
 }
 
 namespace {
@@ -183,6 +199,7 @@ int run_main(Server& server) {
   if (!lock.ok()) {
     if (lock.error().code == Errc::busy) {
       core::log_line(server, "Vexra Server Couldnt run as it was already running", true);
+      core::tell_terminal(server, "Vexra Server Couldnt run as it was already running");
       return kExitAlreadyRunning;
     }
     core::log_failure(server, "MAIN", lock.error());
@@ -191,10 +208,16 @@ int run_main(Server& server) {
 
   server.run.strStartMode = core::GetRunValue(server, "START");
   server.run.strEndMode = core::GetRunValue(server, "END");
+  if (!server.run.strStartMode.empty() && !find_job(server.run.strStartMode)) {
+    core::log_error_line(server, "MAIN:[START=" + server.run.strStartMode + "] names no job; the jobs are " + job_names(),
+                         true);
+    return kExitFatal;
+  }
   server.run.blnServerRunning = true;
 
   int status = FormLoad(server);
-  if (status == kExitOk) {
+  const bool loaded = status == kExitOk || status == kExitUnreachable;
+  if (loaded) {
     std::string end = server.run.strEndMode;
     for (char& c : end) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (end == "AUTO") {
@@ -210,7 +233,7 @@ int run_main(Server& server) {
   stop_gateway(server);
   core::CloseVexraDB(server);
   server.run.blnVerboseShown = false;
-  if (status == kExitOk && server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
+  if (loaded && server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
   core::CloseAllDatabases(server);
   return status;
 }

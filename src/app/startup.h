@@ -10,15 +10,17 @@ struct Server;
 
 // Exit statuses of a run.
 enum ExitCode : int {
-  kExitOk = 0,           // the job ran (failures of single mails are logged, not fatal)
+  kExitOk = 0,           // the job did its work (failures of single mails are logged, not fatal)
   kExitFatal = 1,        // fatal configuration, database or start-up failure
   kExitAlreadyRunning = 2,
   kExitSignInCancelled = 3,
+  kExitUnreachable = 4,  // the job ran but could not reach a mailbox, a database or a mail server
 };
 
 // The load handler: configuration, server database, data set, sign-in, settings loaders,
-// services, schema repair and the START job. Returns kExitOk to go on running, or the exit
-// status the run must end with.
+// services, schema repair and the START job. Returns kExitOk (or kExitUnreachable after a job
+// that could not reach what it needed) to go on running, or the exit status the run must end
+// with.
 int FormLoad(Server& server);
 
 // Main with the command line already joined; returns the process exit status. The run goes

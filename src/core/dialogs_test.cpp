@@ -40,7 +40,7 @@ TEST(HeadlessHost, BoxesBecomeErrorLinesWithTheirDefaultAnswer) {
   box.default_button = 2;
   EXPECT_EQ(host.message_box(box), platform::ui::Answer::cancel);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "Vexra Server: The file is in use  Close application then select Retry !");
+  EXPECT_EQ(lines[0], "Vexra Server: The file is in use Close application then select Retry !");
   EXPECT_FALSE(host.ask({}).has_value());
 }
 

@@ -25,16 +25,22 @@ bool truthy(const std::string& v) {
 
 }  // namespace
 
-InstallationSettings parse_installation_settings(const std::string& text) {
+Result<InstallationSettings> parse_installation_settings(const std::string& text, const std::string& source) {
   InstallationSettings s;
   std::istringstream in(text);
   std::string line, section;
   std::vector<std::string> account_order;
+  int number = 0;
+  auto bad_line = [&](const std::string& why) {
+    return Error(Errc::parse, source + " line " + std::to_string(number) + ": " + why);
+  };
   while (std::getline(in, line)) {
+    ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string t = Trim(line);
     if (t.empty() || t[0] == ';' || t[0] == '#') continue;
-    if (t.front() == '[' && t.back() == ']') {
+    if (t.front() == '[' && t.back() != ']') return bad_line("the section name has no closing \"]\"");
+    if (t.front() == '[') {
       std::string name = Trim(t.substr(1, t.size() - 2));
       std::string l = lower(name);
       if (l.rfind("account ", 0) == 0) {
@@ -48,8 +54,11 @@ InstallationSettings parse_installation_settings(const std::string& text) {
       continue;
     }
     auto eq = t.find('=');
-    if (eq == std::string::npos || section.empty()) continue;
-    s.raw[lower(section)][lower(Trim(t.substr(0, eq)))] = Trim(t.substr(eq + 1));
+    if (eq == std::string::npos) return bad_line("a setting is written key = value, and this line has no \"=\"");
+    const std::string key = Trim(t.substr(0, eq));
+    if (key.empty()) return bad_line("no key before \"=\"");
+    if (section.empty()) return bad_line("the setting \"" + key + "\" stands before any [section]");
+    s.raw[lower(section)][lower(key)] = Trim(t.substr(eq + 1));
   }
   auto get = [&](const std::string& sec, const std::string& key, std::string& out) {
     auto it = s.raw.find(sec);
@@ -105,7 +114,11 @@ Status LoadInstallationSettings(Server& server) {
   }
   std::ostringstream text;
   text << in.rdbuf();
-  server.installation = parse_installation_settings(text.str());
+  auto parsed = parse_installation_settings(text.str(), file.string());
+  if (!parsed.ok()) return parsed.error();
+  server.installation = std::move(*parsed);
+  add_secret(server, server.installation.DatabasePassword);
+  add_secret(server, server.installation.GatewayToken);
   struct stat st{};
   if (::stat(file.c_str(), &st) == 0 && (st.st_mode & (S_IRGRP | S_IROTH))) {
     log_error_line(server, "VEXRA.INI is readable by other users: it holds passwords (chmod 600 " +

@@ -39,13 +39,18 @@ struct InstallationSettings {
 };
 
 // Parses the text of an INI file: [section] lines, key = value lines, ';' and '#' comments.
-// Section and key names are case-insensitive; values are trimmed and keep their case.
-InstallationSettings parse_installation_settings(const std::string& text);
+// Section and key names are case-insensitive; values are trimmed and keep their case. A line
+// that is none of these (no "=", a section without its "]", a setting before any section, no
+// key before "=") is an Errc::parse error naming `source` and the line's number, never its
+// text, which may hold a password.
+Result<InstallationSettings> parse_installation_settings(const std::string& text,
+                                                         const std::string& source = "VEXRA.INI");
 
 std::filesystem::path installation_settings_file(const Server& server);
 
 // Reads VEXRA.INI into server.installation (defaults when the file is missing). A file that
-// others can read is used but logged as a warning.
+// others can read is used but logged as a warning. A malformed line is an error naming the
+// file and the line; the passwords and the token read become secrets of the status log.
 Status LoadInstallationSettings(Server& server);
 
 }  // namespace vexra::core

@@ -10,12 +10,14 @@ namespace vexra::core {
 namespace {
 
 TEST(InstallationSettings, SectionsKeysAndAccounts) {
-  auto s = parse_installation_settings(
+  auto parsed = parse_installation_settings(
       "; comment\r\n[Site]\r\nOrganisationName = Borough of Testham \r\n"
       "[database]\npassword=s3cret;x\n"
       "[account Submissions]\nStoreUrl=maildir:///srv/Mail/Sub\nLogin=intake\nTransportUrl=smtp://mx:25\n"
       "FromAddress=sub@example.org\nFromName=Submissions Desk\nDefault=yes\n"
       "[ACCOUNT info]\nstoreurl=imap://127.0.0.1:10143/\n");
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  const InstallationSettings& s = *parsed;
   EXPECT_EQ(s.OrganisationName, "Borough of Testham");
   EXPECT_EQ(s.DatabasePassword, "s3cret;x");
   EXPECT_EQ(s.SqlLogin, "dvSuper");
@@ -33,13 +35,40 @@ TEST(InstallationSettings, GatewaySection) {
   auto s = parse_installation_settings(
       "[gateway]\nUrl = http://127.0.0.1:8480/bo\nToken = t0k\nTimeout = 5\nSchemas = /srv/schemas\n"
       "Listen = 127.0.0.1:8471\n");
-  EXPECT_EQ(s.GatewayUrl, "http://127.0.0.1:8480/bo");
-  EXPECT_EQ(s.GatewayToken, "t0k");
-  EXPECT_EQ(s.GatewayTimeout, 5);
-  EXPECT_EQ(s.GatewaySchemas, "/srv/schemas");
-  EXPECT_EQ(s.GatewayListen, "127.0.0.1:8471");
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  EXPECT_EQ(s->GatewayUrl, "http://127.0.0.1:8480/bo");
+  EXPECT_EQ(s->GatewayToken, "t0k");
+  EXPECT_EQ(s->GatewayTimeout, 5);
+  EXPECT_EQ(s->GatewaySchemas, "/srv/schemas");
+  EXPECT_EQ(s->GatewayListen, "127.0.0.1:8471");
   for (const char* bad : {"0", "-3", "ten", "3601", "99999999999"}) {
-    EXPECT_EQ(parse_installation_settings(std::string("[gateway]\nTimeout=") + bad + "\n").GatewayTimeout, 30) << bad;
+    auto t = parse_installation_settings(std::string("[gateway]\nTimeout=") + bad + "\n");
+    ASSERT_TRUE(t.ok()) << bad;
+    EXPECT_EQ(t->GatewayTimeout, 30) << bad;
+  }
+}
+
+// A line the parser cannot place would otherwise surface later as a missing account or a URL
+// without a scheme; the error names the file and the line but never the line's text.
+TEST(InstallationSettings, MalformedLinesNameFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"[site]\nOrganisationName = X\n[account Submissions\nStoreUrl = imap://h/\n",
+       "/etc/VEXRA.INI line 3: the section name has no closing \"]\""},
+      {"[database]\r\nPassword hunter2\r\n",
+       "/etc/VEXRA.INI line 2: a setting is written key = value, and this line has no \"=\""},
+      {"; top\nStoreUrl = imap://h/\n[account A]\n",
+       "/etc/VEXRA.INI line 2: the setting \"StoreUrl\" stands before any [section]"},
+      {"[site]\n = value\n", "/etc/VEXRA.INI line 2: no key before \"=\""},
+  };
+  for (const auto& c : cases) {
+    auto s = parse_installation_settings(c.text, "/etc/VEXRA.INI");
+    ASSERT_FALSE(s.ok()) << c.text;
+    EXPECT_EQ(s.error().code, Errc::parse);
+    EXPECT_EQ(s.error().message, c.message);
+    EXPECT_EQ(s.error().message.find("hunter2"), std::string::npos);
   }
 }
 

@@ -117,6 +117,14 @@ Status LoadLocalConfig(Server& server) {
                      description + "\r\nUnable to locate central server files (probably not logged in)",
                      Icon::critical, "Docvane Error");
   };
+  if (!fs::exists(file, ec) && !server.run.strStartMode.empty()) {
+    // A default beside the program would only move the failure: nobody reads its warning.
+    return fatal_box(server,
+                     "Configuration File " + file.string() + " Missing\r\n" +
+                         "An unattended run writes no default; make the installation as \"Installing for a "
+                         "council\" in the README says, and point RUDDISK at its folder.",
+                     Icon::exclamation, "Warning !!!!", Errc::not_found);
+  }
   if (!fs::exists(file, ec)) {
     auto w = WriteDefaultLocalConfig(server);
     if (!w.ok()) return locate_error(w.error().message);

@@ -53,8 +53,9 @@ std::string normalise_edition(const std::string& line4, const std::string& first
 Status WriteLocalConfig(const Server& server, const LocalConfigLines& lines);
 Status WriteDefaultLocalConfig(const Server& server);
 
-// Fills server.local, then opens the databases and loads the server settings. A failure
-// is fatal to the run: the box has been shown (and logged); the caller ends with exit 1.
+// Fills server.local, then opens the databases and loads the server settings. A missing file
+// gets the default only in manual mode; in a run with a START job it is fatal. A failure is
+// fatal to the run: the box has been shown (and logged); the caller ends with exit 1.
 Status LoadLocalConfig(Server& server);
 
 }  // namespace vexra::core

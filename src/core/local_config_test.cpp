@@ -51,8 +51,19 @@ TEST(LocalConfigFile, KindAndEditionNormalisation) {
   EXPECT_EQ(normalise_edition("", "", "dvlensplus"), "");
 }
 
-TEST(LoadLocalConfig, MissingFileGetsTheDefault) {
+TEST(LoadLocalConfig, MissingFileGetsTheDefaultOnlyInManualMode) {
   ServerFixture f;
+  f.server.run.strStartMode = "CHECKSUBS";
+  EXPECT_FALSE(LoadLocalConfig(f.server).ok());
+  ASSERT_EQ(f.host.boxes.size(), 1u);
+  EXPECT_TRUE(f.host.boxes[0].fatal);
+  EXPECT_EQ(f.host.boxes[0].text.rfind("Configuration File " + local_config_file(f.server).string() + " Missing\r\n", 0),
+            0u);
+  EXPECT_NE(f.host.boxes[0].text.find("\"Installing for a council\""), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(local_config_file(f.server)));
+  f.host.boxes.clear();
+
+  f.server.run.strStartMode.clear();
   // The default names folders with no databases in them yet: the desktop database is missing.
   EXPECT_FALSE(LoadLocalConfig(f.server).ok());
   ASSERT_EQ(f.host.boxes.size(), 1u);

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "core/file_routines.h"
+#include "core/local_config.h"
 #include "core/server.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
@@ -59,21 +62,77 @@ fs::path daily_log_path(const Server& server, std::chrono::system_clock::time_po
   return folder / ("VEXRALOG" + format_local(when, "%d-%m-%y") + ".TXT");
 }
 
+std::string one_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      out += text[i++];
+      continue;
+    }
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+    while (i < text.size() && (text[i] == '\r' || text[i] == '\n' || text[i] == ' ' || text[i] == '\t')) ++i;
+    if (!out.empty() && i < text.size()) out += ' ';
+  }
+  return out;
+}
+
+namespace {
+
+std::string without_secrets(const Server& server, std::string text) {
+  for (const auto& secret : server.log.secrets) {
+    for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + std::strlen(kHiddenText))) {
+      text.replace(at, secret.size(), kHiddenText);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+void add_secret(Server& server, const std::string& secret) {
+  if (secret.empty()) return;
+  auto& s = server.log.secrets;
+  if (std::find(s.begin(), s.end(), secret) == s.end()) s.push_back(secret);
+}
+
+void tell_terminal(Server& server, std::string_view text) {
+  if (server.log.terminal) server.log.terminal(without_secrets(server, one_line(text)));
+}
+
+Status check_daily_log(Server& server) {
+  const std::string central = Trim(server.local.CentralPath);
+  std::error_code ec;
+  if (!central.empty() && !fs::is_directory(central, ec)) {
+    return Error(Errc::not_found, "the server folder " + central + " (line 2 of " +
+                                      local_config_file(server).string() + ") is not a folder that exists");
+  }
+  const fs::path path = daily_log_path(server, server.now());
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return Error(Errc::io, "the daily log " + path.string() + " cannot be written: " + std::strerror(errno));
+  ::close(fd);
+  return ok_status();
+}
+
 void subLogStatus(Server& server, std::string& message, bool window, bool is_error, bool to_file) {
-  if (is_error) message = "ER:" + UpperAscii(message);
+  if (is_error) {
+    tell_terminal(server, "ER:" + message);
+    message = "ER:" + UpperAscii(message);
+  }
+  const std::string line = one_line(message);
   auto now = server.now();
-  if (window) server.host.set_status_cell(1, message);
+  if (window) server.host.set_status_cell(1, line);
   if (server.mail_client.VERBOSE || server.run.blnTesting) {
     std::string t = hhnnss(now);
     auto& rows = server.log.verbose_rows;
-    rows.emplace_front(t, message);
+    rows.emplace_front(t, line);
     if (rows.size() > StatusLog::kVerboseRowLimit) rows.pop_back();
     server.run.blnVerboseShown = true;
-    server.host.verbose_add(t + "\t" + message);
+    server.host.verbose_add(t + "\t" + line);
   }
   if (to_file || server.mail_client.LOGFILES) {
     append_daily_line(daily_log_path(server, now), "Vexra Server Log File " + long_stamp(now),
-                      hhnnss(now) + "\t" + message);
+                      hhnnss(now) + "\t" + line);
   }
 }
 
@@ -86,8 +145,13 @@ void log_error_line(Server& server, std::string message, bool to_file) {
 }
 
 void log_failure(Server& server, std::string_view where, const Error& error) {
+  note_reach_failure(server, error);
   std::string text = std::string(where) + ":" + error.message;
   subLogStatus(server, text, false, true, false);
+}
+
+void note_reach_failure(Server& server, const Error& error) {
+  if (error.code == Errc::connection_lost || error.code == Errc::auth) server.run.reach_failed = true;
 }
 
 void subAppendErrorLog(Server& server, std::string_view source, const Error* error,

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -21,13 +23,31 @@ struct Server;
 struct StatusLog {
   static constexpr std::size_t kVerboseRowLimit = 20000;
   std::deque<std::pair<std::string, std::string>> verbose_rows;
+  // The terminal of the run (standard error in the program; unset in tests): every error line
+  // also goes here as the caller wrote it, "ER:" and the text in its own case, so that a path
+  // in it can be copied.
+  std::function<void(const std::string&)> terminal;
+  // Texts the terminal never shows (passwords, tokens): each is written there as kHiddenText.
+  std::vector<std::string> secrets;
 };
+
+inline constexpr const char* kHiddenText = "********";
 
 // Logs one line. With is_error the caller's text becomes "ER:" + its upper-cased form before
 // anything else. The daily file gets the line when to_file is set or LOGFILES is on; the
-// verbose list when VERBOSE or testing is on. Failures to write are silent by design: the log
-// must never stop the run.
+// verbose list when VERBOSE or testing is on. Every output gets one line: line breaks inside
+// the text (a database's multi-line message) become blanks. Failures to write are silent by
+// design: the log must never stop the run.
 void subLogStatus(Server& server, std::string& message, bool window, bool is_error, bool to_file);
+
+// Writes a line to the terminal only (with secrets hidden and on one line), when there is one.
+void tell_terminal(Server& server, std::string_view text);
+
+// Adds a text that the terminal never shows; empty texts are ignored.
+void add_secret(Server& server, const std::string& secret);
+
+// The text with its line breaks (and the blanks around them) folded into single blanks.
+std::string one_line(std::string_view text);
 
 // Convenience forms of subLogStatus for callers that do not need the rewritten text.
 // log_error_line is for error lines whose whole text is fixed by the caller; a failure that
@@ -37,14 +57,25 @@ void log_error_line(Server& server, std::string message, bool to_file = false);
 
 // The one "log and go on" helper. Library code hands its Error back and does not log; the
 // job (or the routine that the log names) reports it here once, as the error line
-// "<where>:" followed by the error's text, and goes on.
+// "<where>:" followed by the error's text, and goes on. A failure of reach
+// (note_reach_failure) is also noted for the run's exit status.
 void log_failure(Server& server, std::string_view where, const Error& error);
+
+// Notes in the run state that a database, mailbox or mail server could not be reached when
+// the error says so (a lost or refused connection, a refused logon); other errors are not
+// noted. For callers that report an error without log_failure.
+void note_reach_failure(Server& server, const Error& error);
 
 // Appends one line to <server folder>/ErrorLog.txt:
 // 'dd/mm/yy hh:nn:ss','<computer>','<source>','<detail>','<number>','<description>'
 // Apostrophes inside values are doubled. Nothing is written when the server folder is empty.
 void subAppendErrorLog(Server& server, std::string_view source, const Error* error,
                        std::string_view detail);
+
+// Whether the daily log can be written: the server folder, when one is set, is a folder, and
+// today's file can be opened for appending (it is created when new). Without this a run
+// would work on with nothing logged and no receipt made.
+Status check_daily_log(Server& server);
 
 // Path of the daily log file for the given time.
 std::filesystem::path daily_log_path(const Server& server,

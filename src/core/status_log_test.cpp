@@ -27,6 +27,34 @@ TEST(StatusLog, ErrorLinesAreUpperCasedEverywhereAndRewriteTheCallersText) {
   EXPECT_EQ(daily_log_path(f.server, f.server.now()).filename(), "VEXRALOG04-03-26.TXT");
 }
 
+// The daily log keeps its upper-cased error lines; the terminal gets the same line in its own
+// case and never a secret. A database's multi-line message stays one entry.
+TEST(StatusLog, TerminalGetsErrorsInTheirCaseOnOneLineWithSecretsHidden) {
+  ServerFixture f;
+  f.write_local_config();
+  f.server.mail_client.VERBOSE = true;
+  std::vector<std::string> terminal;
+  f.server.log.terminal = [&](const std::string& line) { terminal.push_back(line); };
+  add_secret(f.server, "Pa55word");
+  add_secret(f.server, "");
+  std::string msg = "OpenDBTable:ERROR:  relation \"Newmain\" does not exist\r\nLINE 1: SELECT * FROM x\n   ^\n";
+  subLogStatus(f.server, msg, false, true, true);
+  log_error_line(f.server, "logon to /srv/Mail/Sub with Pa55word refused");
+  log_line(f.server, "plain lines stay off the terminal");
+  ASSERT_EQ(terminal.size(), 2u);
+  EXPECT_EQ(terminal[0], "ER:OpenDBTable:ERROR:  relation \"Newmain\" does not exist LINE 1: SELECT * FROM x ^");
+  EXPECT_EQ(terminal[1], "ER:logon to /srv/Mail/Sub with ******** refused");
+  EXPECT_EQ(f.daily_log(),
+            "Vexra Server Log File 04/03/2026 05:06:07\n"
+            "05:06:07\tER:OPENDBTABLE:ERROR:  RELATION \"NEWMAIN\" DOES NOT EXIST LINE 1: SELECT * FROM X ^\n");
+  EXPECT_EQ(f.server.log.verbose_rows[1].second, "ER:LOGON TO /SRV/MAIL/SUB WITH PA55WORD REFUSED");
+  tell_terminal(f.server, "Vexra Server Couldnt run\nas it was already running");
+  EXPECT_EQ(terminal.back(), "Vexra Server Couldnt run as it was already running");
+  add_secret(f.server, "o");  // a short one must not spoil the log
+  log_line(f.server, "no secret is looked for in plain lines");
+  EXPECT_EQ(f.server.log.verbose_rows[0].second, "no secret is looked for in plain lines");
+}
+
 TEST(StatusLog, SwitchesDecideWhichOutputsALineReaches) {
   ServerFixture f;
   f.write_local_config();

@@ -118,6 +118,26 @@ Result<TableAccess> ConnectCatalog(Server& server, const std::string& key, const
   return access(server, table, key, true);
 }
 
+namespace {
+
+// A server table missing from the SQL database means the database was never made for this
+// server: asked whether to go on (No, the default, ends the program).
+bool server_tables_wanted(Server& server, const std::string& table) {
+  if (server.run.end_requested) return false;
+  auto answer = show_box(server,
+                         "The SQL database you have connected to, is not populated for Vexra Server\r\n"
+                         "Continue ? (Many errors)",
+                         platform::ui::Icon::exclamation, Server::kProductName, platform::ui::Buttons::yes_no, 2);
+  const Error missing(Errc::missing_table, "the server table " + table + " is missing");
+  subAppendErrorLog(server, "dvDBFunctions.DoesTableExist", &missing, "Checking for table " + table + " in VEXRA");
+  if (answer == platform::ui::Answer::yes) return true;
+  server.run.end_requested = true;
+  log_error_line(server, "DoesTableExist:" + missing.message + " from the SQL database; the program ends", true);
+  return false;
+}
+
+}  // namespace
+
 bool DoesTableExist(Server& server, const std::string& key, const std::string& table, bool create) {
   auto fail = [&](const Error& e) {
     subAppendErrorLog(server, "dvDBFunctions.DoesTableExist", &e, "Checking for table " + table + " in " + key);
@@ -129,6 +149,7 @@ bool DoesTableExist(Server& server, const std::string& key, const std::string& t
   auto found = catalog.table_exists(cat->table());
   if (!found.ok()) return fail(found.error());
   if (*found) return true;
+  if (sql_mode(server) && UpperAscii(key) == "VEXRA" && !server_tables_wanted(server, table)) return false;
   if (!create) return false;
   // A table the schema knows is made with its defined columns (less those added at run time);
   // any other starts with one numbered column, since SQLite wants at least one.

@@ -64,7 +64,10 @@ std::string MapTableName(bool sql_mode, const std::string& key, const std::strin
 
 // Whether the key's database has the table (names compared without regard to case); with
 // create, a missing table is made (from its schema definition when it has one). Failures
-// are logged (source "dvDBFunctions.DoesTableExist") and answer false.
+// are logged (source "dvDBFunctions.DoesTableExist") and answer false. In SQL mode a table of
+// the key VEXRA that is missing asks whether the database, not populated for this server,
+// is to be used at all; No (the default, and the answer of an unattended run) sets
+// run.end_requested, which ends the start-up, and nothing is made.
 bool DoesTableExist(Server& server, const std::string& key, const std::string& table, bool create);
 
 // The connection of a key for catalog work (desktop keys: the desktop database), opened

@@ -145,7 +145,7 @@ class PlanningRoad : public MailRoad {
     sub_.LGPRef = tag_;
     step(":Reading Message properties ");
     sub_.SubID = sub_id_;
-    sub_.MailAddress = message_.sender().address;
+    const bool sender_readable = read_sender_address(sub_.MailAddress);
     step(":Finding Time Received ");
     sub_.MailDate = store::to_datetime(message_.received());
     step(":Finding Subject ");
@@ -154,7 +154,11 @@ class PlanningRoad : public MailRoad {
     sub_.MailText = message_.text();
     step(":About to resolve filenames");
 
-    if (save_attachments() && read_planning_file() && expand() && register_submission()) registered_ = true;
+    if (!sender_readable) {
+      fail("The mail " + message_.id() + " has no readable sender address");
+    } else if (save_attachments() && read_planning_file() && expand() && register_submission()) {
+      registered_ = true;
+    }
     if (!registered_) services_.error_row("subActionSubPlanning", why_, sub_id_, "Unable to process");
     file_handled_mail(server_, session_, message_, !registered_, sub_id_);
     if (registered_) {

@@ -15,12 +15,9 @@ namespace {
 
 constexpr const char* kFullPlansForm = "LGPFullPlansSubmission1_0";
 
-// The template's file: its Path followed directly by its FileName.
-std::string template_file(const store::TemplateRecord& t) { return t.FileName.empty() ? "" : t.Path + t.FileName; }
-
 bool has_file(const store::TemplateRecord& t) {
   std::error_code ec;
-  return !template_file(t).empty() && fs::is_regular_file(template_file(t), ec);
+  return !t.file().empty() && fs::is_regular_file(t.file(), ec);
 }
 
 store::TemplateRecord choose_template(IntakeContext& ctx, bool form_file) {
@@ -47,8 +44,8 @@ Result<SheetBlank> CreateXLBlank(IntakeContext& ctx, const store::SubmissionReco
   blank.path = *work / (sub.SubID + "_01_01" + blank.extension);
   std::error_code ec;
   fs::create_directories(*work, ec);
-  if (!ec) fs::copy_file(template_file(blank.used), blank.path, fs::copy_options::overwrite_existing, ec);
-  if (ec) return Error(Errc::io, "cannot copy " + template_file(blank.used) + " to " + blank.path.string() + ": " + ec.message());
+  if (!ec) fs::copy_file(blank.used.file(), blank.path, fs::copy_options::overwrite_existing, ec);
+  if (ec) return Error(Errc::io, "cannot copy " + blank.used.file() + " to " + blank.path.string() + ": " + ec.message());
   return blank;
 }
 

@@ -125,12 +125,24 @@ Result<fs::path> MailRoad::save_attachment(std::size_t position, const std::stri
   return message_.attachments()[position - 1].save(folder, name);
 }
 
+bool MailRoad::read_sender_address(std::string& out) {
+  const mb::Address& sender = message_.sender();
+  if (!core::Trim(sender.address).empty()) {
+    out = sender.address;
+    return true;
+  }
+  error("Couldn't find sender email address. Trying sender name");
+  out = sender.name;
+  return false;
+}
+
 void MailRoad::send_receipts() {
-  // Each receipt reports its own failures (status line and error row).
-  mail::SendReceipt(server_, session_, sub_);
-  if (!sub_.ReceiptRef.empty()) ignore_failure(store::subSaveSubLog(server_, sub_), "subSaveSubLog has logged it");
+  // The row names a receipt only once its RECLOG row exists.
+  if (mail::SendReceipt(server_, session_, sub_) != mail::ReceiptOutcome::not_made) {
+    ignore_failure(store::subSaveSubLog(server_, sub_), "subSaveSubLog has logged it");
+  }
   if (ctx_.settings.SendWebsiteReceipts) {
-    const std::vector<std::string> lines{"", "StatusID=3"};
+    const std::vector<std::string> lines{"StatusID=3"};
     mail::SendWebsiteConfirmation(server_, sub_, lines, &session_);
   }
 }
@@ -190,9 +202,12 @@ class Road : public MailRoad {
   }
 
   void read_message() {
-    sub_.MailAddress = message_.sender().address;
+    const bool readable = read_sender_address(sub_.MailAddress);
     step(":Finding Sender ");
-    sub_.MailFrom = message_.sender().address;
+    // The same field read again: without an address the name stays empty this time.
+    std::string from;
+    if (read_sender_address(from)) sub_.MailFrom = from;
+    if (!readable) invalid("The mail " + message_.id() + " has no readable sender address");
     step(":Finding Time Received ");
     sub_.MailDate = store::to_datetime(message_.received());
     step(":Finding Subject ");

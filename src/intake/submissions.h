@@ -6,8 +6,9 @@
 //              for a registered submission: left in the Inbox, nothing written.
 //  registered  spreadsheet and attachment documents filed, SUBMISSIONLOG row, mail to
 //              "Lodgeport Success", receipt (its reference stored in the row).
-//  invalid     detail file or list missing or unreadable, no project, an archive that could
-//              not be expanded, or the filing stopped: error row, SUBMISSIONLOG row marked
+//  invalid     no readable sender address, detail file or list missing or unreadable, no
+//              project, an archive that could not be expanded, or the filing stopped: error
+//              row, SUBMISSIONLOG row marked
 //              kNotRegistered, mail to "Lodgeport Failure", no receipt.
 // With [FILEMESSAGES] off the mail is not moved; with [DELETE] on it is then deleted. A mail
 // is deleted only when no move was asked for: a failed move leaves it in the Inbox.
@@ -77,9 +78,14 @@ class MailRoad {
   // of `name`; the path written.
   Result<std::filesystem::path> save_attachment(std::size_t position, const std::string& name);
 
-  // The receipt (its reference then written to the SUBMISSIONLOG row) and, when
-  // SendWebsiteReceipts is on, the website confirmation.
+  // The receipt (its reference then written to the SUBMISSIONLOG row once the receipt is
+  // made) and, when SendWebsiteReceipts is on, the website confirmation.
   void send_receipts();
+
+  // One read of the sender's address into `out`. A mail without one logs "Couldn't find
+  // sender email address. Trying sender name" (error), puts the sender's name into `out`
+  // and answers false: such a mail cannot be registered.
+  bool read_sender_address(std::string& out);
 
   Server& server_;
   mail::MailSession& session_;

@@ -24,16 +24,46 @@ DocEntry entry_of(const db::Row& row) {
 }
 
 constexpr const char* kEntryColumns = "SELECT \"DWGNO\", \"SHEETNO\", \"DBSOURCE\", \"DRGTYPE\", \"EXT\" FROM ";
-constexpr const char* kEntryOrder = " ORDER BY \"DWGNO\", \"SHEETNO\"";
+constexpr const char* kEntryOrder = "\"DWGNO\", \"SHEETNO\"";
 
-// The first register entry of `key` matching `where` (values bound), in a defined order.
+// The first register entry of `key` matching `where` (values bound), in a defined order;
+// `order_first` (with its values at the end of params) sorts before number and sheet.
 Result<DocEntry> first_entry(Server& server, const std::string& key, const std::string& where,
-                             const db::Params& params) {
+                             const db::Params& params, const std::string& order_first = "") {
   auto t = core::OpenDBTable(server, "NEWMAIN", key);
   if (!t) return t.error();
-  auto row = t->conn().query_one(kEntryColumns + t->quoted() + " WHERE " + where + kEntryOrder, params);
+  auto row = t->conn().query_one(
+      kEntryColumns + t->quoted() + " WHERE " + where + " ORDER BY " + order_first + kEntryOrder, params);
   if (!row) return row.error();
   return *row ? entry_of(**row) : DocEntry{};
+}
+
+// The spreadsheet of a Sub ID: its entry carries the Sub ID in the column DvSubIDField names
+// and the extension of the submission template's spreadsheets. Among several, the one
+// numbered as a spreadsheet comes first: "<Sub ID>/A" (e-submission), then
+// "<Sub ID>/<portal reference>/A" (Planning Portal), so that an attachment of the same
+// extension is not taken for it. Without DvSubIDField only those two numbers are looked at.
+Result<DocEntry> spreadsheet_entry(Server& server, const std::string& sub_id) {
+  auto ext = store::submission_sheet_extension(server.store.templates.SUBTEMPLATE);
+  if (!ext) return ext.error();
+  const std::string e_number = submission_doc_number(sub_id);
+  const std::string portal_numbers = db::escape_like(sub_id + "/") + "%/A";
+  const std::string like = " LIKE ? " + std::string(db::kLikeEscapeClause);
+  const std::string column = core::Trim(server.store.general.DvSubIDField);
+  std::string where = "UPPER(TRIM(\"EXT\")) = ?";
+  db::Params params{db::Value(core::UpperAscii(*ext))};
+  if (column.empty()) {
+    where += " AND (\"DWGNO\" = ? OR \"DWGNO\"" + like + ")";
+    params.emplace_back(e_number);
+    params.emplace_back(portal_numbers);
+  } else {
+    where = db::quote_ident(column) + " = ? AND " + where;
+    params.insert(params.begin(), db::Value(sub_id));
+  }
+  params.emplace_back(e_number);
+  params.emplace_back(portal_numbers);
+  return first_entry(server, "KRVDB", where, params,
+                     "CASE WHEN \"DWGNO\" = ? THEN 0 WHEN \"DWGNO\"" + like + " THEN 1 ELSE 2 END, ");
 }
 
 }  // namespace
@@ -63,7 +93,7 @@ Result<std::string> FindSubIDfromGUID(Server& server, const std::string& tag) {
 Result<DocEntry> FindDVEntry(Server& server, const store::SubmissionRecord& record) {
   const std::string sub_id = core::Trim(record.SubID);
   if (sub_id.empty()) return DocEntry{};
-  auto e = first_entry(server, "KRVDB", "\"DWGNO\" = ?", {db::Value(submission_doc_number(sub_id))});
+  auto e = spreadsheet_entry(server, sub_id);
   if (!e) {
     core::log_failure(server, "FindDVEntry", e.error());
     return e.error();

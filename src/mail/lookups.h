@@ -29,9 +29,12 @@ std::string submission_doc_number(const std::string& sub_id);
 // logged ("FindSubIDfromGUID:") and returned.
 Result<std::string> FindSubIDfromGUID(Server& server, const std::string& tag);
 
-// The spreadsheet document of the record's Sub ID (KRVDB register, found by its number);
-// DWGNO, SHEETNO, DBSOURCE filled, or an empty entry when there is none or the Sub ID is
-// blank. Failures are logged ("FindDVEntry:") and returned.
+// The spreadsheet document of the record's Sub ID, on either road (KRVDB register): the
+// entry whose DvSubIDField column holds the Sub ID and whose EXT is the submission template's
+// spreadsheet extension, one numbered "<Sub ID>/A" or "<Sub ID>/<portal reference>/A" before
+// any other. DWGNO, SHEETNO, DBSOURCE filled, or an empty entry when there is none or the
+// Sub ID is blank. Failures (a template of no known format among them) are logged
+// ("FindDVEntry:") and returned.
 Result<DocEntry> FindDVEntry(Server& server, const store::SubmissionRecord& record);
 
 // The first entry (by number, then sheet) of the MAIN register whose column `column` equals

@@ -190,6 +190,8 @@ class InboxCheck {
   const std::optional<std::string>& abort_reason() const { return abort_reason_; }
 
   // The closing entry, written after the busy flag is cleared.
+  bool aborted() const { return abort_reason_.has_value(); }
+
   void record_end() {
     const std::string account = account_.empty() ? "(none)" : account_;
     const std::string checked_on = "Checked on Profile " + mode_;
@@ -225,10 +227,14 @@ CheckAction check_action(std::string_view mode, std::string_view mail_type) {
   return CheckAction::leave;
 }
 
-void subCheckMailBox(Server& server, const std::string& mode) { (void)run_mailbox_check(server, mode, CheckHooks{}); }
+CheckOutcome subCheckMailBox(Server& server, const std::string& mode) {
+  return subCheckMailBox(server, mode, CheckHooks{});
+}
 
-void subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& hooks) {
-  (void)run_mailbox_check(server, mode, hooks);
+CheckOutcome subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& hooks) {
+  Status st = run_mailbox_check(server, mode, hooks);
+  if (st.ok()) return CheckOutcome::checked;
+  return st.error().code == Errc::busy ? CheckOutcome::refused : CheckOutcome::unreachable;
 }
 
 Status run_mailbox_check(Server& server, const std::string& mode, const CheckHooks& hooks) {

@@ -41,11 +41,18 @@ struct CheckHooks {
   std::function<void(Server&, MailSession&, const platform::mailbox::Message&)> tracking;
 };
 
+// How a check ended, for the exit status of the run that asked for it.
+enum class CheckOutcome {
+  checked,      // the Inbox was walked to its end
+  refused,      // another check was running
+  unreachable,  // the mailbox could not be logged on to, read or walked to its end
+};
+
 // Refused while another check runs (one "InBox Check Aborted" entry, nothing else). A failed
 // logon or Inbox walk ends the check with an "InBox Check Aborted" entry giving the reason;
 // otherwise the entry is "Submission Check Complete", naming the account.
-void subCheckMailBox(Server& server, const std::string& mode);
-void subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& hooks);
+CheckOutcome subCheckMailBox(Server& server, const std::string& mode);
+CheckOutcome subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& hooks);
 // The same, telling the caller how it ended: Errc::busy when it was refused, Errc::mail with
 // the reason when the logon or the Inbox walk failed.
 Status run_mailbox_check(Server& server, const std::string& mode, const CheckHooks& hooks = {});

@@ -85,19 +85,19 @@ store::ReceiptRecord make_receipt_record(Server& server, const store::Submission
   return rec;
 }
 
-bool SendReceipt(Server& server, MailSession& session, store::SubmissionRecord& record) {
+ReceiptOutcome SendReceipt(Server& server, MailSession& session, store::SubmissionRecord& record) {
   auto id = store::GetRecID(server, "RECEIPT");
   if (!id.ok()) {  // GetRecID has logged it
     store::subLogError(server, "RECEIPT", "No receipt ID could be drawn: " + id.error().message, server.now(),
                        record.SubID, "Receipt Not Sent");
-    return false;
+    return ReceiptOutcome::not_made;
   }
   record.ReceiptRef = *id;
 
   const fs::path template_file = server.store.templates.SUBRECTEMPLATE.file();
   if (template_file.empty() || !fs::is_regular_file(template_file)) {
     core::show_box(server, "Template for Receipt does not exist");
-    return false;
+    return ReceiptOutcome::not_made;
   }
   core::log_line(server, record.SubID + ":Compiling Customer Receipt ");
   store::ReceiptRecord rec = make_receipt_record(server, record, *id);
@@ -139,7 +139,7 @@ bool SendReceipt(Server& server, MailSession& session, store::SubmissionRecord& 
                        record.SubID, "Receipt Not Sent");
   }
   ignore_failure(store::SaveReceiptLog(server, rec), "SaveReceiptLog has logged it");
-  return !not_sent;
+  return not_sent ? ReceiptOutcome::not_mailed : ReceiptOutcome::mailed;
 }
 
 bool SendWebsiteConfirmation(Server& server, const store::SubmissionRecord& record,

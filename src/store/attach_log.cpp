@@ -19,6 +19,12 @@ std::vector<Assignment> row_of(const AttachLogEntry& e, const std::string& docty
 
 }  // namespace
 
+bool ensure_attach_log_doctype(Server& server) {
+  if (!core::fnDoesFieldExist(server, "VEXRA", kTable, "DOCTYPE", "STRING", 50, true, 0)) return false;
+  core::fnSetFieldProperty(server, "VEXRA", kTable, "DOCTYPE", "Jet OLEDB:Allow Zero Length", true);
+  return true;
+}
+
 Status SaveAttachLog(Server& server, const AttachLogEntry& e) {
   return write_log_row(server, "SaveAttachLog", kTable, "AttachID", e.AttachID, row_of(e, "ATTACHMENT"));
 }
@@ -31,11 +37,8 @@ Status SaveAttachLogbyClass(Server& server, const std::string& sub_id, const std
     if (!t.ok()) return logged(server, where, t.error());
     auto columns = table_columns(*t);
     if (!columns.ok()) return logged(server, where, columns.error());
-    if (!has_column(*columns, "DOCTYPE")) {
-      if (!core::fnDoesFieldExist(server, "VEXRA", kTable, "DOCTYPE", "STRING", 50, true, 0)) {
-        return logged(server, where, Error(Errc::missing_column, "'DOCTYPE' could not be added to ATTACHLOG"));
-      }
-      core::fnSetFieldProperty(server, "VEXRA", kTable, "DOCTYPE", "Jet OLEDB:Allow Zero Length", true);
+    if (!has_column(*columns, "DOCTYPE") && !ensure_attach_log_doctype(server)) {
+      return logged(server, where, Error(Errc::missing_column, "'DOCTYPE' could not be added to ATTACHLOG"));
     }
   }
   Status result = ok_status();

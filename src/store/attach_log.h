@@ -34,6 +34,11 @@ struct AttachSetItem {
   std::string Dwgno, ShtNo, Revd, Drgtype;
 };
 
+// Adds DOCTYPE (text of 50, empty texts allowed) to ATTACHLOG when it lacks it, so that the
+// first attachments are not logged without their document type; run at start-up. Whether
+// the column is there afterwards.
+bool ensure_attach_log_doctype(Server& server);
+
 // Writes (or rewrites) the row of entry.AttachID with DOCTYPE "ATTACHMENT". A table without
 // DOCTYPE is written without it (one error line). Failures are logged ("SaveAttachLog:").
 Status SaveAttachLog(Server& server, const AttachLogEntry& entry);

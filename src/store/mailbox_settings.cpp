@@ -45,6 +45,7 @@ void LoadMailSettings(Server& server, MailboxSettings& record, const std::string
   r.strict_text("EMAILUSERNAME", record.EmailUserName, true);
   r.strict_text("EMAILADDRESS", record.EmailAddress, true);
   r.text("EMAILPASSWORD", record.EmailPassword);
+  core::add_secret(server, record.EmailPassword);
   r.whole("CHECKFREQUENCY", record.CheckFrequency);
 }
 
@@ -69,6 +70,7 @@ Status SaveMailboxEdit(Server& server, const std::string& mail_type, const std::
   copy->EmailUserName = profile;
   copy->EmailAddress = address;
   copy->EmailPassword = password;
+  core::add_secret(server, password);
   return ok_status();
 }
 

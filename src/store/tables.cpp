@@ -2,8 +2,7 @@
 // defaults, record counters and activity logs.
 //
 // Columns that the server adds itself when a table lacks them (late settings columns, the
-// template map, the Planning Portal reference, the attachment document type) are not defined
-// here, and the submission log still has the older name of the back-office reference column,
+// template map, the Planning Portal reference) are not defined here, and the submission log still has the older name of the back-office reference column,
 // so that a new database goes through the same upkeep as a delivered one.
 //
 // The submission detail table is not defined: its name is a general setting and its columns
@@ -172,7 +171,9 @@ TableDef attachlog() {
                                    {text("AttachID", kCodeWidth), text("SubId", kCodeWidth),
                                     text("AttachName", kNameWidth), text("AttachPath", kNameWidth),
                                     text("DWGNO", kDocNoWidth), text("SHEETNO", kSheetWidth),
-                                    text("REVD", kSheetWidth), text("PROJECT", kProjectWidth)}),
+                                    text("REVD", kSheetWidth), text("PROJECT", kProjectWidth),
+                                    // Made up front: a log without it loses the first attachments' type.
+                                    text("DOCTYPE", 50)}),
                        "SubId");
 }
 

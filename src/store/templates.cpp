@@ -88,7 +88,7 @@ void LoadAllTemplates(Server& server) {
 
 Result<std::string> submission_sheet_extension(const TemplateRecord& tmpl) {
   if (tmpl.FileName.empty()) return Error(Errc::not_found, "no workbook template file is set");
-  return platform::sheet::output_extension(tmpl.Path + tmpl.FileName, "");
+  return platform::sheet::output_extension(tmpl.file(), "");
 }
 
 }  // namespace vexra::store

@@ -21,7 +21,8 @@ struct TemplateRecord {
   std::string TemplateFormat;  // untrimmed, e.g. ".HTM"
   std::string DocMap;          // trimmed
 
-  // Path joined with FileName; empty when FileName is.
+  // Path joined with FileName by a separator, so that a Path with or without its trailing "/"
+  // names the same file; empty when FileName is. Every template file is found this way.
   std::string file() const;
 };
 

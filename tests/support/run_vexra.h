@@ -13,6 +13,15 @@ namespace vexra::testing {
 // its exit status, or -1 when it did not exit normally.
 int run_vexra(const std::filesystem::path& root, const std::vector<std::string>& args);
 
+// A run with what it wrote on its standard output and standard error.
+struct VexraRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// run_vexra with the output of the run kept.
+VexraRun run_vexra_captured(const std::filesystem::path& root, const std::vector<std::string>& args);
+
 // Starts the binary as run_vexra does without waiting for it: its pid, or -1.
 pid_t spawn_vexra(const std::filesystem::path& root, const std::vector<std::string>& args);
 

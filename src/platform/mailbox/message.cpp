@@ -34,6 +34,24 @@ Address first_mailbox(InternetAddressList* list) {
   return {};
 }
 
+// The display text of a From header that names no readable mailbox ("Jo Bloggs <>", a bare
+// name): the words before any "<", unquoted, so that the sender still has a name.
+std::string display_text(GMimeMessage* msg) {
+  const char* raw = g_mime_object_get_header(GMIME_OBJECT(msg), "From");
+  if (!raw) return {};
+  char* decoded = g_mime_utils_header_decode_text(nullptr, raw);
+  std::string text = utf8_or_repaired(decoded ? decoded : raw);
+  g_free(decoded);
+  text = text.substr(0, text.find('<'));
+  std::string name;
+  for (char c : text) {
+    if (c != '"' && c != '\r' && c != '\n' && c != '\t') name += c;
+  }
+  const auto b = name.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return name.substr(b, name.find_last_not_of(' ') - b + 1);
+}
+
 void add_mailboxes(InternetAddressList* list, std::vector<Address>& out) {
   if (!list) return;
   int n = internet_address_list_length(list);
@@ -144,8 +162,19 @@ Result<Message> Message::parse(std::string_view raw) {
   }
 
   m.subject_ = utf8_or_repaired(g_mime_message_get_subject(msg));
+  // An address is one with a domain ("Jo Bloggs" alone is read as a local part). A Sender
+  // header stands in only with an address; otherwise the From header's name is kept.
+  const auto has_domain = [](const Address& a) { return a.address.find('@') != std::string::npos; };
   m.sender_ = first_mailbox(g_mime_message_get_from(msg));
-  if (m.sender_.address.empty()) m.sender_ = first_mailbox(g_mime_message_get_sender(msg));
+  if (!has_domain(m.sender_)) {
+    Address sender = first_mailbox(g_mime_message_get_sender(msg));
+    if (has_domain(sender)) {
+      m.sender_ = sender;
+    } else {
+      m.sender_.address.clear();
+      if (m.sender_.name.empty()) m.sender_.name = display_text(msg);
+    }
+  }
   add_mailboxes(g_mime_message_get_to(msg), m.to_);
   add_mailboxes(g_mime_message_get_cc(msg), m.cc_);
   if (GDateTime* date = g_mime_message_get_date(msg)) {

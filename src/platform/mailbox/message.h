@@ -72,7 +72,8 @@ class Message {
   const std::string& text() const { return text_; }
   // The HTML body as received, empty when there is none.
   const std::string& html() const { return html_; }
-  // The sender (From, else Sender); name empty when the mail gives none.
+  // The sender (From, else Sender); name empty when the mail gives none. A From header that
+  // names no address with a domain gives an empty address and its display text as the name.
   const Address& sender() const { return sender_; }
   const std::vector<Address>& to() const { return to_; }
   const std::vector<Address>& cc() const { return cc_; }

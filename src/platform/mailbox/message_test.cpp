@@ -179,6 +179,29 @@ TEST(MessageParse, DateTheClockCannotHoldCountsAsNoDate) {
   }
 }
 
+// A sender without a readable address keeps a name to fall back on; a Sender header stands in
+// only when it has an address.
+TEST(MessageParse, SenderWithoutAddressKeepsItsName) {
+  struct Case {
+    const char* headers;
+    Address sender;
+  } cases[] = {
+      {"From: Jo Bloggs <jo@example.org>\r\n", {"Jo Bloggs", "jo@example.org"}},
+      {"From: Jo Bloggs <>\r\n", {"Jo Bloggs", ""}},
+      {"From: \"Bloggs, Jo\"\r\n", {"Bloggs, Jo", ""}},
+      {"From: Jo Bloggs\r\n", {"Jo Bloggs", ""}},
+      {"From: =?utf-8?q?J=C3=B6_Bloggs?= <>\r\n", {"J\xC3\xB6 Bloggs", ""}},
+      {"From: Jo Bloggs <>\r\nSender: desk@example.org\r\n", {"", "desk@example.org"}},
+      {"From: Jo Bloggs <>\r\nSender: Desk <>\r\n", {"Jo Bloggs", ""}},
+      {"To: a@example.org\r\n", {"", ""}},
+  };
+  for (const auto& c : cases) {
+    auto m = Message::parse(std::string(c.headers) + "Subject: x\r\n\r\nbody\r\n");
+    ASSERT_TRUE(m.ok()) << c.headers;
+    EXPECT_EQ(m->sender(), c.sender) << c.headers;
+  }
+}
+
 TEST(MessageParse, DeeplyNestedMultipartsDoNotExhaustTheStack) {
   std::string raw = "Subject: deep\n";
   for (int i = 0; i < 5000; ++i) {

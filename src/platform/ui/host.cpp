@@ -25,9 +25,17 @@ Answer default_answer(const Box& box) {
 
 Answer HeadlessHost::message_box(const Box& box) {
   if (log_error_) {
-    std::string line = box.title.empty() ? box.text : box.title + ": " + box.text;
-    for (char& c : line) {
-      if (c == '\r' || c == '\n') c = ' ';
+    const std::string text = box.title.empty() ? box.text : box.title + ": " + box.text;
+    // One line: each line break (CR LF, or either alone) becomes one blank.
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\r' || c == '\n') {
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        line += ' ';
+      } else {
+        line += c;
+      }
     }
     log_error_(line);
   }
