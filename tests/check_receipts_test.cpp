@@ -140,7 +140,7 @@ TEST_F(ReceiptTest, ReceiptThatDoesNotGoOutIsLoggedAsNotSent) {
 
 TEST_F(ReceiptTest, ReceiptWithoutAnIdIsReportedOnceAndEntered) {
   site_.exec("UPDATE COUNTERS SET RECEIPTID = 2147483647");
-  EXPECT_FALSE(SendReceipt(site_.server, session_, sub_));
+  EXPECT_EQ(SendReceipt(site_.server, session_, sub_), ReceiptOutcome::not_made);
   EXPECT_EQ(site_.lines_with("ER:GETRECID:").size(), 1u);
   EXPECT_FALSE(site_.logged("ER:SENDRECEIPT")) << "GetRecID has said it already";
   ASSERT_EQ(site_.rows("ERRORLOG").size(), 1u);
