@@ -1,5 +1,6 @@
 // Workflow definitions, the start of a document's workflow, its readers and its removal.
 #include "core/schema_upkeep.h"
+#include "core/time_text.h"
 #include "docreg/workflow_remove.h"
 #include "docreg/workflow_start.h"
 #include "docreg/workflow_tables.h"
@@ -70,7 +71,7 @@ TEST_P(Workflows, IssueRoadWritesTheInstanceAndOneEntryPerState) {
   EXPECT_TRUE(w.flag("VexraEnabled"));
   EXPECT_FALSE(w.flag("Complete"));
   EXPECT_EQ(w.text("WORKPATHPOS"), "PLANWF{1}");
-  const DateTime now = LocalDateTime(testing::fixed_time());
+  const DateTime now = core::local_datetime(testing::fixed_time());
   EXPECT_EQ(w.datetime("DateSubMit"), now);
 
   std::string key;

@@ -20,7 +20,7 @@
 #include "core/run_options.h"
 #include "core/schema_upkeep.h"
 #include "app/server.h"
-#include "core/text_routines.h"
+#include "platform/text/case.h"
 #include "core/time_text.h"
 #include "store/tracking_columns.h"
 #include "store/doc_defaults.h"
@@ -35,6 +35,8 @@
 namespace fs = std::filesystem;
 
 namespace vexra::app {
+
+using platform::text::trim_blanks;
 
 namespace {
 
@@ -109,8 +111,8 @@ int FormLoad(Server& server) {
       continue;
     }
 
-    run.update_id_from = core::Trim(core::GetRunValue(server, "UPDATEIDFROM"));
-    run.update_id_to = core::Trim(core::GetRunValue(server, "UPDATEIDTO"));
+    run.update_id_from = trim_blanks(core::GetRunValue(server, "UPDATEIDFROM"));
+    run.update_id_to = trim_blanks(core::GetRunValue(server, "UPDATEIDTO"));
     server.local.Edition = "VEXRASERVER";
 
     if (run.strStartMode.empty()) {

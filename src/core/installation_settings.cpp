@@ -7,9 +7,11 @@
 
 #include "core/local_config.h"
 #include "core/server.h"
-#include "core/text_routines.h"
+#include "platform/text/case.h"
 
 namespace vexra::core {
+
+using platform::text::trim_blanks;
 
 namespace {
 
@@ -32,13 +34,13 @@ InstallationSettings parse_installation_settings(const std::string& text) {
   std::vector<std::string> account_order;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string t = Trim(line);
+    std::string t(trim_blanks(line));
     if (t.empty() || t[0] == ';' || t[0] == '#') continue;
     if (t.front() == '[' && t.back() == ']') {
-      std::string name = Trim(t.substr(1, t.size() - 2));
+      std::string name(trim_blanks(t.substr(1, t.size() - 2)));
       std::string l = lower(name);
       if (l.rfind("account ", 0) == 0) {
-        std::string acc = Trim(name.substr(8));
+        std::string acc(trim_blanks(name.substr(8)));
         section = "account " + acc;
         if (!s.raw.count(lower(section))) account_order.push_back(acc);
       } else {
@@ -49,7 +51,7 @@ InstallationSettings parse_installation_settings(const std::string& text) {
     }
     auto eq = t.find('=');
     if (eq == std::string::npos || section.empty()) continue;
-    s.raw[lower(section)][lower(Trim(t.substr(0, eq)))] = Trim(t.substr(eq + 1));
+    s.raw[lower(section)][lower(std::string(trim_blanks(t.substr(0, eq))))] = trim_blanks(t.substr(eq + 1));
   }
   auto get = [&](const std::string& sec, const std::string& key, std::string& out) {
     auto it = s.raw.find(sec);

@@ -9,12 +9,15 @@
 
 #include "core/file_routines.h"
 #include "core/server.h"
-#include "core/text_routines.h"
 #include "core/time_text.h"
+#include "platform/text/case.h"
 
 namespace fs = std::filesystem;
 
 namespace vexra::core {
+
+using platform::text::ascii_upper;
+using platform::text::trim_blanks;
 
 namespace {
 
@@ -54,13 +57,13 @@ std::string quote_field(std::string_view v) {
 }  // namespace
 
 fs::path daily_log_path(const Server& server, std::chrono::system_clock::time_point when) {
-  fs::path folder = Trim(server.local.CentralPath);
+  fs::path folder = trim_blanks(server.local.CentralPath);
   if (folder.empty()) folder = server.program_folder();
   return folder / ("VEXRALOG" + format_local(when, "%d-%m-%y") + ".TXT");
 }
 
 void subLogStatus(Server& server, std::string& message, bool window, bool is_error, bool to_file) {
-  if (is_error) message = "ER:" + UpperAscii(message);
+  if (is_error) message = "ER:" + ascii_upper(message);
   auto now = server.now();
   if (window) server.host.set_status_cell(1, message);
   if (server.mail_client.VERBOSE || server.run.blnTesting) {
@@ -92,7 +95,7 @@ void log_failure(Server& server, std::string_view where, const Error& error) {
 
 void subAppendErrorLog(Server& server, std::string_view source, const Error* error,
                        std::string_view detail) {
-  std::string folder = Trim(server.local.CentralPath);
+  std::string folder(trim_blanks(server.local.CentralPath));
   if (folder.empty()) return;
   std::string number = error ? std::to_string(static_cast<int>(error->code)) : "0";
   std::string description = error ? error->message : "Not an error";
@@ -104,7 +107,7 @@ void subAppendErrorLog(Server& server, std::string_view source, const Error* err
 }
 
 Result<fs::path> save_verbose_list(Server& server) {
-  fs::path folder = Trim(server.local.CentralPath);
+  fs::path folder = trim_blanks(server.local.CentralPath);
   if (folder.empty()) folder = server.program_folder();
   fs::path path = folder / ("VEXRA-REPORT" + format_local(server.now(), "%H-%M-%S") + ".TXT");
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

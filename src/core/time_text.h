@@ -1,10 +1,15 @@
-// Text forms of times as the logs and files use them (local time).
+// Clock readings in local time: as stored dates, and in the text forms the logs and files use.
 #pragma once
 
 #include <chrono>
 #include <string>
 
+#include "platform/db/value.h"
+
 namespace vexra::core {
+
+// The local time of a clock reading at second precision, as stored.
+platform::db::DateTime local_datetime(std::chrono::system_clock::time_point tp);
 
 // strftime-style format applied to the local time of tp.
 std::string format_local(std::chrono::system_clock::time_point tp, const char* fmt);

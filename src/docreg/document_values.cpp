@@ -11,9 +11,12 @@
 #include "core/boxes.h"
 #include "docreg/server.h"
 #include "core/text_routines.h"
+#include "platform/text/case.h"
 
 namespace vexra::docreg {
 
+using platform::text::ascii_upper;
+using platform::text::trim_blanks;
 using core::CleanStr;
 
 void DefaultDocDates(DocumentRecord& record) {
@@ -62,7 +65,7 @@ double LeadingNumber(std::string_view text) {
 }
 
 std::optional<double> WholeNumber(std::string_view text) {
-  std::string t = core::Trim(text);
+  std::string t(trim_blanks(text));
   if (t.empty()) return std::nullopt;
   char* end = nullptr;
   double d = std::strtod(t.c_str(), &end);
@@ -94,7 +97,7 @@ bool valid_day(int y, int m, int d) {
 }  // namespace
 
 std::optional<DateTime> ParseDateText(std::string_view text) {
-  std::string t = core::Trim(text);
+  std::string t(trim_blanks(text));
   if (auto iso = DateTime::parse(t); iso.ok()) return *iso;
   std::string_view s = t;
   size_t p = 0;
@@ -188,7 +191,7 @@ void overflow_box(Server& server) { core::show_box(server, "SetDocValue:Overflow
 
 void SetDocValue(Server& server, DocumentRecord& record, const std::string& column,
                  std::string value, const DocumentRecord& second, bool copy) {
-  value = CleanFieldValue(core::Trim(value), false, true);
+  value = CleanFieldValue(trim_blanks(value), false, true);
   for (const auto& [name, member] : kSettableText) {
     if (column == name) {
       record.*member = copy ? second.*member : value;
@@ -253,7 +256,7 @@ Status GetDocFieldValue(Server& server, const std::string& key, const DocumentRe
     value = CleanStr(value);
     return ok_status();
   }
-  const std::string k = core::UpperAscii(key);
+  const std::string k = ascii_upper(key);
   std::string v;
   auto is = [&](std::initializer_list<const char*> names) {
     for (const char* n : names) if (k == n) return true;
@@ -318,7 +321,7 @@ Status GetDocFieldValue(Server& server, const std::string& key, const DocumentRe
       return ok_status();
     }
   }
-  value = CleanStr(core::Trim(v));
+  value = CleanStr(trim_blanks(v));
   return ok_status();
 }
 

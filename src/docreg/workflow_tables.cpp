@@ -7,12 +7,15 @@
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 
 namespace vexra::docreg {
 
+using platform::text::ascii_iequals;
+using platform::text::trim_blanks;
+
 namespace db = platform::db;
 using core::CleanStr;
-using core::Trim;
 
 std::string DocumentSource(const DocumentRecord& record) {
   std::string source = CleanStr(record.DBSOURCE);
@@ -28,7 +31,7 @@ bool DocumentListHolds(std::string_view document, std::string_view key) {
   while (start <= document.size()) {
     std::size_t end = document.find(';', start);
     if (end == std::string_view::npos) end = document.size();
-    if (core::EqualsNoCase(Trim(document.substr(start, end - start)), key)) return true;
+    if (ascii_iequals(trim_blanks(document.substr(start, end - start)), key)) return true;
     start = end + 1;
   }
   return false;
@@ -61,7 +64,7 @@ Result<db::Rows> SelectRowsNamingDocument(core::TableAccess& t, const std::strin
 
 namespace {
 
-std::string trimmed(const db::Row& row, const char* column) { return Trim(row.text(column)); }
+std::string trimmed(const db::Row& row, const char* column) { return std::string(trim_blanks(row.text(column))); }
 
 Result<std::int16_t> required_int(const db::Row& row, const char* column) {
   if (row.is_null(column)) return Error(Errc::parse, std::string("'") + column + "' is Null");

@@ -5,11 +5,14 @@
 
 #include "store/server.h"
 #include "core/status_log.h"
-#include "core/text_routines.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 #include "store/row_io.h"
 
 namespace vexra::store {
+
+using platform::text::ascii_iequals;
+using platform::text::ascii_upper;
 
 namespace db = platform::db;
 
@@ -65,9 +68,9 @@ void LoadAllWorkflowRules(Server& server) {
 }
 
 bool rule_matches(const WorkflowRuleRecord& rule, const std::string& submission_value) {
-  std::string op = core::UpperAscii(rule.Operator);
-  std::string mine = core::UpperAscii(submission_value);
-  std::string theirs = core::UpperAscii(rule.Value);
+  std::string op = ascii_upper(rule.Operator);
+  std::string mine = ascii_upper(submission_value);
+  std::string theirs = ascii_upper(rule.Value);
   if (op == "EQUALS") return mine == theirs;
   if (op == "CONTAINS") return !mine.empty() && theirs.find(mine) != std::string::npos;
   if (op == "=") return leading_number(mine) == leading_number(theirs);
@@ -79,7 +82,7 @@ bool rule_matches(const WorkflowRuleRecord& rule, const std::string& submission_
 std::string submission_value(const std::vector<SubFieldRecord>& map, const std::string& app_field) {
   std::string value;
   for (const auto& f : map) {
-    if (db::iequals(f.AppField, app_field)) value = f.Value;
+    if (ascii_iequals(f.AppField, app_field)) value = f.Value;
   }
   return value;
 }
@@ -89,7 +92,7 @@ std::string CalculateProject(Server& server, const std::vector<WorkflowRuleRecor
                              const std::function<bool(const std::string&)>& project_known) {
   std::string project;
   for (const auto& rule : rules) {
-    if (db::iequals(rule.FieldFrom, "SUB") && rule_matches(rule, submission_value(map, rule.FieldName))) {
+    if (ascii_iequals(rule.FieldFrom, "SUB") && rule_matches(rule, submission_value(map, rule.FieldName))) {
       project = rule.Project;
     }
     if (project.empty()) continue;

@@ -1,8 +1,10 @@
 #include "platform/db/db_keys.h"
 
-#include "platform/db/sql.h"
+#include "platform/text/case.h"
 
 namespace vexra::platform::db {
+
+using platform::text::ascii_iequals;
 
 const std::vector<DbKeyInfo>& db_keys() {
   static const std::vector<DbKeyInfo> keys = {
@@ -21,7 +23,7 @@ const std::vector<DbKeyInfo>& db_keys() {
 const DbKeyInfo* find_db_key(std::string_view key) {
   for (const auto& k : db_keys()) {
     for (auto s : k.synonyms) {
-      if (iequals(s, key)) return &k;
+      if (ascii_iequals(s, key)) return &k;
     }
   }
   return nullptr;
