@@ -10,7 +10,7 @@ namespace vexra::intake {
 
 struct IntakeState {
   // True when an attachment of the mail in hand could not be expanded. Set only by the
-  // attachment expansion; the mailbox check clears it before it classifies each message.
+  // attachment expansion; the submission road clears it when it starts on a mail.
   bool blnBadSubmission = false;
 
   // The form file of the current e-submission, loaded by the detail reader and read again
