@@ -83,7 +83,7 @@ TEST_P(Workflows, IssueRoadWritesTheInstanceAndOneEntryPerState) {
   EXPECT_EQ(e[0].Position, 10);
   EXPECT_EQ(e[0].Signed, "Complete");
   EXPECT_EQ(e[0].SignBy, "[REMOTE]");
-  EXPECT_EQ(e[0].SignDate, DateText(now));
+  EXPECT_EQ(e[0].SignDate, core::general_date(now));
   EXPECT_EQ(e[0].Comment, "Electronic Submission by [Jo Bloggs] {jo@example.org}");
   EXPECT_EQ(e[1].Position, 20);
   EXPECT_EQ(e[1].SignBy, "PLANNERS");

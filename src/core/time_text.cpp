@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/text/zero_pad.h"
+
 namespace vexra::core {
 namespace {
 
@@ -24,6 +26,25 @@ std::string format_local(std::chrono::system_clock::time_point tp, const char* f
   char buf[128];
   size_t n = std::strftime(buf, sizeof buf, fmt, &tm);
   return std::string(buf, n);
+}
+
+std::string day_month_year(const platform::db::DateTime& d, char separator) {
+  using platform::text::zero_pad;
+  return zero_pad(d.day, 2) + separator + zero_pad(d.month, 2) + separator + zero_pad(d.year, 4);
+}
+
+std::string hhnnss(long hours, long minutes, long seconds) {
+  using platform::text::zero_pad;
+  return zero_pad(hours, 2) + ":" + zero_pad(minutes, 2) + ":" + zero_pad(seconds, 2);
+}
+
+std::string long_stamp(const platform::db::DateTime& d) {
+  return day_month_year(d) + " " + hhnnss(d.hour, d.minute, d.second);
+}
+
+std::string general_date(const platform::db::DateTime& d) {
+  if (d.hour == 0 && d.minute == 0 && d.second == 0) return day_month_year(d);
+  return long_stamp(d);
 }
 
 }  // namespace vexra::core

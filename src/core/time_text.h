@@ -24,4 +24,14 @@ inline std::string short_stamp(std::chrono::system_clock::time_point tp) {
   return format_local(tp, "%d/%m/%y %H:%M:%S");
 }
 
+// The same forms of a stored date.
+// "dd/mm/yyyy", with `separator` between the parts.
+std::string day_month_year(const platform::db::DateTime& d, char separator = '/');
+// "hh:nn:ss"
+std::string hhnnss(long hours, long minutes, long seconds);
+// "dd/mm/yyyy hh:nn:ss"
+std::string long_stamp(const platform::db::DateTime& d);
+// The general form: "dd/mm/yyyy", followed by " hh:nn:ss" unless the time is midnight.
+std::string general_date(const platform::db::DateTime& d);
+
 }  // namespace vexra::core

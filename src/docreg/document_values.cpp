@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include <fmt/format.h>
-
 #include "core/boxes.h"
 #include "docreg/server.h"
 #include "core/text_routines.h"
+#include "core/time_text.h"
 #include "platform/text/case.h"
 
 namespace vexra::docreg {
@@ -131,7 +130,7 @@ std::optional<DateTime> ParseDateText(std::string_view text) {
 
 std::string FormatDayMonthYear(const std::optional<DateTime>& date) {
   if (!date) return "";
-  return fmt::format("{:02}-{:02}-{:04}", date->day, date->month, date->year);
+  return core::day_month_year(*date, '-');
 }
 
 namespace {
@@ -240,7 +239,7 @@ namespace {
 std::string time_of_day(double days) {
   double frac = days - std::floor(days);
   long secs = std::lround(frac * 86400.0) % 86400;
-  return fmt::format("{:02}:{:02}:{:02}", secs / 3600, (secs / 60) % 60, secs % 60);
+  return core::hhnnss(secs / 3600, (secs / 60) % 60, secs % 60);
 }
 
 bool is_rev_separator(char c) {

@@ -1,7 +1,5 @@
 #include "docreg/register_read.h"
 
-#include <fmt/format.h>
-
 #include "core/boxes.h"
 #include "docreg/server.h"
 #include "core/table_access.h"
@@ -10,6 +8,7 @@
 #include "docreg/workflow_tables.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
+#include "platform/text/zero_pad.h"
 
 namespace vexra::docreg {
 
@@ -70,7 +69,7 @@ void complete(Server& server, const std::string& key, DocumentRecord& r) {
   }
   std::string approved = CleanStr(r.APPROVED);
   if (approved.empty() || ascii_upper(r.APPROVED) == "NO") r.APPROVED = "Not Approved";
-  if (CleanStr(r.REVDESCRIPTION).empty()) r.REVDESCRIPTION = fmt::format("{:02}", r.REV);
+  if (CleanStr(r.REVDESCRIPTION).empty()) r.REVDESCRIPTION = platform::text::zero_pad(r.REV, 2);
   r.FullFileName = std::string(trim_blanks(r.FILEDESC)) + std::string(trim_blanks(r.EXT));
 }
 

@@ -1,7 +1,5 @@
 #include "docreg/register_write.h"
 
-#include <fmt/format.h>
-
 #include "core/boxes.h"
 #include "docreg/record_fill.h"
 #include "docreg/server.h"

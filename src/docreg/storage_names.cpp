@@ -3,13 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include <fmt/format.h>
-
 #include "docreg/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "docreg/document_values.h"
 #include "platform/text/case.h"
+#include "platform/text/zero_pad.h"
 
 namespace vexra::docreg {
 
@@ -52,8 +51,8 @@ std::string replace_chars(std::string s, std::string_view from, char to) {
 Result<std::string> StripSuffix(std::string_view number, std::string_view revision,
                                 bool keep_separator) {
   if (revision.size() > number.size()) {
-    return Error(Errc::invalid_argument, fmt::format("the revision '{}' is longer than the document number '{}'",
-                                                     revision, number));
+    return Error(Errc::invalid_argument, "the revision '" + std::string(revision) +
+                                             "' is longer than the document number '" + std::string(number) + "'");
   }
   std::string rest(number.substr(0, number.size() - revision.size()));
   if (!keep_separator && !rest.empty() &&
@@ -69,7 +68,7 @@ std::string FormatSheet(std::string_view sheet) {
   double r = std::nearbyint(*n);
   if (std::fabs(r) > 1e15) return std::string(sheet);
   long long v = static_cast<long long>(r);
-  return v < 0 ? fmt::format("-{:02}", -v) : fmt::format("{:02}", v);
+  return v < 0 ? "-" + platform::text::zero_pad(-v, 2) : platform::text::zero_pad(v, 2);
 }
 
 Result<std::string> MakeFileNo(std::string_view base, std::string_view number,

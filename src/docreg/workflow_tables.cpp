@@ -1,11 +1,10 @@
 #include "docreg/workflow_tables.h"
 
-#include <fmt/format.h>
-
 #include "docreg/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
+#include "core/time_text.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
 
@@ -35,12 +34,6 @@ bool DocumentListHolds(std::string_view document, std::string_view key) {
     start = end + 1;
   }
   return false;
-}
-
-std::string DateText(const DateTime& d) {
-  std::string s = fmt::format("{:02}/{:02}/{:04}", d.day, d.month, d.year);
-  if (d.hour || d.minute || d.second) s += fmt::format(" {:02}:{:02}:{:02}", d.hour, d.minute, d.second);
-  return s;
 }
 
 Result<db::Rows> SelectRowsNamingDocument(core::TableAccess& t, const std::string& key,
@@ -165,7 +158,7 @@ Result<std::vector<WorkflowEntry>> LoadDocEntries(Server& server, const std::str
     e.SignBy = trimmed(row, "SignBy");
     auto date = row.datetime("SignDate");
     if (!date) return Error(Errc::parse, "'SignDate' is Null");
-    e.SignDate = DateText(*date);
+    e.SignDate = core::general_date(*date);
     e.Comment = trimmed(row, "Comment");
     e.Signed = trimmed(row, "Signed");
     entries.push_back(std::move(e));

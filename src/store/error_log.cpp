@@ -1,7 +1,5 @@
 #include "store/error_log.h"
 
-#include <fmt/format.h>
-
 #include "store/server.h"
 #include "core/status_log.h"
 #include "core/time_text.h"
@@ -20,16 +18,12 @@ namespace {
 
 constexpr size_t kActionWidth = 50;
 
-std::string general_date(const db::DateTime& d) {
-  return fmt::format("{:02}/{:02}/{:04} {:02}:{:02}:{:02}", d.day, d.month, d.year, d.hour, d.minute, d.second);
-}
-
 Status send_report(Server& server, const ErrorRecord& r) {
   const std::string& org = server.installation.OrganisationName;
   ErrorMail mail;
   mail.to = server.store.general.ReportErrorsTo;
   mail.subject = org + "-" + r.ErrorType;
-  mail.body = org + "-" + r.ErrorDescription + "\r\n" + r.ErrorAction + "\r\n" + general_date(r.ErrorTime);
+  mail.body = org + "-" + r.ErrorDescription + "\r\n" + r.ErrorAction + "\r\n" + core::long_stamp(r.ErrorTime);
   if (!server.store.send_error_mail) {
     return Error(Errc::unsupported, "no mail sender: error report to " + mail.to + " not sent");
   }
