@@ -14,7 +14,7 @@ struct IntakeState {
   bool blnBadSubmission = false;
 
   // The form file of the current e-submission, loaded by the detail reader and read again
-  // by the attachment-list reader of the same mail. Null when the last load failed.
+  // by the attachment-list reader of the same mail. Empty when the last load failed.
   platform::text::XmlDocument form_document;
 
   // Charset of detail files and attachment lists.
