@@ -11,9 +11,12 @@
 #include "platform/db/ddl.h"
 #include "platform/db/pg_connection.h"
 #include "platform/db/sqlite_connection.h"
+#include "platform/text/case.h"
 #include "support/services.h"
 
 namespace vexra::platform::db {
+
+using platform::text::ascii_iequals;
 namespace {
 
 using vexra::testing::PgDatabase;
@@ -187,7 +190,7 @@ TEST_P(DbEngineTest, FailuresComeBackAsTypedErrorsNamingTheObject) {
     Error e = error_of(c.sql, c.params);
     EXPECT_EQ(e.code, c.code) << c.sql << ": " << e.message;
     if (!c.object.empty()) {
-      EXPECT_TRUE(iequals(error_object(e), c.object)) << e.message;
+      EXPECT_TRUE(ascii_iequals(error_object(e), c.object)) << e.message;
     }
   }
   // A value exactly at the limit fits (characters, not bytes).
@@ -239,7 +242,7 @@ TEST_P(DbEngineTest, CatalogReportsColumnMetadata) {
   ASSERT_EQ(cols->size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     const ColumnInfo& c = (*cols)[i];
-    EXPECT_TRUE(iequals(c.name, want[i].name)) << c.name;
+    EXPECT_TRUE(ascii_iequals(c.name, want[i].name)) << c.name;
     EXPECT_EQ(c.type, want[i].type) << c.name;
     EXPECT_EQ(c.size, want[i].size) << c.name;
     EXPECT_EQ(c.required, want[i].required) << c.name;
@@ -306,7 +309,7 @@ TEST_P(DbEngineTest, RenameColumnMovesValuesAndLengthLimit) {
   EXPECT_EQ(select("SELECT " + quote_ident("PURPOSE") + " FROM " + quote_ident("PEOPLE"))[0].text("purpose"), "old");
   Error e = error_of("UPDATE " + quote_ident("PEOPLE") + " SET " + quote_ident("PURPOSE") + " = ?", {"12345678901"});
   EXPECT_EQ(e.code, Errc::value_too_long);
-  EXPECT_TRUE(iequals(error_object(e), "PURPOSE")) << e.message;
+  EXPECT_TRUE(ascii_iequals(error_object(e), "PURPOSE")) << e.message;
 
   EXPECT_EQ(cat.rename_column("people", "nothere", "X").error().code, Errc::missing_column);
   EXPECT_EQ(cat.rename_column("people", "NOTE", "NAME").error().code, Errc::duplicate);

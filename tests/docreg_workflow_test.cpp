@@ -1,5 +1,6 @@
 // Workflow definitions, the start of a document's workflow, its readers and its removal.
 #include "core/schema_upkeep.h"
+#include "core/time_text.h"
 #include "docreg/workflow_remove.h"
 #include "docreg/workflow_start.h"
 #include "docreg/workflow_tables.h"
@@ -70,7 +71,7 @@ TEST_P(Workflows, IssueRoadWritesTheInstanceAndOneEntryPerState) {
   EXPECT_TRUE(w.flag("VexraEnabled"));
   EXPECT_FALSE(w.flag("Complete"));
   EXPECT_EQ(w.text("WORKPATHPOS"), "PLANWF{1}");
-  const DateTime now = LocalDateTime(testing::fixed_time());
+  const DateTime now = core::local_datetime(testing::fixed_time());
   EXPECT_EQ(w.datetime("DateSubMit"), now);
 
   std::string key;
@@ -82,7 +83,7 @@ TEST_P(Workflows, IssueRoadWritesTheInstanceAndOneEntryPerState) {
   EXPECT_EQ(e[0].Position, 10);
   EXPECT_EQ(e[0].Signed, "Complete");
   EXPECT_EQ(e[0].SignBy, "[REMOTE]");
-  EXPECT_EQ(e[0].SignDate, DateText(now));
+  EXPECT_EQ(e[0].SignDate, core::general_date(now));
   EXPECT_EQ(e[0].Comment, "Electronic Submission by [Jo Bloggs] {jo@example.org}");
   EXPECT_EQ(e[1].Position, 20);
   EXPECT_EQ(e[1].SignBy, "PLANNERS");

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "core/time_text.h"
 #include "fixtures/sample_maildir_site.h"
 #include "mail_site.h"
 #include "platform/db/sql.h"
@@ -53,7 +54,7 @@ struct SiteDb {
   // The server's workflows started three days before the warning instant of their state ran out.
   void backdate_workflows() {
     exec("MAIN", "UPDATE " + table("MAIN", "WORKFLOWDOCS") + " SET " + db::quote_ident("DateSubMit") + " = ?",
-         {store::to_datetime(std::chrono::system_clock::now() - std::chrono::hours(24 * 4))});
+         {core::local_datetime(std::chrono::system_clock::now() - std::chrono::hours(24 * 4))});
   }
   // A RESULT and a PAYMENT task for the Sub ID.
   void add_tasks(const std::string& sub_id) {

@@ -2,6 +2,7 @@
 // and the payment requests.
 #include <gtest/gtest.h>
 
+#include "platform/text/case.h"
 #include "core/text_routines.h"
 #include "tasks/payment.h"
 #include "tasks/registration.h"
@@ -38,7 +39,7 @@ struct TaskSite : DecidedSite {
   }
   std::size_t mails_with_subject(const std::string& subject) {
     std::size_t n = 0;
-    for (const auto& m : sent()) n += core::Trim(m.subject()) == subject;
+    for (const auto& m : sent()) n += std::string(platform::text::trim_blanks(m.subject())) == subject;
     return n;
   }
 };

@@ -11,11 +11,14 @@
 #include "platform/db/schema.h"
 #include "platform/db/sql.h"
 #include "platform/sheet/xlsx_builder.h"
+#include "platform/text/case.h"
 #include "site_db.h"
 
 namespace fs = std::filesystem;
 
 namespace vexra::tools {
+
+using platform::text::ascii_iequals;
 
 namespace db = platform::db;
 
@@ -59,7 +62,7 @@ Row with_blanks(const KeyDb& d, const std::string& table, Row row) {
   if (!def) return row;
   for (const auto& c : def->columns) {
     bool given = false;
-    for (const auto& r : row) given = given || db::iequals(r.first, c.name);
+    for (const auto& r : row) given = given || ascii_iequals(r.first, c.name);
     if (given) continue;
     switch (c.type) {
       case db::ColType::flag: row.emplace_back(c.name, false); break;

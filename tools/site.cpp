@@ -14,10 +14,13 @@
 #include "platform/db/pg_connection.h"
 #include "platform/db/sql.h"
 #include "platform/db/sqlite_connection.h"
+#include "platform/text/case.h"
 
 namespace fs = std::filesystem;
 
 namespace vexra::tools {
+
+using platform::text::ascii_upper;
 
 namespace db = platform::db;
 
@@ -118,7 +121,7 @@ Status create_site(const SiteOptions& o) {
     db::DatabaseSchema mine{schema.key, {}};
     for (const auto& t : schema.tables) {
       std::string stored = core::MapTableName(true, key, t.name);
-      if (made.insert(db::ascii_upper(stored)).second) mine.tables.push_back(t);
+      if (made.insert(ascii_upper(stored)).second) mine.tables.push_back(t);
     }
     VEXRA_TRY(db::create_tables(*pg, mine, [&](const std::string& t) { return core::MapTableName(true, key, t); }));
     if (schema.key == "MAIN") VEXRA_TRY(add_manager(*pg, "NAMESTBL", o.manager_password));

@@ -21,7 +21,7 @@
 #include "core/run_options.h"
 #include "core/schema_upkeep.h"
 #include "app/server.h"
-#include "core/text_routines.h"
+#include "platform/text/case.h"
 #include "core/time_text.h"
 #include "store/attach_log.h"
 #include "store/tracking_columns.h"
@@ -37,6 +37,8 @@
 namespace fs = std::filesystem;
 
 namespace vexra::app {
+
+using platform::text::trim_blanks;
 
 namespace {
 
@@ -125,8 +127,8 @@ int FormLoad(Server& server) {
       continue;
     }
 
-    run.update_id_from = core::Trim(core::GetRunValue(server, "UPDATEIDFROM"));
-    run.update_id_to = core::Trim(core::GetRunValue(server, "UPDATEIDTO"));
+    run.update_id_from = trim_blanks(core::GetRunValue(server, "UPDATEIDFROM"));
+    run.update_id_to = trim_blanks(core::GetRunValue(server, "UPDATEIDTO"));
     server.local.Edition = "VEXRASERVER";
 
     if (run.strStartMode.empty()) {

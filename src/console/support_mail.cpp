@@ -67,7 +67,7 @@ class SupportMail {
  private:
   void run_start_command() {
     const std::string& command = server_.mail_client.SUBINIT;
-    if (core::Trim(command).empty()) return;
+    if (std::string(platform::text::trim_blanks(command)).empty()) return;
     if (server_.mail_client.CHECKSPOOLER) core::SpoolerWait(server_);
     if (Status st = core::RunAndWait(server_.host, command); !st.ok()) core::log_failure(server_, kWhere, st.error());
     server_.host.pump();

@@ -10,8 +10,12 @@
 #include "platform/db/catalog.h"
 #include "platform/db/ddl.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 
 namespace vexra::core {
+
+using platform::text::ascii_iequals;
+using platform::text::trim_blanks;
 
 namespace db = platform::db;
 using platform::ui::Icon;
@@ -20,7 +24,7 @@ namespace {
 
 // A column stored as a decimal character code ("37" for "%"); "" for none.
 std::string code_char(const std::string& text) {
-  std::string t = Trim(text);
+  std::string t(trim_blanks(text));
   long n = 0;
   size_t i = 0;
   while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) n = n * 10 + (t[i++] - '0');
@@ -64,7 +68,7 @@ Result<DataSetRecord> ReadDataSet(Server& server, const std::string& name, bool 
     fnDoesFieldExist(server, "DESKTOP", "DATASET2K", "DATEFORMAT", "STRING", 10, true, 3);
   }
   DataSetRecord d;
-  d.NAME = Trim(r.text("NAME"));
+  d.NAME = trim_blanks(r.text("NAME"));
   d.PROVIDER = CleanStr(r.text("PROVIDER"));
   d.DATABASE = CleanStr(r.text("DATABASE"));
   d.DATAPATH = CleanStr(r.text("DATAPATH"));
@@ -109,8 +113,8 @@ Status fnSwitchDataSet(Server& server, const std::string& name) {
 std::string fnFindDataSet(Server& server, const std::string& central, const std::string& data,
                           const std::string& kind, const std::string& product_type) {
   std::string k = kind;
-  if (EqualsNoCase(k, "ADOACCESS")) k = "ADO-ACCESS";
-  else if (EqualsNoCase(k, "ADOSQL")) k = "ADO-SQL";
+  if (ascii_iequals(k, "ADOACCESS")) k = "ADO-ACCESS";
+  else if (ascii_iequals(k, "ADOSQL")) k = "ADO-SQL";
   if (!DoesTableExist(server, "DESKTOPDB", "DATASET2K", false)) return "";
   std::string sql = "SELECT " + db::quote_ident("NAME") + " FROM " + db::quote_ident("DATASET2K") + " WHERE " +
                     db::quote_ident("CENTRALPATH") + " = ? AND " + db::quote_ident("DATAPATH") + " = ? AND " +
@@ -125,7 +129,7 @@ std::string fnFindDataSet(Server& server, const std::string& central, const std:
     show_box(server, "Error Finding Data Sets " + rows.error().message, Icon::exclamation, Server::kProductName);
     return "";
   }
-  return rows->empty() ? "" : Trim((*rows)[0].text("NAME"));
+  return rows->empty() ? "" : std::string(trim_blanks((*rows)[0].text("NAME")));
 }
 
 std::vector<std::string> subLoadDataSets(Server& server, const std::string& left_out) {
@@ -144,8 +148,8 @@ std::vector<std::string> subLoadDataSets(Server& server, const std::string& left
     return names;
   }
   for (const auto& r : *rows) {
-    std::string n = Trim(r.text("NAME"));
-    if (!EqualsNoCase(n, left_out)) names.push_back(n);
+    std::string n(trim_blanks(r.text("NAME")));
+    if (!ascii_iequals(n, left_out)) names.push_back(n);
   }
   return names;
 }

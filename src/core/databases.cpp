@@ -14,11 +14,15 @@
 #include "platform/db/sql.h"
 #include "platform/db/pg_connection.h"
 #include "platform/db/sqlite_connection.h"
+#include "platform/text/case.h"
 
 namespace fs = std::filesystem;
 
 namespace vexra::core {
 
+using platform::text::ascii_iequals;
+using platform::text::ascii_upper;
+using platform::text::trim_blanks;
 using platform::ui::Icon;
 namespace db = platform::db;
 
@@ -82,11 +86,11 @@ Status system_database_missing(Server& server, const fs::path& file) {
 
 }  // namespace
 
-bool sql_mode(const Server& server) { return EqualsNoCase(server.local.DatabaseKind, "ADOSQL"); }
+bool sql_mode(const Server& server) { return ascii_iequals(server.local.DatabaseKind, "ADOSQL"); }
 
 void ReadProviderFile(Server& server) {
   LocalConfig& c = server.local;
-  fs::path file = fs::path(Trim(c.LocalPath)) / "Provider.Cfg";
+  fs::path file = fs::path(trim_blanks(c.LocalPath)) / "Provider.Cfg";
   std::ifstream in(file, std::ios::binary);
   if (in) {
     std::string lines[4];
@@ -103,7 +107,7 @@ void ReadProviderFile(Server& server) {
   if (c.Wildcard.empty()) c.Wildcard = "%";
   if (c.NumWildcard.empty()) c.NumWildcard = "_";
   if (c.DateFormat.empty()) {
-    c.DateFormat = UpperAscii(c.Provider).find("SQL") != std::string::npos ? "MM/DD/YYYY" : "DD/MM/YYYY";
+    c.DateFormat = ascii_upper(c.Provider).find("SQL") != std::string::npos ? "MM/DD/YYYY" : "DD/MM/YYYY";
   }
 }
 
@@ -136,7 +140,7 @@ const std::vector<DbKeyInfo>& db_keys() {
 const DbKeyInfo* find_db_key(std::string_view key) {
   for (const auto& k : db_keys()) {
     for (auto s : k.synonyms) {
-      if (db::iequals(s, key)) return &k;
+      if (platform::text::ascii_iequals(s, key)) return &k;
     }
   }
   return nullptr;
@@ -147,8 +151,8 @@ Status OpenDatabases(Server& server) {
   LocalConfig& c = server.local;
   ReadProviderFile(server);
   bool lite_edition = c.Edition == "DVLPLUS" || c.Edition == "DVLENS";
-  fs::path data = Trim(c.DataPath);
-  fs::path localp = Trim(c.LocalPath);
+  fs::path data = trim_blanks(c.DataPath);
+  fs::path localp = trim_blanks(c.LocalPath);
   reg.keys.clear();
   reg.files.clear();
   for (const auto& k : db_keys()) {
@@ -165,7 +169,7 @@ Status OpenDatabases(Server& server) {
   fs::path desk_open = desk;
   if (is_read_only(desk)) {
     // A read-only desktop database is worked on through a private copy (made once).
-    fs::path tmp = Trim(c.TempPath).empty() ? fs::temp_directory_path() : fs::path(Trim(c.TempPath));
+    fs::path tmp = trim_blanks(c.TempPath).empty() ? fs::temp_directory_path() : fs::path(trim_blanks(c.TempPath));
     fs::path copy = tmp / "DvTemp" / "Desk2000.mdb";
     std::error_code ec;
     fs::create_directories(copy.parent_path(), ec);
@@ -203,7 +207,7 @@ Status OpenDatabases(Server& server) {
     }
     reg.sql = std::move(*pg);
     c.DateDelimiter = "'";
-    if (EqualsNoCase(c.DateFormat, "AUTO")) c.DateFormat = "MM/DD/YYYY";
+    if (ascii_iequals(c.DateFormat, "AUTO")) c.DateFormat = "MM/DD/YYYY";
     SetTableNames(server);
     return ok_status();
   }
@@ -216,7 +220,7 @@ Status OpenDatabases(Server& server) {
   }
   reg.keys["MAIN"] = std::move(*main);
   c.DateDelimiter = "#";
-  if (EqualsNoCase(c.DateFormat, "AUTO")) c.DateFormat = "DD/MM/YYYY";
+  if (ascii_iequals(c.DateFormat, "AUTO")) c.DateFormat = "DD/MM/YYYY";
 
   if (!file_present(reg.files["ARCH"])) {
     return fatal_box(server, "Main ARCHDB Database Missing\r\nCheck your Local Configuration", Icon::critical,

@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "core/text_routines.h"
+#include "platform/text/case.h"
 
 namespace vexra::core {
+
+using platform::text::ascii_iequals;
+using platform::text::ascii_upper;
 namespace fs = std::filesystem;
 using platform::ui::Answer;
 using platform::ui::Box;
@@ -76,7 +80,7 @@ Result<std::vector<std::string>> files_of_base(const fs::path& folder, std::stri
     if (it->is_directory(kind_ec)) continue;
     std::string name = it->path().filename().string();
     if (name.size() > base.size() && name[base.size()] == '.' &&
-        EqualsNoCase(std::string_view(name).substr(0, base.size()), base))
+        ascii_iequals(std::string_view(name).substr(0, base.size()), base))
       names.push_back(std::move(name));
   }
   if (ec) return Error(Errc::io, "cannot list " + folder.string() + ": " + ec.message());
@@ -174,8 +178,8 @@ void SplitFilePath(std::string_view path, std::string& folder, std::string& name
 void SplitPathUpper(std::string_view path, std::string& folder, std::string& name) {
   auto slash = path.rfind('/');
   if (slash == std::string_view::npos) return;
-  folder = UpperAscii(path.substr(0, slash));
-  name = UpperAscii(path.substr(slash + 1));
+  folder = ascii_upper(path.substr(0, slash));
+  name = ascii_upper(path.substr(slash + 1));
 }
 
 Status MakePath(platform::ui::Host& host, std::string_view path) {
@@ -234,7 +238,7 @@ Status DeleteFiles(platform::ui::Host& host, std::string_view base, bool force, 
 
 Status MoveFile(platform::ui::Host& host, std::string& source, std::string& destination, std::string_view mode,
                 std::string_view extension, const fs::path& local_folder) {
-  const std::string ext = UpperAscii(extension);
+  const std::string ext = ascii_upper(extension);
   source = CleanStr(source);
   destination = CleanStr(destination);
   if (source.empty() || destination.empty()) {
@@ -275,7 +279,7 @@ Status MoveFile(platform::ui::Host& host, std::string& source, std::string& dest
     // The whole suffix after the base name: two files 'X.a.gz' and 'X.b.gz' must not meet
     // on one target.
     const std::string suffix = n.substr(base.size());
-    const std::string upper = UpperAscii(suffix);
+    const std::string upper = ascii_upper(suffix);
     const fs::path from = folder / n;
     const fs::path to = destination + suffix;
     std::error_code same_ec;

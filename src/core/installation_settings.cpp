@@ -7,9 +7,11 @@
 
 #include "core/local_config.h"
 #include "core/server.h"
-#include "core/text_routines.h"
+#include "platform/text/case.h"
 
 namespace vexra::core {
+
+using platform::text::trim_blanks;
 
 namespace {
 
@@ -37,14 +39,14 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string t = Trim(line);
+    std::string t(trim_blanks(line));
     if (t.empty() || t[0] == ';' || t[0] == '#') continue;
     if (t.front() == '[' && t.back() != ']') return bad_line("the section name has no closing \"]\"");
     if (t.front() == '[') {
-      std::string name = Trim(t.substr(1, t.size() - 2));
+      std::string name(trim_blanks(t.substr(1, t.size() - 2)));
       std::string l = lower(name);
       if (l.rfind("account ", 0) == 0) {
-        std::string acc = Trim(name.substr(8));
+        std::string acc(trim_blanks(name.substr(8)));
         section = "account " + acc;
         if (!s.raw.count(lower(section))) account_order.push_back(acc);
       } else {
@@ -55,10 +57,10 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
     }
     auto eq = t.find('=');
     if (eq == std::string::npos) return bad_line("a setting is written key = value, and this line has no \"=\"");
-    const std::string key = Trim(t.substr(0, eq));
+    const std::string key(trim_blanks(t.substr(0, eq)));
     if (key.empty()) return bad_line("no key before \"=\"");
     if (section.empty()) return bad_line("the setting \"" + key + "\" stands before any [section]");
-    s.raw[lower(section)][lower(key)] = Trim(t.substr(eq + 1));
+    s.raw[lower(section)][lower(key)] = trim_blanks(t.substr(eq + 1));
   }
   auto get = [&](const std::string& sec, const std::string& key, std::string& out) {
     auto it = s.raw.find(sec);

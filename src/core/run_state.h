@@ -19,7 +19,6 @@ struct RunState {
   std::string update_id_from;   // UPDATEIDFROM, trimmed
   std::string update_id_to;     // UPDATEIDTO, trimmed
   bool check_in_progress = false;  // a mailbox check (or support mail) is running
-  bool bad_submission = false;     // set by the intake when an attachment cannot be expanded
   // A database, mailbox or mail server could not be reached (a refused or lost connection, a
   // refused logon) during the run; the failure itself is logged where it happened.
   bool reach_failed = false;

@@ -4,17 +4,19 @@
 #include "core/databases.h"
 #include "core/server.h"
 #include "core/table_access.h"
-#include "core/text_routines.h"
 #include "platform/db/catalog.h"
+#include "platform/text/case.h"
 
 namespace vexra::core {
+
+using platform::text::ascii_upper;
 
 namespace db = platform::db;
 
 namespace {
 
 Result<db::ColumnDef> column_for(const std::string& field, const std::string& type_name, int size) {
-  std::string t = UpperAscii(type_name);
+  std::string t = ascii_upper(type_name);
   db::ColumnDef c;
   c.name = field;
   if (t == "STRING") {

@@ -7,9 +7,12 @@
 #include "core/boxes.h"
 #include "core/server.h"
 #include "core/table_access.h"
-#include "core/text_routines.h"
+#include "platform/text/case.h"
 
 namespace vexra::core {
+
+using platform::text::ascii_upper;
+using platform::text::trim_blanks;
 
 namespace db = platform::db;
 
@@ -24,7 +27,7 @@ std::optional<bool> strict_flag(const db::Value& v) {
     case db::Value::Kind::real:
       return v.as_flag();
     case db::Value::Kind::text: {
-      std::string t = UpperAscii(Trim(v.as_text()));
+      std::string t = ascii_upper(trim_blanks(v.as_text()));
       if (t == "TRUE" || t == "YES" || t == "ON") return true;
       if (t == "FALSE" || t == "NO" || t == "OFF") return false;
       if (t.empty()) return std::nullopt;
@@ -70,7 +73,7 @@ class RowReader {
   // Text with Null as empty, trimmed: never a complaint beyond a missing column.
   void trimmed(const char* column, std::string& field) {
     const db::Value* v = find(column);
-    field = v ? Trim(v->as_text()) : std::string();
+    field = v ? trim_blanks(v->as_text()) : std::string();
   }
 
  private:
@@ -138,7 +141,7 @@ void take_row(Server& server, const db::Row& row, ServerSettingsRecord& s) {
   if (!ext.empty()) {
     s.InternalDocExt = ext;
     s.TempPrintFile =
-        (std::filesystem::path(Trim(server.local.LocalPath)) / "TEMP" / ("TEMPPRINT" + ext))
+        (std::filesystem::path(trim_blanks(server.local.LocalPath)) / "TEMP" / ("TEMPPRINT" + ext))
             .string();
   }
 }

@@ -12,12 +12,15 @@
 #include "core/file_routines.h"
 #include "core/local_config.h"
 #include "core/server.h"
-#include "core/text_routines.h"
 #include "core/time_text.h"
+#include "platform/text/case.h"
 
 namespace fs = std::filesystem;
 
 namespace vexra::core {
+
+using platform::text::ascii_upper;
+using platform::text::trim_blanks;
 
 namespace {
 
@@ -57,7 +60,7 @@ std::string quote_field(std::string_view v) {
 }  // namespace
 
 fs::path daily_log_path(const Server& server, std::chrono::system_clock::time_point when) {
-  fs::path folder = Trim(server.local.CentralPath);
+  fs::path folder = trim_blanks(server.local.CentralPath);
   if (folder.empty()) folder = server.program_folder();
   return folder / ("VEXRALOG" + format_local(when, "%d-%m-%y") + ".TXT");
 }
@@ -101,7 +104,7 @@ void tell_terminal(Server& server, std::string_view text) {
 }
 
 Status check_daily_log(Server& server) {
-  const std::string central = Trim(server.local.CentralPath);
+  const std::string central = std::string(platform::text::trim_blanks(server.local.CentralPath));
   std::error_code ec;
   if (!central.empty() && !fs::is_directory(central, ec)) {
     return Error(Errc::not_found, "the server folder " + central + " (line 2 of " +
@@ -117,7 +120,7 @@ Status check_daily_log(Server& server) {
 void subLogStatus(Server& server, std::string& message, bool window, bool is_error, bool to_file) {
   if (is_error) {
     tell_terminal(server, "ER:" + message);
-    message = "ER:" + UpperAscii(message);
+    message = "ER:" + ascii_upper(message);
   }
   const std::string line = one_line(message);
   auto now = server.now();
@@ -156,7 +159,7 @@ void note_reach_failure(Server& server, const Error& error) {
 
 void subAppendErrorLog(Server& server, std::string_view source, const Error* error,
                        std::string_view detail) {
-  std::string folder = Trim(server.local.CentralPath);
+  std::string folder(trim_blanks(server.local.CentralPath));
   if (folder.empty()) return;
   std::string number = error ? std::to_string(static_cast<int>(error->code)) : "0";
   std::string description = error ? error->message : "Not an error";
@@ -168,7 +171,7 @@ void subAppendErrorLog(Server& server, std::string_view source, const Error* err
 }
 
 Result<fs::path> save_verbose_list(Server& server) {
-  fs::path folder = Trim(server.local.CentralPath);
+  fs::path folder = trim_blanks(server.local.CentralPath);
   if (folder.empty()) folder = server.program_folder();
   fs::path path = folder / ("VEXRA-REPORT" + format_local(server.now(), "%H-%M-%S") + ".TXT");
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

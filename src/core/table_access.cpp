@@ -3,10 +3,13 @@
 #include "core/boxes.h"
 #include "core/databases.h"
 #include "core/server.h"
-#include "core/text_routines.h"
 #include "platform/db/catalog.h"
+#include "platform/db/schema.h"
+#include "platform/text/case.h"
 
 namespace vexra::core {
+
+using platform::text::ascii_upper;
 
 namespace db = platform::db;
 
@@ -21,7 +24,7 @@ bool one_of(const std::string& upper, std::initializer_list<const char*> names) 
 
 // Jet-mode connection of a key for table access; nullptr for a key of no database.
 std::unique_ptr<db::Connection>* jet_connection(Server& server, const std::string& key) {
-  std::string k = UpperAscii(key);
+  std::string k = ascii_upper(key);
   const char* canonical = nullptr;
   if (one_of(k, {"KRVDB", "MAIN", "MAINDB", ""})) canonical = "MAIN";
   else if (one_of(k, {"ARCH", "ARCHDB"})) canonical = "ARCH";
@@ -35,7 +38,7 @@ std::unique_ptr<db::Connection>* jet_connection(Server& server, const std::strin
 }
 
 Result<TableAccess> access(Server& server, const std::string& table, const std::string& key, bool catalog) {
-  std::string k = UpperAscii(key);
+  std::string k = ascii_upper(key);
   bool desktop = one_of(k, {"DESKTOP", "DESKTOPDB", "DESKTOP2000"});
   if (desktop && catalog) {
     db::Connection* d = server.db.desktop.get();
@@ -82,7 +85,7 @@ Result<TableAccess> OpenDBTable(Server& server, const std::string& table, const 
 
 void CloseDBTable(Server& server, const std::string& key) {
   if (sql_mode(server)) return;
-  std::string k = UpperAscii(key);
+  std::string k = ascii_upper(key);
   const char* canonical = nullptr;
   if (one_of(k, {"ARCHDB", "ARCH"})) canonical = "ARCH";
   else if (one_of(k, {"SCAN", "SCANDB"})) canonical = "SCAN";
@@ -97,8 +100,8 @@ void CloseDBTable(Server& server, const std::string& key) {
 
 std::string MapTableName(bool sql, const std::string& key, const std::string& table, bool force) {
   if (!sql && !force) return table;
-  std::string u = UpperAscii(table);
-  std::string k = UpperAscii(key);
+  std::string u = ascii_upper(table);
+  std::string k = ascii_upper(key);
   bool docset = one_of(u, {"NEWMAIN", "HISTORY", "DEVHISTORY", "DISTRIBUTION", "FOLDERTBL", "REFERENCE",
                            "WORKFLOWDOCS", "WORKFLOWENTRIES", "TREEGROUP", "ALIAS", "CHECKTBL"});
   bool parts = one_of(u, {"PARTS", "PARTSLISTBL"});
@@ -149,7 +152,7 @@ bool DoesTableExist(Server& server, const std::string& key, const std::string& t
   auto found = catalog.table_exists(cat->table());
   if (!found.ok()) return fail(found.error());
   if (*found) return true;
-  if (sql_mode(server) && UpperAscii(key) == "VEXRA" && !server_tables_wanted(server, table)) return false;
+  if (sql_mode(server) && platform::text::ascii_upper(key) == "VEXRA" && !server_tables_wanted(server, table)) return false;
   if (!create) return false;
   // A table the schema knows is made with its defined columns (less those added at run time);
   // any other starts with one numbered column, since SQLite wants at least one.

@@ -2,40 +2,23 @@
 
 #include <algorithm>
 
+#include "platform/text/case.h"
+
 namespace vexra::core {
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using platform::text::ascii_iequals;
+using platform::text::ascii_upper;
 
 bool starts_with_no_case(std::string_view text, std::size_t pos, std::string_view what) {
-  return text.size() - pos >= what.size() && EqualsNoCase(text.substr(pos, what.size()), what);
+  return text.size() - pos >= what.size() && ascii_iequals(text.substr(pos, what.size()), what);
 }
 
 std::size_t find_no_case(std::string_view text, char c, std::size_t from) {
-  for (std::size_t i = from; i < text.size(); ++i)
-    if (upper(text[i]) == upper(c)) return i;
-  return std::string_view::npos;
+  return ascii_upper(text).find(ascii_upper(std::string_view(&c, 1))[0], from);
 }
 
 }  // namespace
-
-std::string Trim(std::string_view text) {
-  auto b = text.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return "";
-  auto e = text.find_last_not_of(" \t");
-  return std::string(text.substr(b, e - b + 1));
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upper(c);
-  return out;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
-}
 
 std::size_t CharCount(std::string_view utf8) {
   return static_cast<std::size_t>(
@@ -76,7 +59,7 @@ void subAddToDelimitedList(platform::ui::Host& host, std::string& list, std::str
                            std::string_view delimiter, std::size_t max_length) {
   if (item.empty()) return;
   for (const auto& piece : subSplitDelimited(list, delimiter))
-    if (EqualsNoCase(piece, item)) return;
+    if (ascii_iequals(piece, item)) return;
   std::size_t would_be = CharCount(item) + CharCount(list);
   if (max_length != 0 && would_be >= max_length) {
     platform::ui::Box box;
@@ -137,7 +120,7 @@ std::string fnTextBetween(std::string_view text, char open, char close) {
 }
 
 bool IsNameInList(const std::vector<std::string>& names, std::string_view name) {
-  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return EqualsNoCase(n, name); });
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return ascii_iequals(n, name); });
 }
 
 void FilterKeyAscii(int& key_code) {

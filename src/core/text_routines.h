@@ -48,12 +48,7 @@ bool IsNameInList(const std::vector<std::string>& names, std::string_view name);
 // Swallows (sets to 0) the key codes of , TAB LF CR " ' ; typed into a text box.
 void FilterKeyAscii(int& key_code);
 
-// The text with spaces and tabs removed at both ends.
-std::string Trim(std::string_view text);
-
-// Helpers of the routines above, also used by the file routines.
-std::string UpperAscii(std::string_view text);
-bool EqualsNoCase(std::string_view a, std::string_view b);
+// The number of characters (code points) of a UTF-8 text.
 std::size_t CharCount(std::string_view utf8);
 
 }  // namespace vexra::core

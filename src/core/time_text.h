@@ -1,10 +1,15 @@
-// Text forms of times as the logs and files use them (local time).
+// Clock readings in local time: as stored dates, and in the text forms the logs and files use.
 #pragma once
 
 #include <chrono>
 #include <string>
 
+#include "platform/db/value.h"
+
 namespace vexra::core {
+
+// The local time of a clock reading at second precision, as stored.
+platform::db::DateTime local_datetime(std::chrono::system_clock::time_point tp);
 
 // strftime-style format applied to the local time of tp.
 std::string format_local(std::chrono::system_clock::time_point tp, const char* fmt);
@@ -18,5 +23,15 @@ inline std::string long_stamp(std::chrono::system_clock::time_point tp) {
 inline std::string short_stamp(std::chrono::system_clock::time_point tp) {
   return format_local(tp, "%d/%m/%y %H:%M:%S");
 }
+
+// The same forms of a stored date.
+// "dd/mm/yyyy", with `separator` between the parts.
+std::string day_month_year(const platform::db::DateTime& d, char separator = '/');
+// "hh:nn:ss"
+std::string hhnnss(long hours, long minutes, long seconds);
+// "dd/mm/yyyy hh:nn:ss"
+std::string long_stamp(const platform::db::DateTime& d);
+// The general form: "dd/mm/yyyy", followed by " hh:nn:ss" unless the time is midnight.
+std::string general_date(const platform::db::DateTime& d);
 
 }  // namespace vexra::core

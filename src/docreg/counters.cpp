@@ -3,10 +3,12 @@
 #include "docreg/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
-#include "core/text_routines.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 
 namespace vexra::docreg {
+
+using platform::text::trim_blanks;
 
 namespace db = platform::db;
 
@@ -76,7 +78,7 @@ Result<std::string> GetNumber(Server& server, const std::string& counter_key) {
     value = increment(server, counter->column);
   }
   if (!value) return fail(value.error());
-  std::string prefix = counter->prefix ? core::Trim(server.settings.*(counter->prefix))
+  std::string prefix = counter->prefix ? std::string(trim_blanks(server.settings.*(counter->prefix)))
                                        : std::string(counter->fixed_prefix);
   return prefix + std::to_string(*value);
 }

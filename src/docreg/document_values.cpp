@@ -6,14 +6,16 @@
 #include <cstdlib>
 #include <limits>
 
-#include <fmt/format.h>
-
 #include "core/boxes.h"
 #include "docreg/server.h"
 #include "core/text_routines.h"
+#include "core/time_text.h"
+#include "platform/text/case.h"
 
 namespace vexra::docreg {
 
+using platform::text::ascii_upper;
+using platform::text::trim_blanks;
 using core::CleanStr;
 
 void DefaultDocDates(DocumentRecord& record) {
@@ -62,7 +64,7 @@ double LeadingNumber(std::string_view text) {
 }
 
 std::optional<double> WholeNumber(std::string_view text) {
-  std::string t = core::Trim(text);
+  std::string t(trim_blanks(text));
   if (t.empty()) return std::nullopt;
   char* end = nullptr;
   double d = std::strtod(t.c_str(), &end);
@@ -94,7 +96,7 @@ bool valid_day(int y, int m, int d) {
 }  // namespace
 
 std::optional<DateTime> ParseDateText(std::string_view text) {
-  std::string t = core::Trim(text);
+  std::string t(trim_blanks(text));
   if (auto iso = DateTime::parse(t); iso.ok()) return *iso;
   std::string_view s = t;
   size_t p = 0;
@@ -128,7 +130,7 @@ std::optional<DateTime> ParseDateText(std::string_view text) {
 
 std::string FormatDayMonthYear(const std::optional<DateTime>& date) {
   if (!date) return "";
-  return fmt::format("{:02}-{:02}-{:04}", date->day, date->month, date->year);
+  return core::day_month_year(*date, '-');
 }
 
 namespace {
@@ -188,7 +190,7 @@ void overflow_box(Server& server) { core::show_box(server, "SetDocValue:Overflow
 
 void SetDocValue(Server& server, DocumentRecord& record, const std::string& column,
                  std::string value, const DocumentRecord& second, bool copy) {
-  value = CleanFieldValue(core::Trim(value), false, true);
+  value = CleanFieldValue(trim_blanks(value), false, true);
   for (const auto& [name, member] : kSettableText) {
     if (column == name) {
       record.*member = copy ? second.*member : value;
@@ -237,7 +239,7 @@ namespace {
 std::string time_of_day(double days) {
   double frac = days - std::floor(days);
   long secs = std::lround(frac * 86400.0) % 86400;
-  return fmt::format("{:02}:{:02}:{:02}", secs / 3600, (secs / 60) % 60, secs % 60);
+  return core::hhnnss(secs / 3600, (secs / 60) % 60, secs % 60);
 }
 
 bool is_rev_separator(char c) {
@@ -253,7 +255,7 @@ Status GetDocFieldValue(Server& server, const std::string& key, const DocumentRe
     value = CleanStr(value);
     return ok_status();
   }
-  const std::string k = core::UpperAscii(key);
+  const std::string k = ascii_upper(key);
   std::string v;
   auto is = [&](std::initializer_list<const char*> names) {
     for (const char* n : names) if (k == n) return true;
@@ -318,7 +320,7 @@ Status GetDocFieldValue(Server& server, const std::string& key, const DocumentRe
       return ok_status();
     }
   }
-  value = CleanStr(core::Trim(v));
+  value = CleanStr(trim_blanks(v));
   return ok_status();
 }
 

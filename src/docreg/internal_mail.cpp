@@ -1,24 +1,19 @@
 #include "docreg/internal_mail.h"
 
-#include <ctime>
-
 #include "docreg/server.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
+#include "core/time_text.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 
 namespace vexra::docreg {
+
+using platform::text::trim_blanks;
 
 namespace db = platform::db;
 
 namespace {
-
-db::DateTime local_datetime(std::chrono::system_clock::time_point tp) {
-  std::time_t t = std::chrono::system_clock::to_time_t(tp);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
 
 // The first `n` characters (code points) of a UTF-8 text.
 std::string first_chars(const std::string& s, std::size_t n) {
@@ -30,7 +25,7 @@ std::string first_chars(const std::string& s, std::size_t n) {
 }
 
 std::string stored_subject(const std::string& subject) {
-  return core::CharCount(subject) <= 30 ? core::Trim(subject) : first_chars(subject, 30);
+  return core::CharCount(subject) <= 30 ? std::string(trim_blanks(subject)) : first_chars(subject, 30);
 }
 
 }  // namespace
@@ -46,8 +41,8 @@ Result<bool> PostInternalMail(Server& server, const InternalMessage& msg) {
     marks += marks.empty() ? "?" : ", ?";
   }
   auto n = t->conn().execute("INSERT INTO " + t->quoted() + " (" + cols + ") VALUES (" + marks + ")",
-                             {msg.id, msg.to, msg.cc, msg.from, msg.urgency, local_datetime(msg.time_sent),
-                              stored_subject(msg.subject), core::Trim(msg.message), msg.attachment, msg.read,
+                             {msg.id, msg.to, msg.cc, msg.from, msg.urgency, core::local_datetime(msg.time_sent),
+                              stored_subject(msg.subject), trim_blanks(msg.message), msg.attachment, msg.read,
                               true});
   if (!n) {
     if (n.error().code == Errc::duplicate) {

@@ -3,10 +3,12 @@
 #include "core/boxes.h"
 #include "docreg/server.h"
 #include "core/table_access.h"
-#include "core/text_routines.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 
 namespace vexra::docreg {
+
+using platform::text::trim_blanks;
 
 namespace db = platform::db;
 
@@ -35,14 +37,14 @@ Result<std::optional<ProjectInfo>> GetProjectInfo(Server& server, const std::str
   if (!row) return fail(row.error());
   if (!*row) return std::optional<ProjectInfo>();
   const db::Row& r = **row;
-  auto text = [&](const char* column) { return core::Trim(r.text(column)); };
+  auto text = [&](const char* column) { return std::string(trim_blanks(r.text(column))); };
   ProjectInfo p;
   p.Description = text("Description");
   p.Path = text("Path");
   p.Code = text("CODE");
   p.Register = text("REGISTER");
   p.Customer = text("CUSTOMER");
-  if (const db::Value* d = r.find("DELIVERYDATE")) p.DeliveryDate = core::Trim(date_text(*d));
+  if (const db::Value* d = r.find("DELIVERYDATE")) p.DeliveryDate = trim_blanks(date_text(*d));
   p.Workflow = text("WORKFLOW");
   p.Enabled = r.flag("ENABLED");
   p.Manager = text("MANAGER");

@@ -1,8 +1,11 @@
 #include "docreg/record_fields.h"
 
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 
 namespace vexra::docreg {
+
+using platform::text::ascii_iequals;
 
 const std::vector<RecordField>& record_fields() {
   using R = DocumentRecord;
@@ -63,7 +66,7 @@ const std::vector<RecordField>& record_fields() {
 
 const RecordField* find_record_field(std::string_view name) {
   for (const auto& f : record_fields()) {
-    if (platform::db::iequals(f.name, name)) return &f;
+    if (ascii_iequals(f.name, name)) return &f;
   }
   return nullptr;
 }

@@ -7,8 +7,12 @@
 #include "core/text_routines.h"
 #include "docreg/document_values.h"
 #include "docreg/register_write.h"
+#include "platform/text/case.h"
 
 namespace vexra::docreg {
+
+using platform::text::ascii_upper;
+using platform::text::trim_blanks;
 
 namespace db = platform::db;
 
@@ -48,16 +52,16 @@ Result<std::vector<ColumnValue>> FillRecordFields(Server& server,
     if (col.autonumber()) continue;
     auto value = docreg::fnSetFieldValueByRec(col.name, col.size, record);
     if (!value) {
-      if (server.docreg.unknown_columns_logged.insert(core::UpperAscii(col.name)).second) {
+      if (server.docreg.unknown_columns_logged.insert(ascii_upper(col.name)).second) {
         log_error_line(server, col.name + " is not recognised by fnSetFieldValueByRec", true);
       }
       continue;
     }
     if (is_text_column(col)) {
-      std::string text = core::Trim(without_nul(value->as_text()));
+      std::string text(trim_blanks(without_nul(value->as_text())));
       if (col.size > 0) {
         std::string whole = without_nul(docreg::fnSetFieldValueByRec(col.name, 0, record)->as_text());
-        if (core::CharCount(core::Trim(whole)) > static_cast<std::size_t>(col.size)) {
+        if (core::CharCount(trim_blanks(whole)) > static_cast<std::size_t>(col.size)) {
           log_line(server, "The value of " + col.name + " was cut to " + std::to_string(col.size) +
                                " characters",
                    true);
@@ -78,8 +82,8 @@ Result<std::vector<ColumnValue>> FillRecordFields(Server& server,
 }
 
 std::string ExtractQuotedValue(std::string_view text, std::string_view key) {
-  std::string upper_text = core::UpperAscii(text);
-  std::string upper_key = core::UpperAscii(key);
+  std::string upper_text = ascii_upper(text);
+  std::string upper_key = ascii_upper(key);
   std::size_t found = upper_text.find(upper_key);
   // The value starts one separator character after the key; a missing key counts as found
   // just before the text, as the original's 1-based search did.

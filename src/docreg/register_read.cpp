@@ -1,7 +1,5 @@
 #include "docreg/register_read.h"
 
-#include <fmt/format.h>
-
 #include "core/boxes.h"
 #include "docreg/server.h"
 #include "core/table_access.h"
@@ -9,12 +7,16 @@
 #include "docreg/record_fields.h"
 #include "docreg/workflow_tables.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
+#include "platform/text/zero_pad.h"
 
 namespace vexra::docreg {
 
+using platform::text::ascii_upper;
+using platform::text::trim_blanks;
+
 namespace db = platform::db;
 using core::CleanStr;
-using core::Trim;
 
 namespace {
 
@@ -37,8 +39,8 @@ void fill_from_row(Server& server, const db::Row& row, DocumentRecord& r) {
           using T = std::decay_t<decltype(field)>;
           if constexpr (std::is_same_v<T, std::string>) {
             if (name == "CHECKED") field = v->as_text();
-            else if (name == "ISSUE") field = core::UpperAscii(Trim(v->as_text()));
-            else field = Trim(v->as_text());
+            else if (name == "ISSUE") field = ascii_upper(trim_blanks(v->as_text()));
+            else field = trim_blanks(v->as_text());
           } else if constexpr (std::is_same_v<T, std::int16_t>) {
             if (v->is_null()) {
               if (name == "REV") read_box(server, "REV of " + r.DWGNO + " is Null");
@@ -66,9 +68,9 @@ void complete(Server& server, const std::string& key, DocumentRecord& r) {
     r.ACTIVEWFID = ids;
   }
   std::string approved = CleanStr(r.APPROVED);
-  if (approved.empty() || core::UpperAscii(r.APPROVED) == "NO") r.APPROVED = "Not Approved";
-  if (CleanStr(r.REVDESCRIPTION).empty()) r.REVDESCRIPTION = fmt::format("{:02}", r.REV);
-  r.FullFileName = Trim(r.FILEDESC) + Trim(r.EXT);
+  if (approved.empty() || ascii_upper(r.APPROVED) == "NO") r.APPROVED = "Not Approved";
+  if (CleanStr(r.REVDESCRIPTION).empty()) r.REVDESCRIPTION = platform::text::zero_pad(r.REV, 2);
+  r.FullFileName = std::string(trim_blanks(r.FILEDESC)) + std::string(trim_blanks(r.EXT));
 }
 
 }  // namespace
@@ -76,8 +78,8 @@ void complete(Server& server, const std::string& key, DocumentRecord& r) {
 Result<bool> ReadRdb(Server& server, std::string number, std::string sheet, std::string& key,
                      DocumentRecord& record) {
   number = CleanStr(number);
-  sheet = Trim(sheet);
-  key = Trim(key);
+  sheet = trim_blanks(sheet);
+  key = trim_blanks(key);
   if (key.empty() || key == "IMPORT") key = "MAIN";
 
   auto t = core::OpenDBTable(server, "NEWMAIN", key);

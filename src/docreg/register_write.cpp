@@ -1,7 +1,5 @@
 #include "docreg/register_write.h"
 
-#include <fmt/format.h>
-
 #include "core/boxes.h"
 #include "docreg/record_fill.h"
 #include "docreg/server.h"
@@ -10,8 +8,12 @@
 #include "docreg/document_values.h"
 #include "docreg/record_fields.h"
 #include "platform/db/catalog.h"
+#include "platform/text/case.h"
 
 namespace vexra::docreg {
+
+using platform::text::ascii_iequals;
+using platform::text::ascii_upper;
 
 namespace db = platform::db;
 using core::CleanStr;
@@ -195,8 +197,8 @@ bool fnSaveDoc(Server& server, std::string& number, std::string& sheet,
                const std::string& action, std::string& key, DocumentRecord& record,
                std::string& note) {
   key = CleanStr(key);
-  if (core::EqualsNoCase(key, "IMPORT")) key = "MAIN";
-  if (core::EqualsNoCase(record.DBSOURCE, "IMPORT")) record.DBSOURCE = "MAIN";
+  if (ascii_iequals(key, "IMPORT")) key = "MAIN";
+  if (ascii_iequals(record.DBSOURCE, "IMPORT")) record.DBSOURCE = "MAIN";
   if (number.empty()) {
     number = CleanStr(record.DWGNO);
     sheet = CleanStr(record.SHEETNO);
@@ -210,9 +212,9 @@ bool fnSaveDoc(Server& server, std::string& number, std::string& sheet,
   DefaultDocDates(record);
   apply_defaults(record);
 
-  const std::string act = core::UpperAscii(action);
+  const std::string act = ascii_upper(action);
   if (act == "NULL" || act == "DELETE") {
-    std::string k = core::UpperAscii(key);
+    std::string k = ascii_upper(key);
     if (k == "ARCH") record.ARCHIVE = true;
     else if (k == "MAIN" || k.empty() || k == "SCAN") record.ARCHIVE = false;
   } else if (act != "OLD" && act != "NEW") {

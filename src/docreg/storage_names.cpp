@@ -3,17 +3,18 @@
 #include <cmath>
 #include <cstdio>
 
-#include <fmt/format.h>
-
 #include "docreg/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "docreg/document_values.h"
+#include "platform/text/case.h"
+#include "platform/text/zero_pad.h"
 
 namespace vexra::docreg {
 
+using platform::text::ascii_upper;
+using platform::text::trim_blanks;
 using core::CleanStr;
-using core::Trim;
 
 namespace {
 
@@ -50,8 +51,8 @@ std::string replace_chars(std::string s, std::string_view from, char to) {
 Result<std::string> StripSuffix(std::string_view number, std::string_view revision,
                                 bool keep_separator) {
   if (revision.size() > number.size()) {
-    return Error(Errc::invalid_argument, fmt::format("the revision '{}' is longer than the document number '{}'",
-                                                     revision, number));
+    return Error(Errc::invalid_argument, "the revision '" + std::string(revision) +
+                                             "' is longer than the document number '" + std::string(number) + "'");
   }
   std::string rest(number.substr(0, number.size() - revision.size()));
   if (!keep_separator && !rest.empty() &&
@@ -67,19 +68,19 @@ std::string FormatSheet(std::string_view sheet) {
   double r = std::nearbyint(*n);
   if (std::fabs(r) > 1e15) return std::string(sheet);
   long long v = static_cast<long long>(r);
-  return v < 0 ? fmt::format("-{:02}", -v) : fmt::format("{:02}", v);
+  return v < 0 ? "-" + platform::text::zero_pad(-v, 2) : platform::text::zero_pad(v, 2);
 }
 
 Result<std::string> MakeFileNo(std::string_view base, std::string_view number,
                                std::string_view sheet, std::string_view revision) {
-  std::string stem = Trim(base);
+  std::string stem(trim_blanks(base));
   if (stem.empty() && !number.empty()) {
     auto s = StripSuffix(number, revision, false);
     if (!s) return s.error();
     stem = *s;
   }
   std::string sh = FormatSheet(CleanStr(sheet));
-  std::string rev = Trim(revision);
+  std::string rev(trim_blanks(revision));
   stem = replace_chars(stem, "\\/.+", '-');
   return safe_part(stem, kMaxStem) + "_" + safe_part(sh, kMaxPart) + "_" + safe_part(rev, kMaxPart);
 }
@@ -89,9 +90,9 @@ namespace {
 // Whether a file of `folder` is named `name` or `name.<extension>`, ignoring case.
 bool name_taken(const std::filesystem::path& folder, const std::string& name) {
   std::error_code ec;
-  std::string upper = core::UpperAscii(name);
+  std::string upper = ascii_upper(name);
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string file = core::UpperAscii(it->path().filename().string());
+    std::string file = ascii_upper(it->path().filename().string());
     if (file == upper || (file.size() > upper.size() && file.compare(0, upper.size(), upper) == 0 &&
                           file[upper.size()] == '.')) {
       return true;
@@ -121,13 +122,13 @@ Result<std::string> GetNewFileNo(Server& server, std::string_view base,
       stem.pop_back();
     }
   } else {
-    stem = Trim(base);
+    stem = trim_blanks(base);
   }
-  stem = replace_chars(Trim(stem), std::string_view("\\./\0", 4), '-');
-  std::string sh = Trim(sheet);
+  stem = replace_chars(std::string(trim_blanks(stem)), std::string_view("\\./\0", 4), '-');
+  std::string sh(trim_blanks(sheet));
   if (sh.find('\0') != std::string::npos) sh = "01";
   sh = replace_chars(FormatSheet(sh), std::string_view("/\0", 2), '-');
-  std::string rev = replace_chars(Trim(revision), std::string_view("/\0", 2), '-');
+  std::string rev = replace_chars(std::string(trim_blanks(revision)), std::string_view("/\0", 2), '-');
   std::string name = stem + "_" + sh + "_" + rev;
 
   if (!skip_check && name_taken(folder, name)) {

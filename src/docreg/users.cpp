@@ -8,8 +8,11 @@
 #include "core/text_routines.h"
 #include "core/registry.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 
 namespace vexra::docreg {
+
+using platform::text::trim_blanks;
 
 namespace db = platform::db;
 using platform::ui::Icon;
@@ -62,7 +65,7 @@ class UserRowReader {
       if (trimmed) field.clear();
       return;
     }
-    field = trimmed ? core::Trim(v->as_text()) : v->as_text();
+    field = trimmed ? trim_blanks(v->as_text()) : v->as_text();
   }
   void flag(const char* col, bool& field) {
     if (const db::Value* v = find(col); v && !v->is_null()) field = v->as_flag();
@@ -111,7 +114,7 @@ void note(Status& first, const Status& st) {
 
 bool row_applies(const db::Row& row, const char* who_column, const std::string& user,
                  const std::vector<std::string>& name_list) {
-  std::string who = core::Trim(row.text(who_column));
+  std::string who(trim_blanks(row.text(who_column)));
   if (row.text("TYPE") == "G") return core::IsNameInList(name_list, who);
   return who == user;
 }
@@ -165,7 +168,7 @@ Status MergeGroupSecurity(Server& server, const std::string& name) {
     for (std::size_t i = 0; i < kRightCount; ++i) {
       if (!user.rights[i]) user.rights[i] = (*row)->flag(kRightColumns[i]);
     }
-    if (core::Trim(user.Preferences).empty()) user.Preferences = core::Trim((*row)->text("Preferences"));
+    if (trim_blanks(user.Preferences).empty()) user.Preferences = trim_blanks((*row)->text("Preferences"));
   }
   return first;
 }
@@ -189,7 +192,7 @@ Result<std::vector<std::string>> ReadGroupMembers(Server& server, const std::str
   if (!rows) return rows.error();
   std::vector<std::string> members;
   for (const auto& r : *rows) {
-    std::string m = core::Trim(r.text("GroupMember"));
+    std::string m(trim_blanks(r.text("GroupMember")));
     if (!m.empty()) members.push_back(std::move(m));
   }
   return members;
@@ -203,7 +206,7 @@ Result<std::vector<std::string>> ReadMemberGroups(Server& server, const std::str
                               {member});
   if (!rows) return rows.error();
   std::vector<std::string> groups;
-  for (const auto& r : *rows) groups.push_back(core::Trim(r.text("GroupName")));
+  for (const auto& r : *rows) groups.push_back(std::string(trim_blanks(r.text("GroupName"))));
   return groups;
 }
 

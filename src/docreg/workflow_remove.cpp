@@ -6,15 +6,19 @@
 #include "core/text_routines.h"
 #include "docreg/workflow_tables.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 
 namespace vexra::docreg {
+
+using platform::text::ascii_iequals;
+using platform::text::ascii_upper;
 
 namespace db = platform::db;
 using core::CleanStr;
 
 std::string RemoveKeyFromDocumentList(const std::string& document, const std::string& key) {
-  std::string upper_doc = core::UpperAscii(document);
-  std::string upper_key = core::UpperAscii(key);
+  std::string upper_doc = ascii_upper(document);
+  std::string upper_key = ascii_upper(key);
   for (std::size_t pos = upper_doc.find(upper_key); pos != std::string::npos;
        pos = upper_doc.find(upper_key, pos + 1)) {
     std::size_t end = pos + key.size();
@@ -47,7 +51,7 @@ Status remove_from_row(Server& server, core::TableAccess& t, const db::Row& row,
   if (!tx) return tx.error();
   std::string document = CleanStr(row.text("Document"));
   std::string doc_id = CleanStr(row.text("DocId"));
-  if (core::EqualsNoCase(document, key)) {
+  if (ascii_iequals(document, key)) {
     VEXRA_TRY(DeleteWorkflowDoc(server, "MAIN", doc_id));
   } else {
     auto r = t.conn().execute("UPDATE " + t.quoted() + " SET " + db::quote_ident("Document") +

@@ -1,17 +1,21 @@
 #include "docreg/workflow_start.h"
 
-#include <ctime>
 #include <optional>
 
 #include "core/boxes.h"
+#include "core/time_text.h"
 #include "docreg/server.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "docreg/counters.h"
 #include "docreg/register_write.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 
 namespace vexra::docreg {
+
+using platform::text::ascii_iequals;
+using platform::text::trim_blanks;
 
 namespace db = platform::db;
 using core::CleanStr;
@@ -30,7 +34,7 @@ Result<std::string> workflow_of(Server& server, const char* table, const char* c
                                      " WHERE " + eq(column),
                                  {value});
   if (!row) return row.error();
-  return *row ? core::Trim((*row)->text("Workflow")) : std::string();
+  return *row ? std::string(trim_blanks((*row)->text("Workflow"))) : std::string();
 }
 
 // Inserts the row, or updates the rows that `where` picks, inside its own (nested) transaction.
@@ -80,13 +84,6 @@ std::vector<std::pair<std::string, db::Value>> doc_columns(const WorkflowDocReco
 }
 
 }  // namespace
-
-DateTime LocalDateTime(std::chrono::system_clock::time_point tp) {
-  std::time_t t = std::chrono::system_clock::to_time_t(tp);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
 
 Result<std::string> FindDocWorkflow(Server& server, const DocumentRecord& r) {
   struct Source {
@@ -211,8 +208,8 @@ Result<WorkflowStart> StartDocWorkflow(Server& server, const DocumentRecord& rec
                                  : CleanStr(record.DRAWNBY);
   const std::string key = DocumentKey(record);
   const std::string source = DocumentSource(record);
-  const bool issued = core::EqualsNoCase(CleanStr(record.ISSUE), "ISSUED");
-  const DateTime now = LocalDateTime(server.now());
+  const bool issued = ascii_iequals(CleanStr(record.ISSUE), "ISSUED");
+  const DateTime now = core::local_datetime(server.now());
 
   auto header = LoadWorkflowHeader(server, *workflow);
   if (!header) return header.error();
@@ -271,8 +268,8 @@ Result<WorkflowStart> StartDocWorkflow(Server& server, const DocumentRecord& rec
       if (i == 0) {
         e.SignBy = acting;
         e.SignDate = now;
-        e.Comment = "Electronic Submission by [" + core::Trim(record.FullFileName) + "] {" +
-                    core::Trim(record.TMPOS) + "}";
+        e.Comment = "Electronic Submission by [" + std::string(trim_blanks(record.FullFileName)) + "] {" +
+                    std::string(trim_blanks(record.TMPOS)) + "}";
         e.Signed = "Complete";
       }
       VEXRA_TRY(WriteWorkflowEntry(server, e, "MAIN"));
@@ -283,7 +280,7 @@ Result<WorkflowStart> StartDocWorkflow(Server& server, const DocumentRecord& rec
     doc.WorkflowState = s[0].StateName;
     doc.ComApply = change_request_comapply;
     VEXRA_TRY(WriteWorkflowDoc(server, doc, source));
-    s[0].StateSignGroup = core::Trim(server.docreg.CurrentUserName);
+    s[0].StateSignGroup = trim_blanks(server.docreg.CurrentUserName);
     for (const auto& state : s) {
       VEXRA_TRY(WriteWorkflowEntry(server,
                                    {doc.DocId, state.StateSignGroup, state.StatePos,

@@ -2,7 +2,6 @@
 // rows (WORKFLOWDOCS) and sign-off entries (WORKFLOWENTRIES).
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -55,8 +54,5 @@ struct EntryValues {
 
 // Adds or rewrites the entry of (DocId, SignBy, Position) under `key` ("" is "MAIN").
 Status WriteWorkflowEntry(Server& server, const EntryValues& entry, const std::string& key);
-
-// The local date and time of a clock reading, at second precision.
-DateTime LocalDateTime(std::chrono::system_clock::time_point tp);
 
 }  // namespace vexra::docreg

@@ -1,18 +1,20 @@
 #include "docreg/workflow_tables.h"
 
-#include <fmt/format.h>
-
 #include "docreg/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
+#include "core/time_text.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 
 namespace vexra::docreg {
 
+using platform::text::ascii_iequals;
+using platform::text::trim_blanks;
+
 namespace db = platform::db;
 using core::CleanStr;
-using core::Trim;
 
 std::string DocumentSource(const DocumentRecord& record) {
   std::string source = CleanStr(record.DBSOURCE);
@@ -28,16 +30,10 @@ bool DocumentListHolds(std::string_view document, std::string_view key) {
   while (start <= document.size()) {
     std::size_t end = document.find(';', start);
     if (end == std::string_view::npos) end = document.size();
-    if (core::EqualsNoCase(Trim(document.substr(start, end - start)), key)) return true;
+    if (ascii_iequals(trim_blanks(document.substr(start, end - start)), key)) return true;
     start = end + 1;
   }
   return false;
-}
-
-std::string DateText(const DateTime& d) {
-  std::string s = fmt::format("{:02}/{:02}/{:04}", d.day, d.month, d.year);
-  if (d.hour || d.minute || d.second) s += fmt::format(" {:02}:{:02}:{:02}", d.hour, d.minute, d.second);
-  return s;
 }
 
 Result<db::Rows> SelectRowsNamingDocument(core::TableAccess& t, const std::string& key,
@@ -61,7 +57,7 @@ Result<db::Rows> SelectRowsNamingDocument(core::TableAccess& t, const std::strin
 
 namespace {
 
-std::string trimmed(const db::Row& row, const char* column) { return Trim(row.text(column)); }
+std::string trimmed(const db::Row& row, const char* column) { return std::string(trim_blanks(row.text(column))); }
 
 Result<std::int16_t> required_int(const db::Row& row, const char* column) {
   if (row.is_null(column)) return Error(Errc::parse, std::string("'") + column + "' is Null");
@@ -162,7 +158,7 @@ Result<std::vector<WorkflowEntry>> LoadDocEntries(Server& server, const std::str
     e.SignBy = trimmed(row, "SignBy");
     auto date = row.datetime("SignDate");
     if (!date) return Error(Errc::parse, "'SignDate' is Null");
-    e.SignDate = DateText(*date);
+    e.SignDate = core::general_date(*date);
     e.Comment = trimmed(row, "Comment");
     e.Signed = trimmed(row, "Signed");
     entries.push_back(std::move(e));

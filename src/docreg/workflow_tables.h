@@ -142,7 +142,4 @@ Result<platform::db::Rows> SelectRowsNamingDocument(core::TableAccess& table, co
                                                     const std::string& condition = "",
                                                     const std::vector<platform::db::Value>& params = {});
 
-// "dd/mm/yyyy" or "dd/mm/yyyy hh:nn:ss".
-std::string DateText(const DateTime& d);
-
 }  // namespace vexra::docreg

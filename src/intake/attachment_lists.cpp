@@ -3,7 +3,6 @@
 #include "core/text_routines.h"
 #include "intake/doc_merge.h"
 #include "intake/field_text.h"
-#include "intake/form_document.h"
 #include "intake/item_stream.h"
 #include "platform/text/case.h"
 
@@ -174,11 +173,10 @@ std::string listed_revision(const std::string& item) {
   return cleaned.empty() ? "A" : cleaned;
 }
 
-ListedDocument read_document_element(const pugi::xml_node& element, const std::string& prefix, int n) {
+ListedDocument read_document_element(const platform::text::XmlElement& element, const std::string& prefix, int n) {
   ListedDocument doc;
-  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
-    const std::string name = child.name(), text = xml_text(child);
+  for (const auto& child : element.children()) {
+    const std::string name = child.name(), text = child.text();
     if (iequals(name, "FileName")) {
       doc.file_name = text;
     } else if (iequals(name, "CABFilename")) {
@@ -251,8 +249,8 @@ ListRead AssignAttachMentsXML(IntakeContext& ctx, const std::string& sub_id, Att
   }
   out.outcome = ListOutcome::read;
   int d = 0;
-  for (auto found : ctx.state.form_document->select_nodes("//Document")) {
-    ListedDocument doc = read_document_element(found.node(), sub_id, ++d);
+  for (const auto& element : ctx.state.form_document.all("Document")) {
+    ListedDocument doc = read_document_element(element, sub_id, ++d);
     if (doc.has_number) ++out.numbered;
     doc.record.DWGNO = to_upper(doc.dwgno);
     doc.record.SHEETNO = doc.sheet;

@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
-#include <pugixml.hpp>
-
 #include "docreg/document_record.h"
 #include "intake/attachment_record.h"
 #include "intake/services.h"
 #include "platform/result.h"
+#include "platform/text/xml.h"
 #include "store/submission_log.h"
 
 namespace vexra::intake {
@@ -45,7 +44,7 @@ struct ListedDocument {
 // as prefix-n-number (key mode), "RevisionNumber" (listed_revision), "SheetNumber" (key
 // mode; present and empty: "01"), "Description" (key mode; present and empty:
 // "Attachment n"), "CABFilename", "AssociatedApplication".
-ListedDocument read_document_element(const pugi::xml_node& element, const std::string& prefix, int n);
+ListedDocument read_document_element(const platform::text::XmlElement& element, const std::string& prefix, int n);
 
 enum class ListOutcome {
   read,     // read and matched

@@ -149,23 +149,21 @@ DetailRead RegisterSubDetailsXML(IntakeContext& ctx, store::SubmissionRecord& su
                                  docreg::DocumentRecord& doc, const std::string& sub_id, const std::string& bc_id) {
   DetailRead out;
   if (file_missing(path)) {
-    ctx.state.form_document.reset();  // no form file of an earlier mail is read for this one
+    ctx.state.form_document = {};  // no form file of an earlier mail is read for this one
     return out;
   }
   auto fail = [&](const Error& e) {
     return invalid(ctx, out, e, "RegisterSubDetailsXML", "SUBMISSION DETAILS", sub.SubID);
   };
   if (auto loaded = load_form_document(ctx.state, path); !loaded) return fail(loaded.error());
-  pugi::xml_node details = ctx.state.form_document->find_node(
-      [](const pugi::xml_node& n) { return n.type() == pugi::node_element && std::string_view(n.name()) == "Details"; });
+  const platform::text::XmlElement details = ctx.state.form_document.first("Details");
   if (!details) return fail(Error(Errc::parse, path.filename().string() + " has no Details element"));
 
   out.outcome = DetailOutcome::read;
   std::vector<std::string> raw(ctx.sub_fields.size());
-  for (pugi::xml_node child = details.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
+  for (const auto& child : details.children()) {
     ++out.items;
-    const std::string text = xml_text(child);
+    const std::string text = child.text();
     for (std::size_t i : set_by_name(ctx.sub_fields, child.name(), text)) raw[i] = text;
   }
   RoleWriter roles(ctx, sub, doc, sub_id, bc_id, out, Reader::form_file);

@@ -5,6 +5,7 @@
 #include "intake/server.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
+#include "core/time_text.h"
 #include "docreg/document_values.h"
 #include "docreg/file_copy.h"
 #include "docreg/folders.h"
@@ -20,6 +21,8 @@
 #include "platform/text/case.h"
 
 namespace vexra::intake {
+
+using platform::text::trim_blanks;
 
 namespace fs = std::filesystem;
 namespace db = platform::db;
@@ -77,7 +80,7 @@ std::string GetAppForExtension(Server& server, const std::string& extension) {
                                    {extension, type});
     if (!row) return "";
     if (*row) {
-      std::string name = core::Trim((*row)->text("a"));
+      std::string name(trim_blanks((*row)->text("a")));
       if (!name.empty()) return name;
     }
   }
@@ -93,7 +96,7 @@ bool is_plain_extension(const std::string& ext) {
 }
 
 db::DateTime today_date(const Server& server) {
-  db::DateTime d = docreg::LocalDateTime(server.now());
+  db::DateTime d = core::local_datetime(server.now());
   d.hour = d.minute = d.second = 0;
   return d;
 }
@@ -123,7 +126,7 @@ Status store_copy(Server& server, IntakeContext& ctx, const std::string& sub_id,
 }
 
 void set_id_field(Server& server, DocumentRecord& doc, const std::string& column, const std::string& value) {
-  if (core::Trim(column).empty()) return;  // the setting is off
+  if (trim_blanks(column).empty()) return;  // the setting is off
   docreg::SetDocValue(server, doc, column, value, doc, false);
 }
 
@@ -249,7 +252,7 @@ Status SubcreateXLSubDoc(Server& server, IntakeContext& ctx, const std::string& 
   }
   ignore_failure(subFillXLSubDoc(ctx, blank->path, attachments, sub_id),
                  "the fill has logged it; the blank is filed all the same");
-  if (core::Trim(doc.TITLE).empty()) doc.TITLE = sub_id + " Submission from:" + sub.MailFrom;
+  if (trim_blanks(doc.TITLE).empty()) doc.TITLE = sub_id + " Submission from:" + sub.MailFrom;
   SheetFiling kind;
   kind.where = "SubcreateXLSubDoc";
   kind.sub_id = sub_id;
@@ -334,14 +337,14 @@ AttachmentFiling subRegisterAttachMents(Server& server, IntakeContext& ctx, cons
     if (core::CleanStr(doc.DWGNO).empty()) doc.DWGNO = att.DWGNO;
     if (doc.SHEETNO.empty()) doc.SHEETNO = att.SHEETNO;
     if (doc.REVDESCRIPTION.empty()) doc.REVDESCRIPTION = att.REVD;
-    if (core::Trim(doc.TITLE).empty()) doc.TITLE = att.TITLE;
+    if (trim_blanks(doc.TITLE).empty()) doc.TITLE = att.TITLE;
     if (core::CleanStr(doc.DWGNO).empty()) {
       log.status(sub_id + ":Doc " + std::to_string(i) + " has no doc number - It may not be part of the submission");
       out.without_number.push_back(i);
       continue;
     }
     std::string ext = plain_or_none(log, sub_id, extension_of(att.AttachPath));
-    doc.DWGNO = core::Trim(doc.DWGNO) + "/" + to_upper(core::Trim(doc.REVDESCRIPTION));
+    doc.DWGNO = std::string(trim_blanks(doc.DWGNO)) + "/" + to_upper(trim_blanks(doc.REVDESCRIPTION));
     const DocumentFiled filed = file_document(server, ctx, road, doc, att.AttachPath, ext);
     if (filed == DocumentFiled::missing) {
       out.missing.push_back(i);

@@ -14,9 +14,6 @@ namespace vexra::intake {
 // is emptied (no form file of an earlier mail survives) and the error returned.
 Status load_form_document(IntakeState& state, const std::filesystem::path& path);
 
-// All the text below a node, in document order.
-std::string xml_text(const pugi::xml_node& node);
-
 // The name of the loaded form file's root element without its prefix ("" when none is
 // loaded): what chooses the form file's spreadsheet template and its document type.
 std::string form_root_base_name(const IntakeState& state);

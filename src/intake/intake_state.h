@@ -10,11 +10,11 @@ namespace vexra::intake {
 
 struct IntakeState {
   // True when an attachment of the mail in hand could not be expanded. Set only by the
-  // attachment expansion; the mailbox check clears it before it classifies each message.
+  // attachment expansion; the submission road clears it when it starts on a mail.
   bool blnBadSubmission = false;
 
   // The form file of the current e-submission, loaded by the detail reader and read again
-  // by the attachment-list reader of the same mail. Null when the last load failed.
+  // by the attachment-list reader of the same mail. Empty when the last load failed.
   platform::text::XmlDocument form_document;
 
   // Charset of detail files and attachment lists.

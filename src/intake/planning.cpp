@@ -6,6 +6,7 @@
 #include "intake/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
+#include "core/time_text.h"
 #include "docreg/document_values.h"
 #include "docreg/folders.h"
 #include "docreg/projects.h"
@@ -24,6 +25,8 @@
 
 namespace vexra::intake {
 
+using platform::text::trim_blanks;
+
 namespace fs = std::filesystem;
 namespace mb = platform::mailbox;
 using docreg::DocumentRecord;
@@ -41,7 +44,7 @@ Status subCreateXLPlanDoc(Server& server, IntakeContext& ctx, const std::string&
   }
   ignore_failure(subFillXLPlanDoc(ctx, blank->path, set, sub_id, sub.PPREF),
                  "the fill has logged it; the blank is filed all the same");
-  if (core::Trim(doc.TITLE).empty()) {
+  if (trim_blanks(doc.TITLE).empty()) {
     if (!sub.MailAddress.empty()) {
       doc.TITLE = description + "(" + sub_id + " Submission from:" + sub.MailFrom + ")";
     } else if (!sub.AgentEmail.empty()) {
@@ -84,8 +87,8 @@ PlanningFiling subRegisterAttachMentClasses(Server& server, IntakeContext& ctx, 
     log.status("Attachment filename is " + to_upper(item.EXPANDEDFILE));
     if (core::CleanStr(item.DWGNO).empty()) continue;
     const std::string ext = plain_or_none(log, sub_id, extension_of(item.FileName));
-    const std::string rev = to_upper(core::Trim(item.REVD));
-    doc.DWGNO = sub_id + "/" + core::Trim(item.DWGNO) + "/" + rev;
+    const std::string rev = to_upper(trim_blanks(item.REVD));
+    doc.DWGNO = sub_id + "/" + std::string(trim_blanks(item.DWGNO)) + "/" + rev;
     doc.SHEETNO = item.SHTNO;
     doc.REVDESCRIPTION = rev;
     doc.TITLE = item.TITLE;
@@ -126,7 +129,7 @@ class PlanningRoad : public MailRoad {
   void run() {
     subClearSubFieldValues(ctx_.sub_fields);
     log("Starting New mail - Querying Application Email");
-    const std::string subject = core::Trim(message_.subject());
+    const std::string subject(trim_blanks(message_.subject()));
     tag_ = "{" + core::fnTextBetween(subject, '{', '}') + "}";
     if (server_.mail_client.UNIQUEGUID && DoesSubmissionExist(server_, tag_)) {
       // A duplicate goes to the failure folder whatever [FILEMESSAGES] says.
@@ -147,7 +150,7 @@ class PlanningRoad : public MailRoad {
     sub_.SubID = sub_id_;
     const bool sender_readable = read_sender_address(sub_.MailAddress);
     step(":Finding Time Received ");
-    sub_.MailDate = store::to_datetime(message_.received());
+    sub_.MailDate = core::local_datetime(message_.received());
     step(":Finding Subject ");
     sub_.MailSubject = subject;
     step(":Reading Message Body ");
@@ -201,7 +204,7 @@ class PlanningRoad : public MailRoad {
     }
     file_ = ReadPlanningXML(services_, item->EXTRACTEDFILE, set_, applicant_, agent_);
     if (!file_.loaded) return fail(sub_id_ + " PLANNING.XML could not be read");
-    if (core::Trim(file_.ref_num).empty()) return fail(sub_id_ + " PLANNING.XML holds no RefNum");
+    if (trim_blanks(file_.ref_num).empty()) return fail(sub_id_ + " PLANNING.XML holds no RefNum");
     sub_.PPREF = file_.formatted_ref_num;
     step(": PP Ref Number is " + sub_.PPREF);
     return true;

@@ -2,35 +2,23 @@
 
 #include "intake/attachment_lists.h"
 #include "intake/field_text.h"
-#include "intake/form_document.h"
 #include "platform/text/case.h"
-#include "platform/text/xml.h"
 
 namespace vexra::intake {
 using platform::text::iequals;
+using platform::text::XmlDocument;
+using platform::text::XmlElement;
 
 namespace {
 
-pugi::xml_node first_named(const pugi::xml_node& root, const char* name) {
-  return root.find_node([name](const pugi::xml_node& n) {
-    return n.type() == pugi::node_element && std::string_view(n.name()) == name;
-  });
-}
-
-std::vector<pugi::xml_node> all_named(const pugi::xml_node& root, const char* name) {
-  std::vector<pugi::xml_node> out;
-  for (auto x : root.select_nodes((std::string("//") + name).c_str())) out.push_back(x.node());
-  return out;
-}
-
-pugi::xml_node child_named(const pugi::xml_node& parent, std::string_view name) {
-  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && iequals(c.name(), name)) return c;
+XmlElement child_named(const XmlElement& parent, std::string_view name) {
+  for (const auto& c : parent.children())
+    if (iequals(c.name(), name)) return c;
   return {};
 }
 
 // Follows a path of exact element names, first match at each step.
-pugi::xml_node follow(pugi::xml_node node, std::initializer_list<const char*> path) {
+XmlElement follow(XmlElement node, std::initializer_list<const char*> path) {
   for (const char* step : path) {
     if (!node) break;
     node = node.child(step);
@@ -42,7 +30,7 @@ bool plain_name(const std::string& name) {
   return name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
 }
 
-ListedDocument read_document(Services& services, const pugi::xml_node& element, const PlanningFile& file) {
+ListedDocument read_document(Services& services, const XmlElement& element, const PlanningFile& file) {
   ListedDocument d = read_document_element(element, file.ref_num, file.documents);
   d.record.DRGTYPE = element.parent().name();
   if (!plain_name(d.file_name)) {
@@ -96,38 +84,37 @@ std::string path_text(std::initializer_list<const char*> path) {
   return s;
 }
 
-void fill_contact(Services& services, const pugi::xml_node& address, clsContact& contact) {
+void fill_contact(Services& services, const XmlElement& address, clsContact& contact) {
   const std::string where = address.name();
-  if (pugi::xml_node details = address.child("ContactDetails")) {
-    pugi::xml_attribute first = details.first_attribute();
-    if (first && iequals(first.name(), "PreferredContactMedium")) contact.set(ContactPart::PreferredContactMedium, first.value());
+  if (XmlElement details = address.child("ContactDetails")) {
+    auto first = details.first_attribute();
+    if (first && iequals(first->name, "PreferredContactMedium")) contact.set(ContactPart::PreferredContactMedium, first->value);
   }
   for (const auto& p : kPartPaths) {
-    pugi::xml_node node = follow(address, p.path);
+    XmlElement node = follow(address, p.path);
     if (!node) {
       services.error_line("PopulateContacts:" + where + " has no " + path_text(p.path));
       continue;
     }
     if (p.child) node = child_named(node, p.child);
-    if (node) contact.set(p.part, xml_text(node));
+    if (node) contact.set(p.part, node.text());
   }
 }
 
 }  // namespace
 
-void PopulateContacts(Services& services, const pugi::xml_document& doc, clsContact& applicant, clsContact& agent) {
-  for (const auto& a : all_named(doc, "ApplicantAddress")) fill_contact(services, a, applicant);
-  for (const auto& a : all_named(doc, "AgentAddress")) fill_contact(services, a, agent);
+void PopulateContacts(Services& services, const XmlDocument& doc, clsContact& applicant, clsContact& agent) {
+  for (const auto& a : doc.all("ApplicantAddress")) fill_contact(services, a, applicant);
+  for (const auto& a : doc.all("AgentAddress")) fill_contact(services, a, agent);
 }
 
 PlanningFile ReadPlanningXML(Services& services, const std::filesystem::path& path, clsAttachment& set,
                              clsContact& applicant, clsContact& agent) {
   PlanningFile file;
-  pugi::xml_document empty;
   auto loaded = platform::text::load_xml_file(path);
   if (!loaded) services.error_line("ReadPlanningXML:" + loaded.error().message);
   file.loaded = loaded.ok();
-  const pugi::xml_document& doc = loaded ? **loaded : empty;
+  const XmlDocument doc = loaded ? std::move(*loaded) : XmlDocument();
 
   struct Reference {
     const char* element;
@@ -135,11 +122,11 @@ PlanningFile ReadPlanningXML(Services& services, const std::filesystem::path& pa
   };
   for (const Reference& r : {Reference{"RefNum", &file.ref_num}, Reference{"FormattedRefNum", &file.formatted_ref_num},
                              Reference{"Description", &file.description}}) {
-    if (pugi::xml_node n = first_named(doc, r.element)) *r.out = xml_text(n);
+    if (XmlElement n = doc.first(r.element)) *r.out = n.text();
     else services.error_line(std::string("ReadPlanningXML:no ") + r.element + " element");
   }
   for (const char* kind : {"FileAttachment", "ApplicationForm", "ProposalXML"}) {
-    for (const auto& element : all_named(doc, kind)) {
+    for (const auto& element : doc.all(kind)) {
       ++file.documents;
       store_document(set, read_document(services, element, file));
     }

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <pugixml.hpp>
-
 #include "intake/attachment_set.h"
 #include "intake/contact.h"
 #include "intake/services.h"
+#include "platform/text/xml.h"
 #include "store/field_maps.h"
 
 namespace vexra::intake {
@@ -35,7 +34,8 @@ PlanningFile ReadPlanningXML(Services& services, const std::filesystem::path& pa
 
 // Fills the applicant from every "ApplicantAddress" and the agent from every
 // "AgentAddress" element; a missing path is logged ("PopulateContacts:") and leaves its parts.
-void PopulateContacts(Services& services, const pugi::xml_document& doc, clsContact& applicant, clsContact& agent);
+void PopulateContacts(Services& services, const platform::text::XmlDocument& doc, clsContact& applicant,
+                      clsContact& agent);
 
 // Sets the APP_ (applicant) and AGE_ (agent) entries of the map from the contacts.
 bool RegisterSubDetailsPlanning(std::vector<store::SubFieldRecord>& map, const clsContact& applicant,

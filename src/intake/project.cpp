@@ -6,6 +6,7 @@
 
 namespace vexra::intake {
 
+using platform::text::trim_blanks;
 using platform::text::iequals;
 using platform::text::to_upper;
 
@@ -22,9 +23,9 @@ bool ends_with(const std::string& s, const std::string& suffix) {
 }  // namespace
 
 bool project_rule_matches(const std::string& op_text, const std::string& field_value, const std::string& rule_value) {
-  const std::string op = to_upper(core::Trim(op_text));
-  const std::string f = to_upper(core::Trim(field_value));
-  const std::string v = to_upper(core::Trim(rule_value));
+  const std::string op = to_upper(trim_blanks(op_text));
+  const std::string f = to_upper(trim_blanks(field_value));
+  const std::string v = to_upper(trim_blanks(rule_value));
   if (f.empty()) return false;
   if (op == "EQUALS") return f == v;
   if (op == "CONTAINS") return v.find(f) != std::string::npos;
@@ -88,7 +89,7 @@ std::string ResolveFromTag(const std::vector<store::SubFieldRecord>& map, const 
   std::string result;
   for (const auto& alt : core::subSplitDelimited(definition, ";")) {
     result = resolve_alternative(map, alt);
-    if (core::Trim(result).size() > 3) return result;
+    if (trim_blanks(result).size() > 3) return result;
   }
   return result;
 }
@@ -97,9 +98,9 @@ std::string CalculateProject(Services& services, const std::vector<store::Workfl
                              const std::vector<store::SubFieldRecord>& map,
                              const std::function<bool(const std::string&)>& project_known) {
   for (const auto& rule : rules) {
-    if (!iequals(core::Trim(rule.FieldFrom), "SUB")) continue;
+    if (!iequals(trim_blanks(rule.FieldFrom), "SUB")) continue;
     if (!project_rule_matches(rule.Operator, ReturnSubValue(map, rule.FieldName), rule.Value)) continue;
-    const std::string project = core::Trim(rule.Project);
+    const std::string project(trim_blanks(rule.Project));
     if (project.empty()) continue;
     if (project_known(project)) return project;
     services.status("Unknown project " + project + " resetting to default");

@@ -42,6 +42,12 @@ TEST(ProjectRules, Operators) {
       {"<", "12", "9", false},
       {">", "", "-1", false},
       {"LIKE", "A", "A", false},
+      {"", "X", "X", false},
+      {"equals", "North Ward", "NORTH WARD", true},  // operators in any case
+      {"Contains", "west", "EAST;WEST", true},
+      {"=", " 12", "12.0", true},                    // compared as numbers, not texts
+      {"<", "499.5", "500", true},
+      {">", "750 sq m", "500", false},               // words after a number make it no number
   };
   for (const auto& c : cases) {
     EXPECT_EQ(project_rule_matches(c.op, c.field, c.value), c.match) << c.op << " '" << c.field << "' '" << c.value << "'";
@@ -62,6 +68,13 @@ TEST(ProjectRules, FirstMatchingKnownProjectWins) {
   EXPECT_EQ(CalculateProject(log, rules, map, known), "P1");
   EXPECT_TRUE(log.logged("Unknown project NOWHERE resetting to default"));
   EXPECT_EQ(CalculateProject(log, {}, map, known), "");
+}
+
+TEST(ProjectRules, SourceAndFieldNamesMatchInAnyCase) {
+  FakeServices log;
+  std::vector<store::SubFieldRecord> map = {entry("WARD", "old"), entry("ward", "north")};
+  auto known = [](const std::string&) { return true; };
+  EXPECT_EQ(CalculateProject(log, {rule("Ward", "EQUALS", "NORTH", "P1", "sub")}, map, known), "P1");
 }
 
 TEST(SenderDefinitions, ResolveFromTag) {

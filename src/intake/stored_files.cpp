@@ -6,14 +6,16 @@
 #include "intake/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
-#include "core/text_routines.h"
 #include "docreg/file_copy.h"
 #include "intake/field_text.h"
 #include "intake/submissions.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 #include "platform/text/safe_name.h"
 
 namespace vexra::intake {
+
+using platform::text::trim_blanks;
 
 namespace fs = std::filesystem;
 namespace db = platform::db;
@@ -126,7 +128,7 @@ void forget_stored_files(const store::GeneralSettings& settings, const std::stri
 
 void clear_interrupted_submissions(Server& server) {
   const auto& settings = server.store.general;
-  const std::string root = core::Trim(settings.TEMPDIR);
+  const std::string root(trim_blanks(settings.TEMPDIR));
   if (root.empty()) return;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(fs::path(root) / "VEXRA", ec)) {

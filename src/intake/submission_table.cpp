@@ -15,6 +15,8 @@
 
 namespace vexra::intake {
 
+using platform::text::trim_blanks;
+
 namespace db = platform::db;
 using platform::text::iequals;
 using platform::text::to_upper;
@@ -24,7 +26,7 @@ namespace {
 constexpr const char* kWhere = "SaveSubTable";
 
 std::optional<bool> flag_of(const std::string& text) {
-  const std::string t = to_upper(core::Trim(text));
+  const std::string t = to_upper(trim_blanks(text));
   if (t == "TRUE" || t == "YES") return true;
   if (t == "FALSE" || t == "NO") return false;
   if (auto n = docreg::WholeNumber(t)) return *n != 0;
@@ -53,14 +55,14 @@ std::optional<db::Value> sub_table_value(const db::ColumnInfo& col, const std::s
     case db::ColType::long_int:
     case db::ColType::double_:
     case db::ColType::currency: {
-      if (core::Trim(text).empty()) return db::Value(nullptr);
+      if (trim_blanks(text).empty()) return db::Value(nullptr);
       auto n = docreg::WholeNumber(text);
       if (!n) return std::nullopt;
       if (col.type == db::ColType::double_ || col.type == db::ColType::currency) return db::Value(*n);
       return db::Value(static_cast<std::int64_t>(*n));
     }
     case db::ColType::datetime: {
-      if (core::Trim(text).empty()) return db::Value(nullptr);
+      if (trim_blanks(text).empty()) return db::Value(nullptr);
       auto d = docreg::ParseDateText(text);
       if (!d) return std::nullopt;
       return db::Value(*d);
@@ -104,7 +106,7 @@ Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std
   // Column (as stored) -> value, in the order first met; a later entry replaces the value.
   std::vector<std::pair<std::string, db::Value>> values;
   for (const auto& entry : map) {
-    const std::string field = core::Trim(entry.AppField);
+    const std::string field(trim_blanks(entry.AppField));
     if (field.empty()) continue;
     auto col = by_name.find(to_upper(field));
     if (col == by_name.end() || col == key) {

@@ -6,7 +6,7 @@
 #include "intake/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
-#include "core/text_routines.h"
+#include "core/time_text.h"
 #include "docreg/document_values.h"
 #include "docreg/projects.h"
 #include "intake/attachment_expansion.h"
@@ -29,6 +29,8 @@
 #include "store/submission_log.h"
 
 namespace vexra::intake {
+
+using platform::text::trim_blanks;
 
 namespace fs = std::filesystem;
 namespace db = platform::db;
@@ -127,7 +129,7 @@ Result<fs::path> MailRoad::save_attachment(std::size_t position, const std::stri
 
 bool MailRoad::read_sender_address(std::string& out) {
   const mb::Address& sender = message_.sender();
-  if (!core::Trim(sender.address).empty()) {
+  if (!std::string(platform::text::trim_blanks(sender.address)).empty()) {
     out = sender.address;
     return true;
   }
@@ -171,7 +173,7 @@ class Road : public MailRoad {
  private:
   // The subject as the mailbox check reads it: trimmed, a "{...}" tag at its start.
   bool accept() {
-    const std::string subject = core::Trim(message_.subject());
+    const std::string subject(trim_blanks(message_.subject()));
     tag_ = mail::ResolveSubject(subject);
     bool ok = !subject.empty() && subject.front() == '{' && !tag_.empty();
     if (ok && server_.mail_client.UNIQUEGUID && DoesSubmissionExist(server_, tag_)) ok = false;
@@ -209,7 +211,7 @@ class Road : public MailRoad {
     if (read_sender_address(from)) sub_.MailFrom = from;
     if (!readable) invalid("The mail " + message_.id() + " has no readable sender address");
     step(":Finding Time Received ");
-    sub_.MailDate = store::to_datetime(message_.received());
+    sub_.MailDate = core::local_datetime(message_.received());
     step(":Finding Subject ");
     sub_.MailSubject = tag_;
     step(":Reading Message Body ");

@@ -3,11 +3,14 @@
 #include "mail/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
-#include "core/text_routines.h"
+#include "platform/text/case.h"
 #include "store/templates.h"
 #include "platform/db/sql.h"
 
 namespace vexra::mail {
+
+using platform::text::ascii_upper;
+using platform::text::trim_blanks;
 
 namespace db = platform::db;
 
@@ -15,11 +18,11 @@ namespace {
 
 DocEntry entry_of(const db::Row& row) {
   DocEntry e;
-  e.DWGNO = core::Trim(row.text("DWGNO"));
-  e.SHEETNO = core::Trim(row.text("SHEETNO"));
-  e.DBSOURCE = core::Trim(row.text("DBSOURCE"));
-  e.DRGTYPE = core::Trim(row.text("DRGTYPE"));
-  e.EXT = core::Trim(row.text("EXT"));
+  e.DWGNO = trim_blanks(row.text("DWGNO"));
+  e.SHEETNO = trim_blanks(row.text("SHEETNO"));
+  e.DBSOURCE = trim_blanks(row.text("DBSOURCE"));
+  e.DRGTYPE = trim_blanks(row.text("DRGTYPE"));
+  e.EXT = trim_blanks(row.text("EXT"));
   return e;
 }
 
@@ -49,9 +52,9 @@ Result<DocEntry> spreadsheet_entry(Server& server, const std::string& sub_id) {
   const std::string e_number = submission_doc_number(sub_id);
   const std::string portal_numbers = db::escape_like(sub_id + "/") + "%/A";
   const std::string like = " LIKE ? " + std::string(db::kLikeEscapeClause);
-  const std::string column = core::Trim(server.store.general.DvSubIDField);
+  const std::string column = std::string(platform::text::trim_blanks(server.store.general.DvSubIDField));
   std::string where = "UPPER(TRIM(\"EXT\")) = ?";
-  db::Params params{db::Value(core::UpperAscii(*ext))};
+  db::Params params{db::Value(platform::text::ascii_upper(*ext))};
   if (column.empty()) {
     where += " AND (\"DWGNO\" = ? OR \"DWGNO\"" + like + ")";
     params.emplace_back(e_number);
@@ -71,7 +74,7 @@ Result<DocEntry> spreadsheet_entry(Server& server, const std::string& sub_id) {
 std::string submission_doc_number(const std::string& sub_id) { return sub_id + "/A"; }
 
 Result<std::string> FindSubIDfromGUID(Server& server, const std::string& tag) {
-  if (core::Trim(tag).empty()) return std::string();
+  if (trim_blanks(tag).empty()) return std::string();
   auto t = core::OpenDBTable(server, "SUBMISSIONLOG", "VEXRADB");
   if (!t) {
     core::log_failure(server, "FindSubIDfromGUID", t.error());
@@ -82,16 +85,16 @@ Result<std::string> FindSubIDfromGUID(Server& server, const std::string& tag) {
                           " WHERE UPPER(\"MAILSUBJECT\") LIKE ? " + std::string(db::kLikeEscapeClause) +
                           " ORDER BY (\"MAILDATE\" IS NULL) ASC, \"MAILDATE\" DESC, LENGTH(\"SUBID\") DESC, "
                           "\"SUBID\" DESC";
-  auto row = t->conn().query_one(sql, {db::Value("%" + db::escape_like(core::UpperAscii(tag)) + "%")});
+  auto row = t->conn().query_one(sql, {db::Value("%" + db::escape_like(ascii_upper(tag)) + "%")});
   if (!row) {
     core::log_failure(server, "FindSubIDfromGUID", row.error());
     return row.error();
   }
-  return *row ? core::Trim((*row)->text("SUBID")) : std::string();
+  return *row ? std::string(trim_blanks((*row)->text("SUBID"))) : std::string();
 }
 
 Result<DocEntry> FindDVEntry(Server& server, const store::SubmissionRecord& record) {
-  const std::string sub_id = core::Trim(record.SubID);
+  const std::string sub_id(trim_blanks(record.SubID));
   if (sub_id.empty()) return DocEntry{};
   auto e = spreadsheet_entry(server, sub_id);
   if (!e) {
@@ -105,12 +108,12 @@ Result<DocEntry> FindDVEntry(Server& server, const store::SubmissionRecord& reco
 
 Result<DocEntry> FindDocEntryByField(Server& server, const std::string& value, const std::string& column,
                                      const std::string& drawing_type, const std::string& extension) {
-  if (core::Trim(column).empty()) return Error(Errc::invalid_argument, "no register column named for the look-up");
-  std::string where = db::quote_ident(core::Trim(column)) + " = ? AND ";
+  if (trim_blanks(column).empty()) return Error(Errc::invalid_argument, "no register column named for the look-up");
+  std::string where = db::quote_ident(trim_blanks(column)) + " = ? AND ";
   db::Params params{db::Value(value)};
   if (!extension.empty()) {
     where += "UPPER(TRIM(\"EXT\")) = ?";
-    params.emplace_back(core::UpperAscii(core::Trim(extension)));
+    params.emplace_back(ascii_upper(trim_blanks(extension)));
   } else {
     where += "\"DRGTYPE\" = ?";
     params.emplace_back(drawing_type);
@@ -119,12 +122,12 @@ Result<DocEntry> FindDocEntryByField(Server& server, const std::string& value, c
 }
 
 Result<std::string> FindSubDocEntry(Server& server, const std::string& sub_id) {
-  const std::string id = core::Trim(sub_id);
+  const std::string id(trim_blanks(sub_id));
   if (id.empty()) return std::string();
   auto ext = store::submission_sheet_extension(server.store.templates.SUBTEMPLATE);
   if (!ext) return ext.error();
   auto e = first_entry(server, "MAIN", "\"DWGNO\" = ? AND UPPER(TRIM(\"EXT\")) = ?",
-                       {db::Value(submission_doc_number(id)), db::Value(core::UpperAscii(*ext))});
+                       {db::Value(submission_doc_number(id)), db::Value(ascii_upper(*ext))});
   if (!e) return e.error();
   return e->DRGTYPE;
 }

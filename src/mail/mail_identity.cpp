@@ -3,12 +3,13 @@
 #include "core/boxes.h"
 #include "mail/server.h"
 #include "core/table_access.h"
-#include "core/text_routines.h"
 #include "mail/addresses.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
 
 namespace vexra::mail {
+
+using platform::text::trim_blanks;
 
 namespace db = platform::db;
 
@@ -27,10 +28,10 @@ Status read_identity(Server& server, MailIdentity& id, bool& found) {
   found = row->has_value();
   if (found) {
     const db::Row& r = **row;
-    id.name = core::Trim(r.text("NAME"));
-    id.kind = core::Trim(r.text("MailType"));
-    id.address = core::Trim(r.text("EmailAddress"));
-    id.preferences = core::Trim(r.text("Preferences"));
+    id.name = trim_blanks(r.text("NAME"));
+    id.kind = trim_blanks(r.text("MailType"));
+    id.address = trim_blanks(r.text("EmailAddress"));
+    id.preferences = trim_blanks(r.text("Preferences"));
   }
   return ok_status();
 }

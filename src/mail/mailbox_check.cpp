@@ -134,7 +134,6 @@ class InboxCheck {
         fail(message.error());  // gone, or no readable mail: it stays where it is
         continue;
       }
-      server_.run.bad_submission = false;
       handle(*message);
     }
   }

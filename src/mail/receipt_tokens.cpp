@@ -1,7 +1,5 @@
 #include "mail/receipt_tokens.h"
 
-#include <cstdio>
-
 #include "mail/server.h"
 #include "core/status_log.h"
 #include "core/time_text.h"
@@ -18,17 +16,6 @@ void fill(Server& server, std::string_view operation, std::string& text, const T
 
 }  // namespace
 
-std::string general_date_text(const platform::db::DateTime& d) {
-  char buf[32];
-  if (d.hour == 0 && d.minute == 0 && d.second == 0) {
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.day, d.month, d.year);
-  } else {
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d.day, d.month, d.year, d.hour, d.minute,
-                  d.second);
-  }
-  return buf;
-}
-
 TokenValues ReturnRecHTMLValue(const store::ReceiptRecord& r) {
   TokenValues v;
   v.set("RECTO", r.RecTo)
@@ -37,7 +24,7 @@ TokenValues ReturnRecHTMLValue(const store::ReceiptRecord& r) {
       .set("LGPREF", r.LGPRef)
       .set("LGP-REF", r.LGPRef)
       .set("SUBRECCOMMENT", r.SubRecComment)
-      .set("SUBRECDATE", general_date_text(r.SubRecDate))
+      .set("SUBRECDATE", core::general_date(r.SubRecDate))
       .set("SUBRECEMAIL", r.RecEmail)
       .set("RECSUBJECT", r.RecSubject)
       .set("SUBPPREF", r.PPREF)
@@ -53,7 +40,7 @@ TokenValues ReturnTrackHTMLValue(const store::SubmissionRecord& r, const std::st
       .set("SUBRECID", r.ReceiptRef)
       .set("LGPREF", r.LGPRef)
       .set("SUBCOMMENT", r.MailText)
-      .set("SUBDATE", general_date_text(r.MailDate))
+      .set("SUBDATE", core::general_date(r.MailDate))
       .set("SUBEMAIL", r.MailAddress)
       .set("TRACKDATE", core::long_stamp(now))
       .set_markup("TRACKTABLE", table);

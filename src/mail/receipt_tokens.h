@@ -16,9 +16,6 @@ struct Server;
 
 namespace vexra::mail {
 
-// A stored date in the general form: dd/mm/yyyy, followed by hh:nn:ss unless it is midnight.
-std::string general_date_text(const platform::db::DateTime& d);
-
 // LOC_ADD1..LOC_ADD4 and LOC_POSTCODE from a record with the site address fields.
 template <class Record>
 TokenValues& set_site_address(TokenValues& v, const Record& r) {

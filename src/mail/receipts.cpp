@@ -151,7 +151,7 @@ bool SendWebsiteConfirmation(Server& server, const store::SubmissionRecord& reco
 
   store::WebReceiptRecord rec;
   rec.WebRecID = id.ok() ? *id : std::string();
-  rec.WebRecDate = store::to_datetime(server.now());
+  rec.WebRecDate = core::local_datetime(server.now());
   rec.WebRecTo = g.ConfirmWebsiteName;
   rec.WebRecEmail = g.ConfirmWebsiteEmail;
   rec.WebRecSubject = record.LGPRef;

@@ -18,6 +18,8 @@
 
 namespace vexra::mail {
 
+using platform::text::trim_blanks;
+
 namespace mb = platform::mailbox;
 
 namespace {
@@ -188,7 +190,7 @@ std::vector<std::string> split_list(const std::string& list) {
   while (from <= list.size()) {
     std::size_t at = list.find(';', from);
     if (at == std::string::npos) at = list.size();
-    std::string piece = core::Trim(std::string_view(list).substr(from, at - from));
+    std::string piece(trim_blanks(std::string_view(list).substr(from, at - from)));
     if (!piece.empty()) out.push_back(std::move(piece));
     from = at + 1;
   }

@@ -6,8 +6,6 @@
 #include "mail/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
-#include "core/text_routines.h"
-#include "core/time_text.h"
 #include "docreg/register_read.h"
 #include "docreg/workflow_tables.h"
 #include "mail/lookups.h"
@@ -20,6 +18,8 @@
 #include "mail/template_tokens.h"
 #include "mail/tracking_table.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
+#include "core/time_text.h"
 #include "platform/text/escape.h"
 #include "store/error_log.h"
 #include "store/mail_logs.h"
@@ -27,6 +27,8 @@
 #include "store/submission_log.h"
 
 namespace vexra::mail {
+
+using platform::text::trim_blanks;
 namespace db = platform::db;
 namespace mb = platform::mailbox;
 
@@ -55,7 +57,7 @@ class TrackingRequest {
  private:
   TrackingOutcome answer() {
     // Tested as the classification tests it, so that every mail it calls a request is one.
-    const std::string subject = core::Trim(message_.subject());
+    const std::string subject(trim_blanks(message_.subject()));
     if (subject.empty() || subject.front() != '{' || subject.find('}') == std::string::npos) {
       core::log_line(server_, "The subject holds no tag: the request is left in the Inbox");
       return TrackingOutcome::not_a_request;
@@ -100,7 +102,7 @@ class TrackingRequest {
   using States = std::optional<std::vector<WorkflowStateEntry>>;
 
   TrackingOutcome reply(store::SubmissionRecord& record, const States& states) {
-    const std::string address = core::Trim(record.MailAddress);
+    const std::string address(trim_blanks(record.MailAddress));
     if (address.empty()) return failed("the submission " + sub_id_ + " has no address to reply to");
     std::string formatted;
     if (!fnFormatMailAddress(server_, server_.mail_client.INTERNETMAIL, server_.mail_client.SMTP, address,
@@ -163,7 +165,7 @@ class TrackingRequest {
     store::MailLogRecord row;
     row.MailFrom = from.name;
     row.MailAddress = from.address;
-    row.MailDate = store::to_datetime(message_.received());
+    row.MailDate = core::local_datetime(message_.received());
     row.MailSubject = message_.subject();
     row.MailText = server_.installation.OrganisationName + kCrLf + message_.text();
     row.MailSubID = sub_id_;
@@ -178,7 +180,7 @@ class TrackingRequest {
     if (!seen) return fail_bool(seen.error());
     if (*seen) {
       seen_before_ = true;
-      row.ID = core::Trim((*seen)->text("TrackID"));
+      row.ID = trim_blanks((*seen)->text("TrackID"));
     } else {
       auto id = store::GetRecID(server_, "TRACK");
       if (!id) return false;  // logged by GetRecID
@@ -195,7 +197,7 @@ class TrackingRequest {
     row.ID = *id;
     row.MailFrom = record.MailFrom;
     row.MailAddress = formatted;
-    row.MailDate = store::to_datetime(server_.now());
+    row.MailDate = core::local_datetime(server_.now());
     row.MailSubject = "Quayport App No. " + record.SubID;
     row.MailSubID = record.SubID;
     core::log_line(server_, "Saving Tracking Reply Log");

@@ -3,9 +3,12 @@
 #include "store/server.h"
 #include "core/status_log.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 #include "store/row_io.h"
 
 namespace vexra::store {
+
+using platform::text::ascii_iequals;
 
 namespace db = platform::db;
 
@@ -56,7 +59,7 @@ db::Row through_text(const db::Row& row) {
 
 std::string* DocDefaults::text_field(const std::string& column) {
   for (const auto& c : kTextColumns) {
-    if (db::iequals(c.name, column)) return &(this->*c.field);
+    if (ascii_iequals(c.name, column)) return &(this->*c.field);
   }
   return nullptr;
 }

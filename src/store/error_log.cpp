@@ -1,16 +1,16 @@
 #include "store/error_log.h"
 
-#include <ctime>
-#include <fmt/format.h>
-
 #include "store/server.h"
 #include "core/status_log.h"
-#include "core/text_routines.h"
+#include "core/time_text.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 #include "store/record_ids.h"
 #include "store/row_io.h"
 
 namespace vexra::store {
+
+using platform::text::trim_blanks;
 
 namespace db = platform::db;
 
@@ -18,16 +18,12 @@ namespace {
 
 constexpr size_t kActionWidth = 50;
 
-std::string general_date(const db::DateTime& d) {
-  return fmt::format("{:02}/{:02}/{:04} {:02}:{:02}:{:02}", d.day, d.month, d.year, d.hour, d.minute, d.second);
-}
-
 Status send_report(Server& server, const ErrorRecord& r) {
   const std::string& org = server.installation.OrganisationName;
   ErrorMail mail;
   mail.to = server.store.general.ReportErrorsTo;
   mail.subject = org + "-" + r.ErrorType;
-  mail.body = org + "-" + r.ErrorDescription + "\r\n" + r.ErrorAction + "\r\n" + general_date(r.ErrorTime);
+  mail.body = org + "-" + r.ErrorDescription + "\r\n" + r.ErrorAction + "\r\n" + core::long_stamp(r.ErrorTime);
   if (!server.store.send_error_mail) {
     return Error(Errc::unsupported, "no mail sender: error report to " + mail.to + " not sent");
   }
@@ -35,13 +31,6 @@ Status send_report(Server& server, const ErrorRecord& r) {
 }
 
 }  // namespace
-
-db::DateTime to_datetime(std::chrono::system_clock::time_point tp) {
-  std::time_t t = std::chrono::system_clock::to_time_t(tp);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return db::DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
 
 std::string subLogError(Server& server, const std::string& type, const std::string& description,
                         std::chrono::system_clock::time_point time, const std::string& sub_id,
@@ -53,7 +42,7 @@ std::string subLogError(Server& server, const std::string& type, const std::stri
                       Error(id.error().code, "entry not logged (" + type + ": " + description + " - " + action + ")"));
     return "";
   }
-  ErrorRecord r{*id, sub_id, type, description, action, to_datetime(time)};
+  ErrorRecord r{*id, sub_id, type, description, action, core::local_datetime(time)};
   ignore_failure(SaveErrorLog(server, std::move(r)), "SaveErrorLog has logged it");
   return *id;
 }
@@ -68,7 +57,7 @@ Status SaveErrorLog(Server& server, ErrorRecord r) {
                            {"ERRORDESCRIPTION", r.ErrorDescription},
                            {"ERRORACTION", r.ErrorAction},
                            {"ERRORTIME", r.ErrorTime}}));
-  if (core::Trim(server.store.general.ReportErrorsTo).empty()) return ok_status();
+  if (trim_blanks(server.store.general.ReportErrorsTo).empty()) return ok_status();
   if (auto st = send_report(server, r); !st.ok()) return logged(server, where, st.error());
   return ok_status();
 }

@@ -47,7 +47,4 @@ Status SaveErrorLog(Server& server, ErrorRecord record);
 // Reads an entry back by its ID (Errc::not_found when there is none).
 Result<ErrorRecord> LoadErrorLog(Server& server, const std::string& error_id);
 
-// The local time of a clock reading at second precision, as stored.
-platform::db::DateTime to_datetime(std::chrono::system_clock::time_point tp);
-
 }  // namespace vexra::store

@@ -1,16 +1,18 @@
 #include "store/general_settings.h"
 
 #include "core/schema_upkeep.h"
+#include "platform/text/case.h"
 #include "store/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
-#include "core/text_routines.h"
 #include "platform/text/safe_name.h"
 #include "store/row_io.h"
 
 namespace fs = std::filesystem;
 
 namespace vexra::store {
+
+using platform::text::trim_blanks;
 
 namespace {
 
@@ -91,7 +93,7 @@ Result<std::optional<platform::db::Row>> read_first_row(Server& server) {
 }
 
 std::string system_temp_folder(const Server& server) {
-  std::string tmp = core::Trim(server.getenv("TMPDIR"));
+  std::string tmp(trim_blanks(server.getenv("TMPDIR")));
   return tmp.empty() ? "/tmp" : tmp;
 }
 
@@ -112,7 +114,7 @@ void LoadGeneralSettings(Server& server) {
 }
 
 Result<fs::path> submission_work_folder(const GeneralSettings& settings, const std::string& sub_id) {
-  std::string root = core::Trim(settings.TEMPDIR);
+  std::string root(trim_blanks(settings.TEMPDIR));
   if (root.empty()) return Error(Errc::invalid_argument, "no temporary folder is set (TEMPDIR)");
   if (!platform::text::is_safe_name(sub_id)) {
     return Error(Errc::refused, "'" + sub_id + "' is not a plain Sub ID");

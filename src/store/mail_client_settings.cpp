@@ -7,8 +7,11 @@
 #include <optional>
 
 #include "store/server.h"
+#include "platform/text/case.h"
 
 namespace vexra::store {
+
+using platform::text::ascii_upper;
 
 namespace {
 
@@ -17,11 +20,6 @@ std::string trim(const std::string& s) {
   if (b == std::string::npos) return "";
   auto e = s.find_last_not_of(" \t\r\n");
   return s.substr(b, e - b + 1);
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // Leading numeric part: decimal, or hexadecimal after &H; blanks ignored; no number reads 0.
@@ -50,7 +48,7 @@ std::int64_t leading_number(const std::string& v) {
 }
 
 std::optional<bool> to_bool(const std::string& v) {
-  std::string u = upper(trim(v));
+  std::string u = ascii_upper(trim(v));
   if (u == "TRUE") return true;
   if (u == "FALSE") return false;
   if (u.empty()) return std::nullopt;
@@ -95,7 +93,7 @@ void LoadMailClientSettings(Server& server) {
       };
     };
     auto set_text_upper = [](std::string& field) {
-      return [&field](const std::string&, const std::string& v) { field = upper(v); };
+      return [&field](const std::string&, const std::string& v) { field = ascii_upper(v); };
     };
     // Paths and commands keep their case: file names are case-sensitive here.
     auto set_text_kept = [](std::string& field) {
@@ -131,7 +129,7 @@ void LoadMailClientSettings(Server& server) {
     while (std::getline(in, raw)) {
       std::string line = trim(raw);
       if (line.size() < 2 || line[0] == '*') continue;
-      std::string up = upper(line);
+      std::string up = ascii_upper(line);
       for (const auto& [key, set] : keys) {
         // A key counts only at the start of a line, so a value can never be taken for a key.
         if (up.compare(0, key.size(), key) != 0) continue;

@@ -3,9 +3,12 @@
 #include "store/server.h"
 #include "core/status_log.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 #include "store/row_io.h"
 
 namespace vexra::store {
+
+using platform::text::ascii_iequals;
 
 namespace db = platform::db;
 
@@ -19,9 +22,9 @@ MailboxSettings* MailboxSet::of(const std::string& mail_type) {
 }
 
 const MailboxSettings* MailboxSet::of(const std::string& mail_type) const {
-  if (db::iequals(mail_type, "SUBMISSIONS")) return &SUBMISSIONS;
-  if (db::iequals(mail_type, "TRACKING")) return &TRACKING;
-  if (db::iequals(mail_type, "INFORMATION")) return &INFORMATION;
+  if (ascii_iequals(mail_type, "SUBMISSIONS")) return &SUBMISSIONS;
+  if (ascii_iequals(mail_type, "TRACKING")) return &TRACKING;
+  if (ascii_iequals(mail_type, "INFORMATION")) return &INFORMATION;
   return nullptr;
 }
 

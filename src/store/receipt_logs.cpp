@@ -1,11 +1,14 @@
 #include "store/receipt_logs.h"
 
 #include "store/server.h"
-#include "core/text_routines.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 #include "store/row_io.h"
 
 namespace vexra::store {
+
+using platform::text::ascii_iequals;
+using platform::text::trim_blanks;
 
 namespace {
 // The end of a subject carries the reference and the word "Receipt": that part is kept.
@@ -17,7 +20,7 @@ Status SaveReceiptLog(Server& server, ReceiptRecord& r) {
   auto shorter_subject = [&r](std::vector<Assignment>& a) {
     r.RecSubject = utf8_right(r.RecSubject, kSubjectWidth - 1);
     for (auto& x : a) {
-      if (platform::db::iequals(x.column, "RecSubject")) x.value = core::Trim(r.RecSubject);
+      if (ascii_iequals(x.column, "RecSubject")) x.value = trim_blanks(r.RecSubject);
     }
     return true;
   };
@@ -27,7 +30,7 @@ Status SaveReceiptLog(Server& server, ReceiptRecord& r) {
                         {"LGPref", r.LGPRef},
                         {"RecTo", r.RecTo},
                         {"RecEmail", r.RecEmail},
-                        {"RecSubject", core::Trim(r.RecSubject)},
+                        {"RecSubject", trim_blanks(r.RecSubject)},
                         {"SUBID", r.SUBID}},
                        shorter_subject);
 }

@@ -6,9 +6,12 @@
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 #include "store/row_io.h"
 
 namespace vexra::store {
+
+using platform::text::ascii_iequals;
 
 namespace db = platform::db;
 
@@ -30,7 +33,7 @@ constexpr Kind kKinds[] = {
 
 Result<const Kind*> find_kind(const std::string& kind) {
   for (const Kind& k : kKinds) {
-    if (db::iequals(kind, k.name)) return &k;
+    if (ascii_iequals(kind, k.name)) return &k;
   }
   return Error(Errc::invalid_argument, "unknown record kind '" + kind + "'");
 }

@@ -8,8 +8,13 @@
 #include "core/text_routines.h"
 #include "platform/db/catalog.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 
 namespace vexra::store {
+
+using platform::text::ascii_iequals;
+using platform::text::ascii_upper;
+using platform::text::trim_blanks;
 
 namespace db = platform::db;
 
@@ -26,7 +31,7 @@ Error mismatch(std::string_view column, const db::Value& v) {
 
 // The whole number a text spells, allowing blanks around it.
 std::optional<double> number_in_text(const std::string& text) {
-  std::string t = core::Trim(text);
+  std::string t(trim_blanks(text));
   if (t.empty()) return std::nullopt;
   try {
     size_t used = 0;
@@ -54,7 +59,7 @@ Result<bool> to_flag(const db::Value& v, std::string_view column) {
     case db::Value::Kind::real:
       return v.as_double() != 0.0;
     case db::Value::Kind::text: {
-      std::string u = core::UpperAscii(core::Trim(v.as_text()));
+      std::string u = ascii_upper(trim_blanks(v.as_text()));
       if (u == "TRUE") return true;
       if (u == "FALSE") return false;
       if (auto n = number_in_text(u)) return *n != 0.0;
@@ -110,14 +115,14 @@ void FieldReader::fail(const Error& e) {
 }
 
 void FieldReader::text(std::string_view column, std::string& out, bool trim) {
-  if (const db::Value* v = field(column)) out = trim ? core::Trim(v->as_text()) : v->as_text();
+  if (const db::Value* v = field(column)) out = trim ? trim_blanks(v->as_text()) : v->as_text();
 }
 
 void FieldReader::strict_text(std::string_view column, std::string& out, bool trim) {
   const db::Value* v = field(column);
   if (!v) return;
   if (v->is_null()) return fail(null_error(column));
-  out = trim ? core::Trim(v->as_text()) : v->as_text();
+  out = trim ? trim_blanks(v->as_text()) : v->as_text();
 }
 
 void FieldReader::flag(std::string_view column, bool& out) {
@@ -159,7 +164,7 @@ Result<std::vector<std::string>> table_columns(core::TableAccess& table) {
 
 bool has_column(const std::vector<std::string>& columns, std::string_view name) {
   for (const auto& c : columns) {
-    if (db::iequals(c, name)) return true;
+    if (ascii_iequals(c, name)) return true;
   }
   return false;
 }
@@ -181,7 +186,7 @@ Result<UpsertResult> upsert_row(core::TableAccess& table, const std::string& key
   db::Params values;
   for (const auto& a : assignments) {
     if (a.only_when_new && !out.added) continue;
-    if (db::iequals(a.column, key_column)) continue;
+    if (ascii_iequals(a.column, key_column)) continue;
     if (!has_column(columns, a.column)) {
       out.missing_columns.push_back(a.column);
       continue;
@@ -229,7 +234,7 @@ bool clip_to_widths(Server& server, std::string_view where, core::TableAccess& t
   for (auto& a : assignments) {
     if (a.value.kind() != db::Value::Kind::text) continue;
     for (const auto& c : *columns) {
-      if (!db::iequals(c.name, a.column) || c.type != db::ColType::text || c.size <= 0) continue;
+      if (!ascii_iequals(c.name, a.column) || c.type != db::ColType::text || c.size <= 0) continue;
       const std::string text = a.value.as_text();
       if (core::CharCount(text) <= static_cast<std::size_t>(c.size)) break;
       a.value = utf8_left(text, static_cast<std::size_t>(c.size));
@@ -248,7 +253,7 @@ Status write_log_row(Server& server, std::string_view where, const std::string& 
                      const std::string& key_column, const std::string& id,
                      std::vector<Assignment> assignments, const Shortener& shorten) {
   // A row under an empty key would be overwritten by every other entry that lacks an ID.
-  if (core::Trim(id).empty()) {
+  if (trim_blanks(id).empty()) {
     return logged(server, where, Error(Errc::invalid_argument, "no record ID: " + table + " row not written"));
   }
   auto t = open_vexra_table(server, table);

@@ -1,13 +1,15 @@
 #include "store/submission_log.h"
 
 #include "core/schema_upkeep.h"
+#include "platform/text/case.h"
 #include "store/server.h"
 #include "core/status_log.h"
-#include "core/text_routines.h"
 #include "platform/db/sql.h"
 #include "store/row_io.h"
 
 namespace vexra::store {
+
+using platform::text::trim_blanks;
 
 namespace db = platform::db;
 
@@ -27,7 +29,7 @@ void upgrade_bcref(Server& server, core::TableAccess& t) {
 Status subSaveSubLog(Server& server, const SubmissionRecord& rec) {
   constexpr const char* where = "subSaveSubLog";
   core::log_line(server, "Logging Submission " + rec.SubID);
-  if (core::Trim(rec.SubID).empty()) {
+  if (trim_blanks(rec.SubID).empty()) {
     return logged(server, where, Error(Errc::invalid_argument, "no Sub ID: submission not logged"));
   }
   {

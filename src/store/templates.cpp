@@ -5,13 +5,15 @@
 #include <filesystem>
 
 #include "core/schema_upkeep.h"
+#include "platform/text/case.h"
 #include "store/server.h"
 #include "core/status_log.h"
-#include "core/text_routines.h"
 #include "platform/db/sql.h"
 #include "store/row_io.h"
 
 namespace vexra::store {
+
+using platform::text::trim_blanks;
 
 namespace db = platform::db;
 
@@ -53,11 +55,11 @@ Status LoadTemplate(Server& server, TemplateRecord& record, const std::string& d
   if (!row.ok()) return row.error();
   if (!*row) return ok_status();
   const db::Row& r = **row;
-  record.FileName = core::Trim(r.text("FILENAME"));
-  record.Path = core::Trim(r.text("Path"));
+  record.FileName = trim_blanks(r.text("FILENAME"));
+  record.Path = trim_blanks(r.text("Path"));
   record.Description = r.text("DESCRIPTION");
   record.TemplateFormat = r.text("TEMPLATEFORMAT");
-  record.DocMap = core::Trim(r.text("DOCMAP"));
+  record.DocMap = trim_blanks(r.text("DOCMAP"));
   return ok_status();
 }
 

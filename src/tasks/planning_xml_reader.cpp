@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <sstream>
 
 #include "platform/db/value.h"
 #include "platform/text/case.h"
@@ -12,20 +11,25 @@ namespace vexra::tasks {
 
 namespace {
 
-std::string_view local_name(const pugi::xml_node& n) {
-  std::string_view name = n.name();
+using platform::text::XmlElement;
+
+// The element's name without its namespace prefix.
+std::string local_name(const XmlElement& e) {
+  std::string name = e.name();
   const auto colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+  return colon == std::string::npos ? name : name.substr(colon + 1);
 }
 
-pugi::xml_node first_named(const pugi::xml_node& root, std::string_view name) {
-  return root.find_node(
-      [name](const pugi::xml_node& n) { return n.type() == pugi::node_element && local_name(n) == name; });
+// The first element below root, in document order, whose local name is name.
+XmlElement first_named(const XmlElement& root, std::string_view name) {
+  for (const XmlElement& child : root.children()) {
+    if (local_name(child) == name) return child;
+    if (XmlElement found = first_named(child, name)) return found;
+  }
+  return XmlElement();
 }
 
-std::string text_of(const pugi::xml_node& n) {
-  return std::string(platform::text::trim_blanks(n.child_value()));
-}
+std::string text_of(const XmlElement& e) { return std::string(platform::text::trim_blanks(e.text())); }
 
 std::string date_text(const std::string& text) {
   auto d = platform::db::DateTime::parse(text);
@@ -59,25 +63,20 @@ int PlanningXmlReader::read(const std::filesystem::path& path) {
       default: return -1;
     }
   }
-  const pugi::xml_node root = (*loaded)->document_element();
+  const XmlElement root = loaded->root();
   if (local_name(root) != "Proposal") return -3;
-  const pugi::xml_node apps = first_named(root, "Applications");
+  const XmlElement apps = first_named(root, "Applications");
   if (!apps) return -5;
-  for (pugi::xml_node a = apps.first_child(); a; a = a.next_sibling()) {
-    if (a.type() != pugi::node_element) continue;
-    std::ostringstream xml;
-    a.print(xml, "", pugi::format_raw);
-    applications_.push_back({std::string(local_name(a)), xml.str()});
-  }
+  for (const XmlElement& a : apps.children()) applications_.push_back({local_name(a), a.xml()});
   if (applications_.empty()) return -6;
-  const pugi::xml_node ref = first_named(root, "RefNum");
+  const XmlElement ref = first_named(root, "RefNum");
   const std::string ref_text = ref ? text_of(ref) : "";
   const auto [end, ec] = std::from_chars(ref_text.data(), ref_text.data() + ref_text.size(), ref_num_);
   if (!ref || ref_text.empty() || ec != std::errc() || end != ref_text.data() + ref_text.size()) return -7;
-  const pugi::xml_node formatted = first_named(root, "FormattedRefNum");
+  const XmlElement formatted = first_named(root, "FormattedRefNum");
   if (!formatted) return -8;
   formatted_ref_num_ = text_of(formatted);
-  if (const pugi::xml_node date = first_named(root, "DateSubmitted")) date_submitted_ = date_text(text_of(date));
+  if (const XmlElement date = first_named(root, "DateSubmitted")) date_submitted_ = date_text(text_of(date));
   return 1;
 }
 

@@ -44,11 +44,11 @@ class ResultMail {
     core::log_line(server_, "Sending Result Mail for " + sub_id_);
     std::string id = sub_id_, no_bc;
     Status loaded = store::LoadSubLog(server_, id, record_, no_bc);  // logs failures other than none found
-    if (!loaded.ok() || core::Trim(record_.SubID).empty()) {
+    if (!loaded.ok() || std::string(platform::text::trim_blanks(record_.SubID)).empty()) {
       core::log_line(server_, "ERR:Task relating to unknown SubID " + sub_id_);
       return refuse("no submission " + sub_id_ + " is logged");
     }
-    const std::string kind = platform::text::to_upper(core::Trim(result_));
+    const std::string kind = platform::text::to_upper(std::string(platform::text::trim_blanks(result_)));
     approval_ = kind == "APPROVED";
     rejection_ = kind == "REJECTED";
     if (!approval_ && !rejection_ && kind != "DELETED") return refuse("the result \"" + result_ + "\" is not known");
@@ -130,7 +130,7 @@ class ResultMail {
     if (id) {
       store::WebReceiptRecord row;
       row.WebRecID = *id;
-      row.WebRecDate = store::to_datetime(server_.now());
+      row.WebRecDate = core::local_datetime(server_.now());
       row.WebRecTo = g.ConfirmWebsiteName;
       row.WebRecEmail = g.ConfirmWebsiteEmail;
       mail::fnFormatMailAddress(server_, server_.mail_client.INTERNETMAIL, server_.mail_client.SMTP,
@@ -150,7 +150,7 @@ class ResultMail {
     row.ResultTo = record_.MailFrom;
     row.ResultEmail = record_.MailAddress;
     row.ResultSubject = subject_;
-    row.ResultDate = store::to_datetime(server_.now());
+    row.ResultDate = core::local_datetime(server_.now());
     row.ResultComment = comment;
     row.SUBID = record_.SubID;
     row.TYPE = type_;

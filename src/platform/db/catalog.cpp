@@ -6,9 +6,12 @@
 
 #include "platform/db/catalog_engines.h"
 #include "platform/db/ddl.h"
+#include "platform/text/case.h"
 
 namespace vexra::platform::db {
 
+using platform::text::ascii_iequals;
+using platform::text::ascii_upper;
 using namespace catalog_detail;
 
 namespace catalog_detail {
@@ -93,7 +96,7 @@ Result<std::optional<ColumnInfo>> Catalog::column(std::string_view table, std::s
   auto cols = columns(table);
   if (!cols) return cols.error();
   for (auto& c : *cols) {
-    if (iequals(c.name, column)) return std::optional<ColumnInfo>(std::move(c));
+    if (ascii_iequals(c.name, column)) return std::optional<ColumnInfo>(std::move(c));
   }
   return std::optional<ColumnInfo>();
 }
@@ -148,7 +151,7 @@ Status Catalog::rename_column(std::string_view table, std::string_view from, std
   if (!tx) return tx.error();
   auto old = existing_column(*t, from);
   if (!old) return old.error();
-  if (!iequals(from, to)) {
+  if (!ascii_iequals(from, to)) {
     auto taken = column_exists(*t, to);
     if (!taken) return taken.error();
     if (*taken) return Error(Errc::duplicate, fmt::format("'{}': column already in table {}", to, *t));
@@ -184,7 +187,7 @@ Status Catalog::resize_text_column(std::string_view table, std::string_view colu
   if (!cols) return cols.error();
   const ColumnInfo* target = nullptr;
   for (const auto& c : *cols) {
-    if (iequals(c.name, column)) target = &c;
+    if (ascii_iequals(c.name, column)) target = &c;
   }
   if (!target) return Error(Errc::missing_column, fmt::format("'{}': no such column in table {}", column, *t));
   if (target->type != ColType::text && target->type != ColType::memo) {

@@ -2,8 +2,12 @@
 
 #include "platform/db/catalog_engines.h"
 #include "platform/db/ddl.h"
+#include "platform/text/case.h"
 
 namespace vexra::platform::db::catalog_detail::sqlite {
+
+using platform::text::ascii_iequals;
+using platform::text::ascii_upper;
 
 namespace {
 
@@ -79,7 +83,7 @@ Result<std::vector<ColumnInfo>> columns(Connection& conn, const std::string& tab
     c.type = type_of(r.text("type"), c.size);
     c.required = r.flag("nn");
     // An INTEGER PRIMARY KEY is the row id, which the engine numbers.
-    if (pk_columns == 1 && r.integer("pk") == 1 && iequals(r.text("type"), "INTEGER")) {
+    if (pk_columns == 1 && r.integer("pk") == 1 && ascii_iequals(r.text("type"), "INTEGER")) {
       c.type = ColType::autonumber;
       c.required = false;
     }
@@ -103,7 +107,7 @@ Status rebuild(Connection& conn, const std::string& table, const std::vector<Col
   // Old column names to new ones.
   auto renamed = [&](const std::string& old) {
     for (size_t k = 0; k < sources.size(); ++k) {
-      if (iequals(sources[k], old)) return cols[k].name;
+      if (ascii_iequals(sources[k], old)) return cols[k].name;
     }
     return old;
   };

@@ -2,7 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/case.h"
+
 namespace vexra::platform::db {
+
+using platform::text::ascii_iequals;
+using platform::text::ascii_upper;
 
 namespace {
 
@@ -51,7 +56,7 @@ Result<ColType> col_type_from_name(std::string_view type_name) {
       {"INTEGER", ColType::long_int}, {"BOOLEAN", ColType::flag}, {"DATE", ColType::datetime},
   };
   for (const auto& [name, type] : names) {
-    if (iequals(name, type_name)) return type;
+    if (ascii_iequals(name, type_name)) return type;
   }
   return Error(Errc::invalid_argument, fmt::format("unknown column type name '{}'", type_name));
 }
@@ -73,7 +78,7 @@ std::vector<std::string> create_table_sql(Dialect d, const TableDef& def, std::s
   for (const auto& c : def.columns) parts.push_back(column_sql(d, c));
   if (!def.primary_key.empty()) {
     bool is_rowid = d == Dialect::sqlite && autonum;
-    bool pk_is_autonum = autonum && def.primary_key.size() == 1 && iequals(def.primary_key[0], autonum->name);
+    bool pk_is_autonum = autonum && def.primary_key.size() == 1 && ascii_iequals(def.primary_key[0], autonum->name);
     if (!is_rowid) {
       parts.push_back("PRIMARY KEY (" + join_idents(def.primary_key) + ")");
     } else if (!pk_is_autonum) {
@@ -84,7 +89,7 @@ std::vector<std::string> create_table_sql(Dialect d, const TableDef& def, std::s
   for (const auto& p : parts) body += (body.empty() ? "\n  " : ",\n  ") + p;
   std::vector<std::string> out;
   out.push_back(fmt::format("CREATE TABLE IF NOT EXISTS {} ({})", quote_ident(name), body));
-  bool renamed = !iequals(name, def.name);
+  bool renamed = !ascii_iequals(name, def.name);
   for (const auto& ix : def.indexes) {
     std::string ix_name = renamed ? name + "_" + ix.name : ix.name;
     out.push_back(fmt::format("CREATE {}INDEX IF NOT EXISTS {} ON {} ({})", ix.unique ? "UNIQUE " : "",

@@ -6,7 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/case.h"
+
 namespace vexra::platform::db {
+
+using platform::text::ascii_iequals;
 
 namespace {
 
@@ -209,7 +213,7 @@ class PgConnection final : public Connection {
     auto status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
       // COMMIT of a transaction that already failed answers ROLLBACK, not an error.
-      if (iequals(sql, "COMMIT") && std::strcmp(PQcmdStatus(res.get()), "ROLLBACK") == 0) {
+      if (ascii_iequals(sql, "COMMIT") && std::strcmp(PQcmdStatus(res.get()), "ROLLBACK") == 0) {
         return Error(Errc::database, "the transaction failed earlier and was rolled back");
       }
       return res;
@@ -252,7 +256,7 @@ class PgConnection final : public Connection {
     if (state == "23514") {
       // Length limits are CHECK constraints named "vx_len_<column>".
       std::string name = r ? field(r, PG_DIAG_CONSTRAINT_NAME) : "";
-      if (iequals(name.substr(0, 7), "vx_len_")) return typed(Errc::value_too_long, name.substr(7));
+      if (ascii_iequals(name.substr(0, 7), "vx_len_")) return typed(Errc::value_too_long, name.substr(7));
       return typed(Errc::database, name);
     }
     if (state == "40001" || state == "40P01" || state == "55P03") return typed(Errc::busy, "");

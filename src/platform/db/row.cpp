@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "platform/db/sql.h"
+#include "platform/text/case.h"
 
 namespace vexra::platform::db {
+
+using platform::text::ascii_upper;
 
 ColumnSet::ColumnSet(std::vector<std::string> names) : names_(std::move(names)) {
   by_upper_.reserve(names_.size());

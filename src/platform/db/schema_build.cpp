@@ -1,3 +1,4 @@
+#include "platform/text/case.h"
 #include "platform/db/schema_build.h"
 
 #include <stdexcept>
@@ -31,7 +32,7 @@ ColumnDef autonumber(std::string name) { return column(std::move(name), ColType:
 
 TableDef keyed_table(std::string name, std::string key_column, std::vector<ColumnDef> columns) {
   for (auto& c : columns) {
-    if (iequals(c.name, key_column)) c.required = true;
+    if (platform::text::ascii_iequals(c.name, key_column)) c.required = true;
   }
   TableDef t = plain_table(std::move(name), std::move(columns));
   t.primary_key = {std::move(key_column)};
@@ -56,7 +57,7 @@ IndexDef index_on(std::string table, std::vector<std::string> columns, bool uniq
 
 ColumnDef column_of(const TableDef& table, const std::string& name) {
   for (const auto& c : table.columns) {
-    if (iequals(c.name, name)) return c;
+    if (platform::text::ascii_iequals(c.name, name)) return c;
   }
   throw std::logic_error("no column " + name + " in " + table.name);
 }

@@ -1,3 +1,4 @@
+#include "platform/text/case.h"
 #include "platform/db/schema_registry.h"
 
 #include <stdexcept>
@@ -13,7 +14,7 @@ namespace {
 template <class Databases>
 auto find_database(Databases& databases, std::string_view key) -> decltype(&databases.front()) {
   for (auto& s : databases) {
-    if (iequals(s.key, key)) return &s;
+    if (platform::text::ascii_iequals(s.key, key)) return &s;
   }
   return nullptr;
 }
@@ -42,7 +43,7 @@ const TableDef* SchemaRegistry::table_def(std::string_view key, std::string_view
   const DatabaseSchema* s = schema_for(key);
   if (!s) return nullptr;
   for (const auto& t : s->tables) {
-    if (iequals(t.name, table)) return &t;
+    if (platform::text::ascii_iequals(t.name, table)) return &t;
   }
   return nullptr;
 }

@@ -1,20 +1,12 @@
 #include "platform/db/sql.h"
 
+#include "platform/text/case.h"
+
 namespace vexra::platform::db {
 
+using platform::text::ascii_upper;
+
 const char* dialect_name(Dialect d) { return d == Dialect::sqlite ? "SQLite" : "PostgreSQL"; }
-
-std::string ascii_upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ascii_upper(a) == ascii_upper(b);
-}
 
 std::string quote_ident(std::string_view name) {
   std::string out;

@@ -14,9 +14,6 @@ namespace vexra::platform::db {
 enum class Dialect { sqlite, postgres };
 const char* dialect_name(Dialect d);
 
-std::string ascii_upper(std::string_view s);
-bool iequals(std::string_view a, std::string_view b);
-
 // A table or column name in double quotes, in its one canonical spelling: upper case, since
 // the original engine ignored case in names and PostgreSQL does not once a name is quoted.
 // Embedded double quotes are doubled, so any name is safe; reserved words (DATE, USE, TO)

@@ -8,7 +8,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/text/case.h"
+
 namespace vexra::platform::db {
+
+using platform::text::ascii_iequals;
 
 namespace {
 
@@ -41,7 +45,7 @@ Error sqlite_error(sqlite3* db, int rc, std::string_view sql) {
     case SQLITE_CONSTRAINT_CHECK: {
       // Length limits are CHECK constraints named "vx_len_<column>".
       std::string name = after(msg, "CHECK constraint failed: ");
-      if (iequals(name.substr(0, 7), "vx_len_")) return typed(Errc::value_too_long, name.substr(7));
+      if (ascii_iequals(name.substr(0, 7), "vx_len_")) return typed(Errc::value_too_long, name.substr(7));
       return typed(Errc::database, name);
     }
     case SQLITE_CONSTRAINT_UNIQUE:
@@ -74,7 +78,7 @@ bool only_blank(const char* p) {
 
 // What a declared column type says a stored text really is.
 bool declared_datetime(const char* decl) {
-  return decl && (iequals(decl, "DATETIME") || iequals(decl, "DATE") || iequals(decl, "TIMESTAMP"));
+  return decl && (ascii_iequals(decl, "DATETIME") || ascii_iequals(decl, "DATE") || ascii_iequals(decl, "TIMESTAMP"));
 }
 
 class SqliteConnection final : public Connection {

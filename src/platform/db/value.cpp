@@ -6,9 +6,12 @@
 
 #include <fmt/format.h>
 
-#include "platform/db/sql.h"
+#include "platform/text/case.h"
 
 namespace vexra::platform::db {
+
+using platform::text::ascii_iequals;
+using platform::text::trim_blanks;
 
 namespace {
 
@@ -39,12 +42,6 @@ int days_in_month(int y, int m) {
   return m == 2 && leap ? 29 : days[m - 1];
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 std::string DateTime::to_string() const {
@@ -52,7 +49,7 @@ std::string DateTime::to_string() const {
 }
 
 Result<DateTime> DateTime::parse(std::string_view text) {
-  std::string_view s = trim(text);
+  std::string_view s = trim_blanks(text);
   DateTime d;
   size_t p = 0;
   auto bad = [&] { return Error(Errc::parse, fmt::format("not a date: '{}'", text)); };
@@ -103,7 +100,7 @@ std::int64_t Value::as_int() const {
     }
     case Kind::flag: return std::get<Flag>(v_).on ? -1 : 0;
     case Kind::text: {
-      std::string_view s = trim(std::get<std::string>(v_));
+      std::string_view s = trim_blanks(std::get<std::string>(v_));
       std::int64_t v = 0;
       auto r = std::from_chars(s.data(), s.data() + s.size(), v);
       if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return v;
@@ -122,7 +119,7 @@ double Value::as_double() const {
     case Kind::real: return std::get<double>(v_);
     case Kind::flag: return std::get<Flag>(v_).on ? -1.0 : 0.0;
     case Kind::text: {
-      std::string_view s = trim(std::get<std::string>(v_));
+      std::string_view s = trim_blanks(std::get<std::string>(v_));
       double d = 0;
       auto r = std::from_chars(s.data(), s.data() + s.size(), d);
       return r.ec == std::errc() && r.ptr == s.data() + s.size() ? d : 0.0;
@@ -137,8 +134,8 @@ bool Value::as_flag() const {
     case Kind::integer: return std::get<std::int64_t>(v_) != 0;
     case Kind::real: return std::get<double>(v_) != 0.0;
     case Kind::text: {
-      std::string_view s = trim(std::get<std::string>(v_));
-      if (iequals(s, "true") || iequals(s, "yes")) return true;
+      std::string_view s = trim_blanks(std::get<std::string>(v_));
+      if (ascii_iequals(s, "true") || ascii_iequals(s, "yes")) return true;
       return as_double() != 0.0;
     }
     default: return false;

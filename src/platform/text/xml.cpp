@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <pugixml.hpp>
+
 #include "platform/text/case.h"
 #include "platform/text/charset.h"
 #include "platform/text/read_file.h"
@@ -108,7 +110,9 @@ Result<XmlDocument> load_xml(std::string_view bytes, const XmlLimits& limits) {
     buffer = std::move(converted.value());
   }
 
-  auto doc = std::make_unique<pugi::xml_document>();
+  XmlDocument loaded;
+  loaded.doc_ = std::make_unique<pugi::xml_document>();
+  pugi::xml_document* doc = loaded.doc_.get();
   const unsigned options = pugi::parse_default | pugi::parse_doctype;
   const pugi::xml_parse_result parsed = doc->load_buffer(buffer.data(), buffer.size(), options, encoding);
   if (!parsed) {
@@ -122,7 +126,7 @@ Result<XmlDocument> load_xml(std::string_view bytes, const XmlLimits& limits) {
     return Error(Errc::refused, "XML nesting depth " + std::to_string(depth) + " exceeds the limit of " +
                                     std::to_string(limits.max_depth));
   }
-  return doc;
+  return loaded;
 }
 
 Result<XmlDocument> load_xml_file(const std::filesystem::path& path, const XmlLimits& limits) {

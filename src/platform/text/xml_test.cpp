@@ -9,9 +9,7 @@
 namespace vexra::platform::text {
 namespace {
 
-std::string text_of(const pugi::xml_document& doc, const char* name) {
-  return doc.find_node([&](pugi::xml_node n) { return std::string_view(n.name()) == name; }).child_value();
-}
+std::string text_of(const XmlDocument& doc, const char* name) { return doc.first(name).text(); }
 
 std::string nested(std::size_t depth) {
   std::string s;
@@ -37,7 +35,7 @@ TEST(Xml, DeclaredEncodingsAreReadAsUtf8) {
   for (const auto& c : cases) {
     auto doc = load_xml(c.bytes);
     ASSERT_TRUE(doc.ok()) << c.bytes << ": " << doc.error().message;
-    EXPECT_EQ(text_of(**doc, "v"), c.want);
+    EXPECT_EQ(text_of(*doc, "v"), c.want);
   }
 }
 
@@ -45,8 +43,29 @@ TEST(Xml, PrefixesAreKeptAsWritten) {
   auto doc = load_xml(
       "<r xmlns:pType=\"urn:x\"><pType:FirstName>Ann</pType:FirstName><CABFilename>a.cab</CABFilename></r>");
   ASSERT_TRUE(doc.ok());
-  EXPECT_EQ(text_of(**doc, "pType:FirstName"), "Ann");
-  EXPECT_EQ((*doc)->child("r").child("CABFilename").child_value(), std::string("a.cab"));
+  EXPECT_EQ(text_of(*doc, "pType:FirstName"), "Ann");
+  EXPECT_EQ(doc->root().child("CABFilename").text(), "a.cab");
+}
+
+TEST(Xml, DomView) {
+  auto doc = load_xml(
+      "<r><d n=\"1\" k=\"x\">a<b>b<![CDATA[<c>]]></b>d<d n=\"2\"/></d><!-- note --><e/>tail</r>");
+  ASSERT_TRUE(doc.ok()) << doc.error().message;
+  const XmlElement root = doc->root();
+  EXPECT_EQ(root.name(), "r");
+  EXPECT_FALSE(root.parent());
+  EXPECT_EQ(root.text(), "ab<c>dtail");  // nested text and CDATA in document order, comments left out
+  ASSERT_EQ(root.children().size(), 2u);  // elements only
+  EXPECT_EQ(root.children()[1].name(), "e");
+  EXPECT_FALSE(root.child("D"));          // names are exact
+  const auto ds = doc->all("d");          // document order, nested ones included
+  ASSERT_EQ(ds.size(), 2u);
+  EXPECT_EQ(ds[0].first_attribute()->value, "1");
+  EXPECT_EQ(ds[1].first_attribute()->name, "n");
+  EXPECT_EQ(ds[1].parent().name(), "d");
+  EXPECT_FALSE(doc->first("missing"));
+  EXPECT_FALSE(doc->root().child("e").first_attribute());
+  EXPECT_TRUE(XmlDocument().all("d").empty());  // an empty document answers nothing
 }
 
 TEST(Xml, RefusesAndRejects) {
@@ -87,7 +106,7 @@ TEST(Xml, Files) {
   std::ofstream(path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"windows-1252\"?><RefNum>PP\xB7" "1</RefNum>";
   auto doc = load_xml_file(path);
   ASSERT_TRUE(doc.ok()) << doc.error().message;
-  EXPECT_EQ(text_of(**doc, "RefNum"), "PP·1");
+  EXPECT_EQ(text_of(*doc, "RefNum"), "PP·1");
 
   XmlLimits tiny;
   tiny.max_bytes = 10;
