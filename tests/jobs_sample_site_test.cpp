@@ -106,7 +106,7 @@ TEST(SampleSiteJobs, CheckAllIsGatedThenEveryJobDoesItsWork) {
 
   // A configuration that fails the check: nothing else runs.
   db.exec("VEXRA", set_website, {""});
-  EXPECT_EQ(testing::run_vexra(dir.path(), {"[START=CHECKALL]", "[END=AUTO]"}), 0);
+  EXPECT_EQ(testing::run_vexra(dir.path(), {"[START=CHECKALL]", "[END=AUTO]"}), 1);  // a refused configuration is fatal
   std::string log = daily_logs(dir.path());
   EXPECT_NE(log.find("ER:CONFIG CHECK FAILED"), std::string::npos);
   EXPECT_NE(log.find("GENERAL SETTINGS WARNING -Website Email Address is blank"), std::string::npos);

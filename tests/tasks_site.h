@@ -3,12 +3,14 @@
 // mailbox settings, the status lines, and rows of any table to seed and read back.
 #pragma once
 
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/sheet/xlsx_builder.h"
 #include "core/table_access.h"
 #include "mail_site.h"
 #include "platform/db/sql.h"
@@ -93,6 +95,11 @@ struct DecidedSite : TasksSite {
     t.APPROVETEMPLATE = {"APPROVETEMPLATE", "", "approve.htm", tpl.string(), ".HTM", ""};
     t.REJECTTEMPLATE = {"REJECTTEMPLATE", "", "reject.htm", tpl.string(), ".HTM", ""};
     t.PAYMENTTEMPLATE = {"PAYMENTTEMPLATE", "", "pay.htm", tpl.string(), ".HTM", ""};
+    // The submission workbook's format tells which register entry is the submission's own.
+    platform::sheet::BuilderBook book;
+    book.sheets.push_back({"Submission", ""});
+    if (!platform::sheet::write_xlsx(tpl / "sub.xlsx", book).ok()) throw std::runtime_error("no workbook template");
+    t.SUBTEMPLATE = {"SUBTEMPLATE", "", "sub.xlsx", (tpl / "").string(), ".XLSX", ""};
     auto& g = server.store.general;
     g.TEMPDIR = (dir / "temp").string();
     g.ApproveText = "[SUBID] is approved; again [subid].";
@@ -113,7 +120,7 @@ struct DecidedSite : TasksSite {
     r.LGPRef = "{" + sub_id + "-REF}";
     r.SubApproved = approved;
     ASSERT_TRUE(store::subSaveSubLog(server, r).ok());
-    insert("KRVDB", "NEWMAIN", {{"DWGNO", sub_id + "/A"}, {"SHEETNO", "01"}, {"DVUSER1", sub_id}});
+    insert("KRVDB", "NEWMAIN", {{"DWGNO", sub_id + "/A"}, {"SHEETNO", "01"}, {"DVUSER1", sub_id}, {"EXT", ".xlsx"}});
     insert("KRVDB", "WORKFLOWDOCS", {{"DocId", "ISN-" + sub_id}, {"Document", sub_id + "/A,01,MAIN"},
                                      {"Complete", false}, {"VexraEnabled", true}});
     insert("KRVDB", "WORKFLOWENTRIES", {{"DocId", "ISN-" + sub_id}, {"Position", 0}, {"StateName", "Received"},

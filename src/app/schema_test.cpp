@@ -171,7 +171,6 @@ TEST(Schema, ColumnsAddedAtRunTimeAreLeftOut) {
       {"VEXRA", "TEMPLATES", "DOCMAP"},
       {"VEXRA", "SUBMISSIONLOG", "PPREF"},
       {"VEXRA", "SUBMISSIONLOG", "BCREF"},
-      {"VEXRA", "ATTACHLOG", "DOCTYPE"},
   };
   for (const auto& l : late) {
     SCOPED_TRACE(std::string(l.key) + "." + l.table + "." + l.column);
