@@ -5,7 +5,7 @@
 
 #include "check_site.h"
 #include "mail/receipts.h"
-#include "platform/mailbox/fake.h"
+#include "testing/fake_mailbox.h"
 
 namespace fs = std::filesystem;
 
@@ -13,12 +13,13 @@ namespace vexra::mail {
 namespace {
 
 namespace mb = platform::mailbox;
+using testing::FakeTransport;
 using testing::read_file;
 using testing::write_file;
 
 class ReceiptTest : public ::testing::Test {
  protected:
-  ReceiptTest() : session_(account(), std::make_unique<mb::FakeTransport>(account())) {
+  ReceiptTest() : session_(account(), std::make_unique<FakeTransport>(account())) {
     auto& s = site_.server;
     s.installation.OrganisationName = "Northshire Council";
     auto& t = s.store.templates.SUBRECTEMPLATE;
@@ -46,7 +47,7 @@ class ReceiptTest : public ::testing::Test {
     a.from_address = "info@council.example";
     return a;
   }
-  const std::vector<mb::BuiltMail>& sent() { return dynamic_cast<mb::FakeTransport&>(session_.transport()).sent(); }
+  const std::vector<mb::BuiltMail>& sent() { return dynamic_cast<FakeTransport&>(session_.transport()).sent(); }
   fs::path receipt_file(const std::string& id) { return site_.central() / "RECEIPTS" / ("SUB42_" + id + ".HTM"); }
 
   testing::CheckSite site_;
@@ -112,7 +113,7 @@ TEST_F(ReceiptTest, ReceiptThatDoesNotGoOutIsLoggedAsNotSent) {
        "the receipt document could not be made", true},
       {"send failed",
        [&] {
-         dynamic_cast<mb::FakeTransport&>(session_.transport()).fail_next_send(Error(Errc::mail, "554 refused"));
+         dynamic_cast<FakeTransport&>(session_.transport()).fail_next_send(Error(Errc::mail, "554 refused"));
        },
        "554 refused", true},
   };
@@ -176,7 +177,7 @@ TEST_F(ReceiptTest, WebsiteConfirmation) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].text("WebRecID"), "WEB2") << "the switched-off call drew WEB1";
 
-  dynamic_cast<mb::FakeTransport&>(session_.transport()).fail_next_send(Error(Errc::mail, "554 refused"));
+  dynamic_cast<FakeTransport&>(session_.transport()).fail_next_send(Error(Errc::mail, "554 refused"));
   EXPECT_FALSE(SendWebsiteConfirmation(site_.server, sub_, {"StatusID=3"}, &session_));
   EXPECT_EQ(site_.rows("WEBRECEIPT").size(), 1u) << "only a confirmation that went out has a row";
   auto errors = site_.rows("ERRORLOG");

@@ -7,14 +7,16 @@
 
 #include "fixtures/intake_context.h"
 #include "intake/attachment_expansion.h"
-#include "platform/archive/fake_extractor.h"
 #include "support/lzx_cab.h"
 #include "support/zip_fixture.h"
+#include "testing/fake_extractor.h"
 
 namespace vexra::intake {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ErrorRow;
+using testing::FakeExtractor;
 using testing::IntakeFixture;
 using testing::read_file;
 using testing::write_file;
@@ -165,7 +167,7 @@ TEST_F(ExpansionTest, BadArchivesMarkTheMailBadAndKeepTheSavedPath) {
 }
 
 TEST_F(ExpansionTest, CabinetOutOfTimeIsTimedOut) {
-  platform::archive::FakeExtractor fake;
+  FakeExtractor fake;
   fake.fail("ATT7.CAB", Error(Errc::timeout, "time budget spent"));
   auto rec = saved_as(f.save("SLOW.CAB", "MSCF"));
   auto ctx = f.context(&fake);
@@ -193,7 +195,7 @@ TEST_F(ExpansionTest, PlainFilesAreCopiedUnderASafeName) {
 }
 
 TEST_F(ExpansionTest, RoadIsChosenByTheLastFourCharacters) {
-  platform::archive::FakeExtractor fake;
+  FakeExtractor fake;
   fake.add_archive("lower.zip", {{"x.pdf", "x"}});
   struct Case {
     std::string path;

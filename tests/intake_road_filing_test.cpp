@@ -74,8 +74,7 @@ TEST_P(IntakeFilingTest, AttachmentWhoseNumberIsTakenIsNeitherStoredNorLinked) {
   ASSERT_TRUE(docreg::fnSaveDoc(f_.server, n, s, "NEW", key, other, note)) << note;
   testing::write_file(storage_ / "SUB9-1-5_01_A.PDF", "theirs");
 
-  platform::archive::LibarchiveExtractor extractor;
-  IntakeContext ctx = server_context(f_.server, services_, extractor);
+  IntakeContext ctx = server_context(f_.server, services_);
   const fs::path mine = f_.dir / "temp" / "mine.pdf";
   testing::write_file(mine, "mine");
   AttachmentRecords atts(3);

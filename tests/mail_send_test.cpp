@@ -4,12 +4,13 @@
 #include "core/table_access.h"
 #include "mail/send.h"
 #include "mail_site.h"
-#include "platform/mailbox/fake.h"
+#include "testing/fake_mailbox.h"
 
 namespace vexra::mail {
 namespace {
 
 namespace mb = platform::mailbox;
+using testing::FakeTransport;
 using testing::MailSite;
 using testing::account_ini;
 using testing::marker;
@@ -222,11 +223,11 @@ TEST(SendToAnyone, InternalMessageForADocvaneUserWithoutLogon) {
 
 // A session over the fake transport, to look at exactly what a sender hands over.
 struct FakeSession {
-  mb::FakeTransport* transport;
+  FakeTransport* transport;
   MailSession session;
   static FakeSession make() {
     mb::Account account{"INFORMATION", "", "", "", "info@council.example", "Info", false};
-    auto t = std::make_unique<mb::FakeTransport>(account);
+    auto t = std::make_unique<FakeTransport>(account);
     auto* raw = t.get();
     return {raw, MailSession(account, std::move(t))};
   }

@@ -7,16 +7,17 @@
 #include <memory>
 #include <thread>
 
-#include "platform/mailbox/fake.h"
 #include "platform/mailbox/maildir.h"
 #include "platform/mailbox/names.h"
 #include "platform/mailbox/store.h"
 #include "support/services.h"
 #include "support/mail_logon.h"
+#include "testing/fake_mailbox.h"
 
 namespace fs = std::filesystem;
 using namespace vexra::platform::mailbox;
 using vexra::Errc;
+using vexra::testing::FakeStore;
 using vexra::testing::TempDir;
 
 namespace {

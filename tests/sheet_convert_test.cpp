@@ -29,6 +29,14 @@ BuilderBook template_book() {
   return b;
 }
 
+// LibreOffice as the program finds it, started by the real runner.
+ConvertOptions real() {
+  static proc::PosixRunner runner;
+  ConvertOptions o;
+  o.runner = &runner;
+  return o;
+}
+
 std::string text_of_b1(const fs::path& xlsx) {
   auto pkg = Package::open(xlsx);
   if (!pkg) return pkg.error().message;
@@ -37,29 +45,29 @@ std::string text_of_b1(const fs::path& xlsx) {
 }
 
 TEST(SheetConvert, LegacyTemplateIsFilledAndWrittenBack) {
-  if (!converter_available()) GTEST_SKIP() << "LibreOffice (soffice) not installed";
+  if (!converter_available(real())) GTEST_SKIP() << "LibreOffice (soffice) not installed";
   TempDir dir;
   fs::path xlsx = dir / "template.xlsx";
   ASSERT_TRUE(write_xlsx(xlsx, template_book()).ok());
   // An .xls template, made from ours, under the intake's fixed blank name.
   fs::path blank = dir / "SUB7_01_01.XLS";
-  Status made = convert(xlsx, Format::xls, blank);
+  Status made = convert(xlsx, Format::xls, blank, real());
   ASSERT_TRUE(made.ok()) << made.error().message;
   ASSERT_EQ(detect_format(blank).value(), Format::xls);
   EXPECT_EQ(output_extension(blank, "").value(), ".xls");
 
-  auto wb = Workbook::open(blank);
+  auto wb = Workbook::open(blank, real());
   ASSERT_TRUE(wb.ok()) << wb.error().message;
   EXPECT_EQ(wb->set_name("AppNo", "SUB7").status, NameOutcome::Status::written);
   EXPECT_EQ(wb->set_name("Attachments", "a.pdf - Plan\r\n").status, NameOutcome::Status::written);
   EXPECT_EQ(wb->set_name("Count", "21").status, NameOutcome::Status::written);
-  Status saved = wb->save(blank, Format::xls);
+  Status saved = wb->save(blank, Format::xls, real());
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   ASSERT_EQ(detect_format(blank).value(), Format::xls);
 
   // Read the legacy output back through a second conversion.
   fs::path back = dir / "back.xlsx";
-  ASSERT_TRUE(convert(blank, Format::xlsx, back).ok());
+  ASSERT_TRUE(convert(blank, Format::xlsx, back, real()).ok());
   std::string xml = text_of_b1(back);
   // LibreOffice writes text as shared strings; the value is in the package either way.
   auto pkg = Package::open(back);
@@ -73,11 +81,13 @@ TEST(SheetConvert, LegacyTemplateIsFilledAndWrittenBack) {
 
 TEST(SheetConvert, WithoutLibreOfficeOtherFormatsAreUnsupported) {
   TempDir dir;
-  ConvertOptions none;
+  ConvertOptions none = real();
   none.soffice = dir / "no-soffice-here";
   fs::path xlsx = dir / "t.xlsx";
   ASSERT_TRUE(write_xlsx(xlsx, template_book()).ok());
   EXPECT_FALSE(converter_available(none));
+  EXPECT_FALSE(converter_available(ConvertOptions{})) << "nothing to start it with";
+  EXPECT_EQ(convert(xlsx, Format::xls, dir / "t.xls", ConvertOptions{}).error().code, Errc::unsupported);
   EXPECT_EQ(convert(xlsx, Format::xls, dir / "t.xls", none).error().code, Errc::unsupported);
 
   auto wb = Workbook::open(xlsx, none);
@@ -104,7 +114,7 @@ TEST(SheetConvert, ConverterPastItsDeadlineIsKilledWithItsChildren) {
   fs::permissions(script, fs::perms::owner_all);
   fs::path xlsx = dir / "t.xlsx";
   ASSERT_TRUE(write_xlsx(xlsx, template_book()).ok());
-  ConvertOptions slow;
+  ConvertOptions slow = real();
   slow.soffice = script;
   slow.timeout = std::chrono::milliseconds(500);
   Status st = convert(xlsx, Format::xls, dir / "t.xls", slow);

@@ -93,10 +93,9 @@ TEST_P(RecordIds, BrokenRowsNeverHandOutAReference) {
 
 // Draws n references of kind SUB in a process of its own and writes them to `out`.
 [[noreturn]] void draw_in_child(const testing::ServerFixture& f, int n, const std::filesystem::path& out) {
-  platform::ui::ScriptedHost host;
-  app::Server s(host);
-  s.env = f.server.env;
-  s.now = f.server.now;
+  testing::TestEnv env;
+  app::Server s(env);
+  s.environment = f.server.environment;
   s.program_file = f.server.program_file;
   int status = 1;
   if (core::LoadInstallationSettings(s).ok() && core::LoadLocalConfig(s).ok() && core::InitVexra(s).ok()) {

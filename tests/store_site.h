@@ -28,7 +28,7 @@ class StoreSite : public ::testing::TestWithParam<bool> {
     }
     f.make_site(pg_ && *pg_ ? &**pg_ : nullptr);
     f.server.mail_client.LOGFILES = true;
-    f.server.env["TMPDIR"] = (f.dir / "tmp").string();
+    f.server.environment["TMPDIR"] = (f.dir / "tmp").string();
     // The tests put in the counter rows they need.
     run("COUNTERS", "DELETE FROM {T}");
   }

@@ -6,6 +6,7 @@
 #include "intake/stored_files.h"
 #include "intake/submissions.h"
 #include "mail/error_report.h"
+#include "mail/tracking_reply.h"
 #include "platform/gateway/result_codes.h"
 #include "tasks/gateway_connection.h"
 #include "tasks/gateway_registration.h"
@@ -27,6 +28,10 @@ void connect_subsystems(Server& server) {
                                             const platform::mailbox::Message& message, const std::string& profile,
                                             bool queue_receipts) {
     intake::subActionSubPlanning(server, session, message, profile, queue_receipts);
+  };
+  server.mail.handlers.tracking = [](mail::Server& s, mail::MailSession& session,
+                                     const platform::mailbox::Message& message) {
+    (void)mail::answer_tracking_request(s, session, message);
   };
   server.mail.handlers.clear_interrupted = [&server](mail::Server&) { intake::clear_interrupted_submissions(server); };
   server.store.send_error_mail = [&server](store::Server&, const store::ErrorMail& report) {

@@ -1,6 +1,7 @@
 // Joins the layers that cannot name each other: every subsystem's tables into the server's
-// schema, what the mail code hands on to the intake, what the server database mails through
-// the mail code, and the gateway that the services start.
+// schema, what the mail code hands on to the intake (and its own tracking answer, so that
+// every handler sits in one table), what the server database mails through the mail code,
+// and the gateway that the services start.
 #pragma once
 
 namespace vexra::app {

@@ -1,4 +1,5 @@
-// Process entry: builds the Server context with the headless host and runs Main.
+// Process entry: builds the real Env with the headless host, the Server context on it, and
+// runs Main.
 #include <cstdio>
 #include <iostream>
 
@@ -6,13 +7,15 @@
 #include "app/startup.h"
 #include "app/usage.h"
 #include "core/status_log.h"
+#include "platform/env/posix_env.h"
 #include "platform/ui/host.h"
 
 int main(int argc, char** argv) {
   using namespace vexra;
   if (auto status = app::answer_information_request(argc, argv, std::cout)) return *status;
   platform::ui::HeadlessHost host(nullptr);
-  app::Server server(host);
+  platform::PosixEnv env(host);
+  app::Server server(env);
   // Boxes of an unattended run become error lines forced into the daily log.
   host.set_log([&server](const std::string& text) { core::log_error_line(server, text, true); });
   server.log.terminal = [](const std::string& line) {

@@ -7,7 +7,7 @@
 namespace vexra::app {
 
 struct Server : console::Server {
-  explicit Server(platform::ui::Host& host) : core::Server(host), console::Server(host) {}
+  explicit Server(platform::Env& env) : core::Server(env), console::Server(env) {}
   // Requests from the back office wait here for the work thread.
   InboundGate inbound_gate;
 };

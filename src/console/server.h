@@ -6,7 +6,7 @@
 namespace vexra::console {
 
 struct Server : tasks::Server {
-  explicit Server(platform::ui::Host& host) : core::Server(host), tasks::Server(host) {}
+  explicit Server(platform::Env& env) : core::Server(env), tasks::Server(env) {}
 };
 
 }  // namespace vexra::console

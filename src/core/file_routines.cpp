@@ -319,11 +319,6 @@ Status RunAndWait(platform::ui::Host& host, platform::proc::Runner& runner, std:
   return ok_status();
 }
 
-Status RunAndWait(platform::ui::Host& host, std::string_view command_line) {
-  platform::proc::PosixRunner runner;
-  return RunAndWait(host, runner, command_line);
-}
-
 void DisplayMessage(std::string_view, std::string_view) {}
 
 void WaitSeconds(platform::ui::Host& host, int seconds) {

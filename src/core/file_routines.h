@@ -68,7 +68,6 @@ Status MoveFile(platform::ui::Host& host, std::string& source, std::string& dest
 // for its end, pumping the host meanwhile. Start failures are returned; the exit code is not
 // looked at.
 Status RunAndWait(platform::ui::Host& host, platform::proc::Runner& runner, std::string_view command_line);
-Status RunAndWait(platform::ui::Host& host, std::string_view command_line);
 
 // The progress window of the client code does not exist here: nothing happens.
 void DisplayMessage(std::string_view text, std::string_view kind);

@@ -6,6 +6,8 @@
 #include <chrono>
 
 #include "support/services.h"
+#include "testing/scripted_host.h"
+#include "testing/scripted_runner.h"
 
 namespace vexra::core {
 namespace {
@@ -13,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ui::Answer;
 using platform::ui::Icon;
-using platform::ui::ScriptedHost;
+using vexra::testing::ScriptedHost;
 using vexra::testing::read_file;
 using vexra::testing::TempDir;
 using vexra::testing::write_file;
@@ -365,6 +367,7 @@ TEST(MoveFile, FileInUseRetriesAreBounded) {
 
 TEST(RunAndWait, ReportsStartFailuresAndRunsWithoutShell) {
   ScriptedHost host;
+  platform::proc::PosixRunner posix;
   struct Case {
     std::string line;
     Errc code;
@@ -375,14 +378,14 @@ TEST(RunAndWait, ReportsStartFailuresAndRunsWithoutShell) {
       {"true \"unclosed", Errc::parse},
   };
   for (const auto& c : failures) {
-    auto s = RunAndWait(host, c.line);
+    auto s = RunAndWait(host, posix, c.line);
     ASSERT_FALSE(s.ok()) << c.line;
     EXPECT_EQ(s.error().code, c.code) << c.line;
   }
-  EXPECT_TRUE(RunAndWait(host, "sleep 0.3").ok());
+  EXPECT_TRUE(RunAndWait(host, posix, "sleep 0.3").ok());
   EXPECT_GE(host.pumps, 1);
 
-  platform::proc::ScriptedRunner runner;
+  testing::ScriptedRunner runner;
   ASSERT_TRUE(RunAndWait(host, runner, "\"/opt/mail tools/init\" --profile 'A B' ; rm -rf x").ok());
   ASSERT_EQ(runner.commands.size(), 1u);
   EXPECT_EQ(runner.commands[0].argv,

@@ -13,10 +13,10 @@ using testing::ServerFixture;
 TEST(LocalConfigFile, NameComesFromRuddiskAndRudnum) {
   ServerFixture f;
   EXPECT_EQ(local_config_file(f.server), f.dir / "RUDPATW.CFG");
-  f.server.env["RUDNUM"] = "2";
+  f.server.environment["RUDNUM"] = "2";
   EXPECT_EQ(local_config_file(f.server), f.dir / "RUDPATW2.CFG");
-  f.server.env.erase("RUDDISK");
-  f.server.env["XDG_CONFIG_HOME"] = "/x";
+  f.server.environment.erase("RUDDISK");
+  f.server.environment["XDG_CONFIG_HOME"] = "/x";
   EXPECT_EQ(local_config_file(f.server), std::filesystem::path("/x/vexra/RUDPATW2.CFG"));
 }
 

@@ -6,15 +6,14 @@ extern char** environ;
 
 namespace vexra::core {
 
-Server::Server(platform::ui::Host& h)
-    : host(h), env(process_environment()), now([] { return std::chrono::system_clock::now(); }) {
+Server::Server(platform::Env& e) : env(e), host(e.host()), environment(process_environment()) {
   std::error_code ec;
   program_file = std::filesystem::read_symlink("/proc/self/exe", ec);
 }
 
 std::string Server::getenv(const std::string& name) const {
-  auto it = env.find(name);
-  return it == env.end() ? std::string() : it->second;
+  auto it = environment.find(name);
+  return it == environment.end() ? std::string() : it->second;
 }
 
 std::map<std::string, std::string> process_environment() {

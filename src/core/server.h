@@ -1,12 +1,11 @@
 // The core of the Server context: what one run holds process-wide below the subsystems
-// (configuration, run state, connections, status log, the ui host). Each subsystem extends it
+// (the platform Env, configuration, run state, connections, status log). Each subsystem extends it
 // with its own state (docreg::Server, store::Server, ... up to app::Server); functions take the
 // lowest layer whose state they need. The most derived context constructs this virtual base.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -18,24 +17,25 @@
 #include "core/screen_routines.h"
 #include "core/server_settings.h"
 #include "core/status_log.h"
+#include "platform/env.h"
 #include "platform/ui/host.h"
 
 namespace vexra::core {
 
 struct Server {
-  explicit Server(platform::ui::Host& host);
+  explicit Server(platform::Env& env);
   virtual ~Server() = default;
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  platform::ui::Host& host;
+  // Every platform part the system uses comes from here.
+  platform::Env& env;
+  platform::ui::Host& host;  // env.host()
+  std::chrono::system_clock::time_point now() const { return env.now(); }
 
   // The process environment as read at start (tests set their own values).
-  std::map<std::string, std::string> env;
+  std::map<std::string, std::string> environment;
   std::string getenv(const std::string& name) const;
-
-  // Wall clock (local time is used for every text form of a time).
-  std::function<std::chrono::system_clock::time_point()> now;
 
   // Folder and file name of the running program.
   std::filesystem::path program_file;

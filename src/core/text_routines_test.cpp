@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/scripted_host.h"
+
 namespace vexra::core {
 namespace {
 
@@ -68,7 +70,7 @@ TEST(SubAddToDelimitedList, AddsOnceAndWarnsWhenTooLong) {
       {"a;b", "a", 0, "a;b;a", false},
   };
   for (const auto& c : cases) {
-    platform::ui::ScriptedHost host;
+    testing::ScriptedHost host;
     std::string list = c.list;
     subAddToDelimitedList(host, list, c.item, ";", c.max);
     EXPECT_EQ(list, c.result) << c.list << " + " << c.item;

@@ -7,7 +7,7 @@
 namespace vexra::docreg {
 
 struct Server : virtual core::Server {
-  explicit Server(platform::ui::Host& host) : core::Server(host) {}
+  explicit Server(platform::Env& env) : core::Server(env) {}
   DocRegState docreg;
 };
 

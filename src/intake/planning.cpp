@@ -215,7 +215,7 @@ class PlanningRoad : public MailRoad {
       const AttachmentItem* item = set_.find("", i);
       if (!item || !item->COMPRESSED) continue;
       log(item->FileName + " About to expand");
-      auto done = set_.Expand(extractor_, "", i, work_);
+      auto done = set_.Expand(ctx_.extractor, "", i, work_);
       if (!done) {
         step(" " + item->FileName + " Expansion failure :ERR");
         return fail("The cabinet " + item->AttachFileName + " could not be expanded: " + done.error().message);

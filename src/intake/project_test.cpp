@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "intake/fake_services.h"
+#include "testing/fake_services.h"
 
 namespace vexra::intake {
 namespace {
@@ -55,7 +55,7 @@ TEST(ProjectRules, Operators) {
 }
 
 TEST(ProjectRules, FirstMatchingKnownProjectWins) {
-  FakeServices log;
+  testing::FakeServices log;
   std::vector<store::SubFieldRecord> map = {entry("POSTCODE", "AB1 2CD"), entry("TYPE", "HOUSE")};
   std::vector<store::WorkflowRuleRecord> rules = {
       rule("POSTCODE", "STARTSWITH", "AB1", "NOWHERE"),    // matches, but no storage path

@@ -7,7 +7,7 @@
 namespace vexra::intake {
 
 struct Server : mail::Server {
-  explicit Server(platform::ui::Host& host) : core::Server(host), mail::Server(host) {}
+  explicit Server(platform::Env& env) : core::Server(env), mail::Server(env) {}
   IntakeState intake;
 };
 

@@ -34,14 +34,15 @@ std::optional<store::TemplateRecord> ServerServices::template_for_docmap(const s
 
 void ServerServices::pump() { server_.host.pump(); }
 
-IntakeContext server_context(Server& server, Services& services, platform::archive::Extractor& extractor) {
+IntakeContext server_context(Server& server, Services& services) {
   return {services,
           server.intake,
           server.store.general,
           server.store.SubFieldMap,
           server.store.AttachFieldMap,
           server.store.templates,
-          extractor};
+          server.env.extractor(),
+          server.env.runner()};
 }
 
 }  // namespace vexra::intake

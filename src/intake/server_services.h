@@ -36,7 +36,7 @@ class ServerServices : public Services {
   DocValueSetter set_doc_value_;
 };
 
-// The context of the building blocks on the Server's settings, maps, templates and state.
-IntakeContext server_context(Server& server, Services& services, platform::archive::Extractor& extractor);
+// The context of the building blocks on the Server's settings, maps, templates, state and Env.
+IntakeContext server_context(Server& server, Services& services);
 
 }  // namespace vexra::intake

@@ -11,6 +11,7 @@
 #include "intake/attachment_record.h"
 #include "intake/intake_state.h"
 #include "platform/archive/archive.h"
+#include "platform/proc/process.h"
 #include "store/field_maps.h"
 #include "store/general_settings.h"
 #include "store/templates.h"
@@ -52,6 +53,7 @@ struct IntakeContext {
   const std::vector<store::AttachFieldRecord>& attach_fields;
   const store::TemplateSet& templates;
   platform::archive::Extractor& extractor;
+  platform::proc::Runner& runner;  // for workbooks that LibreOffice converts
 };
 
 }  // namespace vexra::intake

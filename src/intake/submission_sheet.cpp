@@ -81,7 +81,9 @@ Result<sheet::FillReport> fill_submission_sheet(IntakeContext& ctx, const fs::pa
   log.status("About to open workbook " + workbook.string());
   auto format = sheet::detect_format(workbook);
   if (!format) return fail(format.error());
-  auto wb = sheet::Workbook::open(workbook);
+  sheet::ConvertOptions convert;
+  convert.runner = &ctx.runner;
+  auto wb = sheet::Workbook::open(workbook, convert);
   if (!wb) return fail(wb.error());
   log.status("About to query sheets");
   log.status("Number of sheets = " + std::to_string(wb->sheet_names().size()));
@@ -96,7 +98,7 @@ Result<sheet::FillReport> fill_submission_sheet(IntakeContext& ctx, const fs::pa
 
   log.status("About to save spreadsheet");
   // The workbook in the work folder is a working copy: its stored copy is what is kept.
-  if (auto saved = wb->save(workbook, *format, {}, platform::files::Sync::working_copy); !saved) return fail(saved.error());
+  if (auto saved = wb->save(workbook, *format, convert, platform::files::Sync::working_copy); !saved) return fail(saved.error());
   log.status("About to close spreadsheet");
   log.status("Spreadsheet done");
   return wb->report();

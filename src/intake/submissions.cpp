@@ -114,7 +114,7 @@ MailRoad::MailRoad(Server& server, mail::MailSession& session, const mb::Message
       services_(server, [&server](docreg::DocumentRecord& r, const std::string& c, const std::string& v) {
         docreg::SetDocValue(server, r, c, v, r, false);
       }),
-      ctx_(server_context(server, services_, extractor_)) {}
+      ctx_(server_context(server, services_)) {}
 
 void MailRoad::log(const std::string& line) { core::log_line(server_, line); }
 void MailRoad::error(const std::string& line) { core::log_error_line(server_, line); }

@@ -20,7 +20,6 @@
 
 #include "intake/attachment_record.h"
 #include "intake/server_services.h"
-#include "platform/archive/archive.h"
 #include "mail/send_session.h"
 #include "platform/mailbox/message.h"
 #include "platform/result.h"
@@ -90,7 +89,6 @@ class MailRoad {
   Server& server_;
   mail::MailSession& session_;
   const platform::mailbox::Message& message_;
-  platform::archive::LibarchiveExtractor extractor_;
   ServerServices services_;
   IntakeContext ctx_;
 

@@ -3,7 +3,6 @@
 
 #include "core/status_log.h"
 #include "mail/server.h"
-#include "mail/tracking_reply.h"
 
 namespace vexra::mail {
 
@@ -36,7 +35,11 @@ void clear_interrupted_submissions(Server& server) {
 }
 
 void subActionTracking(Server& server, MailSession& session, const platform::mailbox::Message& message) {
-  answer_tracking_request(server, session, message);
+  if (!server.mail.handlers.tracking) {
+    core::log_error_line(server, "subCheckMailBox: no handler for tracking mail");
+    return;
+  }
+  server.mail.handlers.tracking(server, session, message);
 }
 
 }  // namespace vexra::mail

@@ -27,7 +27,8 @@ void subActionSubPlanning(Server& server, MailSession& session, const platform::
 // called before the Inbox is walked for submissions.
 void clear_interrupted_submissions(Server& server);
 
-// One tracking request: answered from the submission's workflow states.
+// One tracking request: answered from the submission's workflow states (the table's
+// tracking entry, answer_tracking_request once the program is assembled).
 void subActionTracking(Server& server, MailSession& session, const platform::mailbox::Message& message);
 
 }  // namespace vexra::mail

@@ -13,14 +13,16 @@ namespace vexra::mail {
 struct Server;
 class MailSession;
 
-// Where the mailbox check hands submissions: the intake, above this layer, fills these in
-// when the program is assembled. profile is the name of the account the check is logged on
-// to; with queue_receipts the receipts go out after the mail is filed.
+// Where the mailbox check hands each type of mail: the app fills these in when the program is
+// assembled (the intake's roads, above this layer, and the tracking answer), and tests put
+// recorders in their place. profile is the name of the account the check is logged on to;
+// with queue_receipts the receipts go out after the mail is filed.
 struct MailHandlers {
   using Filing = std::function<void(Server&, MailSession&, const platform::mailbox::Message&,
                                     const std::string& profile, bool queue_receipts)>;
   Filing submission;
   Filing planning;
+  std::function<void(Server&, MailSession&, const platform::mailbox::Message&)> tracking;
   // Clears what submissions cut short by a killed run left behind.
   std::function<void(Server&)> clear_interrupted;
 };

@@ -41,8 +41,7 @@ const char* start_line(const std::string& mode) {
 
 class InboxCheck {
  public:
-  InboxCheck(Server& server, const std::string& mode, const CheckHooks& hooks)
-      : server_(server), mode_(mode), key_(text::to_upper(mode)), hooks_(hooks) {}
+  InboxCheck(Server& server, const std::string& mode) : server_(server), mode_(mode), key_(text::to_upper(mode)) {}
 
   void run() {
     core::log_line(server_, std::string("Checking MailBox with version ") + VEXRA_VERSION);
@@ -74,9 +73,7 @@ class InboxCheck {
     platform::proc::Command cmd(std::move(*argv));
     cmd.deadline = kStartCommandLimit;
     cmd.pump = [this] { server_.host.pump(); };
-    platform::proc::PosixRunner posix;
-    platform::proc::Runner& runner = hooks_.runner ? *hooks_.runner : posix;
-    auto ran = runner.run(cmd);
+    auto ran = server_.env.runner().run(cmd);
     if (!ran.ok()) fail(ran.error());
     server_.host.pump();
     core::WaitSeconds(server_.host, 3);
@@ -89,8 +86,7 @@ class InboxCheck {
       profile = box->EmailUserName;
       password = box->EmailPassword;
     }
-    auto s = hooks_.logon ? hooks_.logon(server_, profile, password)
-                          : MailSession::logon(server_, profile, password, MailSession::Use::with_store);
+    auto s = MailSession::logon(server_, profile, password, MailSession::Use::with_store);
     if (!s.ok()) {
       abort("logon to \"" + (profile.empty() ? std::string("(default account)") : profile) +
             "\" failed: " + s.error().message);
@@ -145,14 +141,11 @@ class InboxCheck {
     core::log_line(server_, "Message is of type " + type);
     switch (check_action(key_, type)) {
       case CheckAction::submission:
-        return hooks_.submission ? hooks_.submission(server_, *session_, message, account_)
-                                 : subActionSubmissions(server_, *session_, message, account_, true);
+        return subActionSubmissions(server_, *session_, message, account_, true);
       case CheckAction::planning:
-        return hooks_.planning ? hooks_.planning(server_, *session_, message, account_)
-                               : subActionSubPlanning(server_, *session_, message, account_, true);
+        return subActionSubPlanning(server_, *session_, message, account_, true);
       case CheckAction::tracking:
-        return hooks_.tracking ? hooks_.tracking(server_, *session_, message)
-                               : subActionTracking(server_, *session_, message);
+        return subActionTracking(server_, *session_, message);
       case CheckAction::forward:
         return forward_unknown(message);
       case CheckAction::leave:
@@ -207,7 +200,6 @@ class InboxCheck {
   Server& server_;
   std::string mode_;  // as given, for the log and the entries
   std::string key_;   // upper-cased, for the choices
-  const CheckHooks& hooks_;
   std::optional<MailSession> session_;
   std::string account_;
   std::optional<std::string> abort_reason_;
@@ -227,22 +219,18 @@ CheckAction check_action(std::string_view mode, std::string_view mail_type) {
 }
 
 CheckOutcome subCheckMailBox(Server& server, const std::string& mode) {
-  return subCheckMailBox(server, mode, CheckHooks{});
-}
-
-CheckOutcome subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& hooks) {
-  Status st = run_mailbox_check(server, mode, hooks);
+  Status st = run_mailbox_check(server, mode);
   if (st.ok()) return CheckOutcome::checked;
   return st.error().code == Errc::busy ? CheckOutcome::refused : CheckOutcome::unreachable;
 }
 
-Status run_mailbox_check(Server& server, const std::string& mode, const CheckHooks& hooks) {
+Status run_mailbox_check(Server& server, const std::string& mode) {
   if (server.run.check_in_progress) {
     store::subLogError(server, mode, kBusyText, server.now(), "n/a", kAborted);
     return Error(Errc::busy, kBusyText);
   }
   if (server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
-  InboxCheck check(server, mode, hooks);
+  InboxCheck check(server, mode);
   {
     CheckInProgress busy(server);
     check.run();

@@ -8,13 +8,11 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "mail/send_session.h"
 #include "platform/mailbox/message.h"
-#include "platform/proc/process.h"
 #include "platform/result.h"
 
 namespace vexra::mail {
@@ -30,17 +28,6 @@ CheckAction check_action(std::string_view mode, std::string_view mail_type);
 // The start command [SUBINIT] is ended when it runs longer than this.
 inline constexpr std::chrono::minutes kStartCommandLimit{5};
 
-// What a check logs on with and hands its mails to; the defaults are the real ones. Tests put
-// a fake store, a scripted runner or recording handlers in their place.
-struct CheckHooks {
-  std::function<Result<MailSession>(Server&, const std::string& profile, const std::string& password)>
-      logon;
-  platform::proc::Runner* runner = nullptr;
-  std::function<void(Server&, MailSession&, const platform::mailbox::Message&, const std::string& profile)>
-      submission, planning;
-  std::function<void(Server&, MailSession&, const platform::mailbox::Message&)> tracking;
-};
-
 // How a check ended, for the exit status of the run that asked for it.
 enum class CheckOutcome {
   checked,      // the Inbox was walked to its end
@@ -50,12 +37,12 @@ enum class CheckOutcome {
 
 // Refused while another check runs (one "InBox Check Aborted" entry, nothing else). A failed
 // logon or Inbox walk ends the check with an "InBox Check Aborted" entry giving the reason;
-// otherwise the entry is "Submission Check Complete", naming the account.
+// otherwise the entry is "Submission Check Complete", naming the account. The mailbox and
+// the start command are reached through the Env; each mail goes to server.mail.handlers.
 CheckOutcome subCheckMailBox(Server& server, const std::string& mode);
-CheckOutcome subCheckMailBox(Server& server, const std::string& mode, const CheckHooks& hooks);
 // The same, telling the caller how it ended: Errc::busy when it was refused, Errc::mail with
 // the reason when the logon or the Inbox walk failed.
-Status run_mailbox_check(Server& server, const std::string& mode, const CheckHooks& hooks = {});
+Status run_mailbox_check(Server& server, const std::string& mode);
 
 // Marks a mailbox check (or the support mail, which shares its mailbox) as running for as
 // long as it lives, however the work ends; a check started meanwhile is refused.

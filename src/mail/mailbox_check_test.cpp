@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "check_site.h"
-#include "platform/mailbox/fake.h"
+#include "testing/fake_mail.h"
 
 namespace vexra::mail {
 namespace {
@@ -11,70 +11,37 @@ namespace {
 namespace mb = platform::mailbox;
 using testing::raw_mail;
 
-// The session owns its store and transport; these let the test look at the fakes afterwards.
-class SharedStore : public mb::Store {
- public:
-  explicit SharedStore(mb::FakeStore& s) : s_(s) {}
-  Status logon(const std::string& pw) override { return s_.logon(pw); }
-  void logoff() override { s_.logoff(); }
-  const std::string& profile_name() const override { return s_.profile_name(); }
-  Result<std::vector<mb::MessageId>> inbox_snapshot() override {
-    if (fail_snapshot) return Error(Errc::mail, "connection reset by peer");
-    return s_.inbox_snapshot();
-  }
-  Result<mb::Message> fetch(const mb::MessageId& id) override { return s_.fetch(id); }
-  Status move_to_folder(const mb::MessageId& id, std::string_view f) override { return s_.move_to_folder(id, f); }
-  Status remove(const mb::MessageId& id) override { return s_.remove(id); }
-  Status create_folder(std::string_view f) override { return s_.create_folder(f); }
-  Status append(std::string_view f, std::string_view raw) override { return s_.append(f, raw); }
-  bool fail_snapshot = false;
-
- private:
-  mb::FakeStore& s_;
-};
-
-class SharedTransport : public mb::Transport {
- public:
-  explicit SharedTransport(mb::FakeTransport& t) : t_(t) {}
-  Status send(const mb::OutgoingMessage& m) override { return t_.send(m); }
-
- private:
-  mb::FakeTransport& t_;
-};
-
 struct Call {
   std::string handler, subject, profile;
 };
 
+// Every account reads the fake mail of the Env; the handlers only record what they are given.
 class CheckTest : public ::testing::Test {
  protected:
-  CheckTest() : store_("Fake", "pw"), transport_(account()) {
+  CheckTest() : mail_(site_.env.fake_mail), store_(mail_.store), transport_(mail_.transport) {
+    site_.env.mail_slot = &mail_;
+    site_.env.runner_slot = &site_.env.scripted_runner;
+    server().installation.accounts = {account("Fake", true), account("subs"), account("track")};
     server().store.general.BADEMAILSTO = "bad@council.example";
-    hooks_.logon = [this](Server&, const std::string& profile, const std::string& password)
-        -> Result<MailSession> {
-      logons_.push_back({profile, password});
-      if (fail_logon_) return Error(Errc::auth, "password refused for \"" + profile + "\"");
-      auto shared = std::make_unique<SharedStore>(store_);
-      shared->fail_snapshot = fail_snapshot_;
-      VEXRA_TRY(shared->logon("pw"));
-      return MailSession(account(), std::make_unique<SharedTransport>(transport_), std::move(shared));
-    };
+    real_handlers_ = server().mail.handlers;
     auto record = [this](const char* name) {
-      return [this, name](Server&, MailSession&, const mb::Message& m, const std::string& profile) {
+      return [this, name](Server&, MailSession&, const mb::Message& m, const std::string& profile, bool) {
         calls_.push_back({name, m.subject(), profile});
       };
     };
-    hooks_.submission = record("submission");
-    hooks_.planning = record("planning");
-    hooks_.tracking = [this](Server&, MailSession&, const mb::Message& m) {
+    auto& handlers = server().mail.handlers;
+    handlers.submission = record("submission");
+    handlers.planning = record("planning");
+    handlers.tracking = [this](Server&, MailSession&, const mb::Message& m) {
       calls_.push_back({"tracking", m.subject(), ""});
     };
   }
 
-  static mb::Account account() {
+  static mb::Account account(const std::string& name, bool is_default = false) {
     mb::Account a;
-    a.name = "Fake";
+    a.name = name;
     a.from_address = "subs@council.example";
+    a.is_default = is_default;
     return a;
   }
   Server& server() { return site_.server; }
@@ -93,12 +60,11 @@ class CheckTest : public ::testing::Test {
   platform::db::Rows entries() { return site_.rows("ERRORLOG"); }
 
   testing::CheckSite site_;
-  mb::FakeStore store_;
-  mb::FakeTransport transport_;
-  CheckHooks hooks_;
+  testing::FakeMail& mail_;
+  testing::FakeStore& store_;
+  testing::FakeTransport& transport_;
+  MailHandlers real_handlers_;
   std::vector<Call> calls_;
-  std::vector<std::pair<std::string, std::string>> logons_;
-  bool fail_logon_ = false, fail_snapshot_ = false;
 };
 
 TEST(CheckAction, ModeByType) {
@@ -125,7 +91,7 @@ TEST(CheckAction, ModeByType) {
 
 TEST_F(CheckTest, FullCheckHandsEachTypeOnNewestFirstAndForwardsTheUnknown) {
   deliver_one_of_each();
-  subCheckMailBox(server(), "", hooks_);
+  subCheckMailBox(server(), "");
 
   ASSERT_EQ(calls_.size(), 3u);
   EXPECT_EQ(calls_[0].handler, "tracking");
@@ -159,9 +125,8 @@ TEST_F(CheckTest, FullCheckHandsEachTypeOnNewestFirstAndForwardsTheUnknown) {
 
 TEST_F(CheckTest, SubmissionsCheckLeavesEveryMailButTheUnknown) {
   deliver_one_of_each();
-  CheckHooks real_handlers;
-  real_handlers.logon = hooks_.logon;
-  subCheckMailBox(server(), "Submission", real_handlers);
+  server().mail.handlers = real_handlers_;
+  subCheckMailBox(server(), "Submission");
   EXPECT_EQ(inbox_subjects(), (std::vector<std::string>{"{AB12} plans", "{PP7} portal", "{AB12}"}));
   EXPECT_TRUE(site_.logged("Starting New mail - Querying Recipient"));  // the intake took them
   EXPECT_TRUE(site_.logged("Starting New mail - Querying Application Email"));
@@ -178,7 +143,7 @@ TEST_F(CheckTest, UnknownMailStaysWhenItCannotBeForwarded) {
   for (const auto& c : cases) {
     server().store.general.BADEMAILSTO = c.bad_address;
     if (c.send_fails) transport_.fail_next_send(Error(Errc::mail, "450 mailbox unavailable"));
-    subCheckMailBox(server(), "TRACKING", hooks_);
+    subCheckMailBox(server(), "TRACKING");
     EXPECT_EQ(inbox_subjects(), std::vector<std::string>{"hello"}) << c.bad_address;
   }
   EXPECT_TRUE(transport_.sent().empty());
@@ -188,13 +153,13 @@ TEST_F(CheckTest, UnknownMailStaysWhenItCannotBeForwarded) {
 
 TEST_F(CheckTest, SecondCheckWhileOneRunsIsRefusedAndTheFirstGoesOn) {
   store_.deliver(raw_mail("{AB12}", {}));
-  hooks_.tracking = [this](Server& s, MailSession&, const mb::Message&) {
+  server().mail.handlers.tracking = [this](Server& s, MailSession&, const mb::Message&) {
     calls_.push_back({"tracking", "", ""});
-    subCheckMailBox(s, "Submission", hooks_);  // a menu command fired while the check yields
+    subCheckMailBox(s, "Submission");  // a menu command fired while the check yields
   };
-  subCheckMailBox(server(), "TRACKING", hooks_);
+  subCheckMailBox(server(), "TRACKING");
 
-  EXPECT_EQ(logons_.size(), 1u);
+  EXPECT_EQ(mail_.logons.size(), 1u);
   EXPECT_EQ(calls_.size(), 1u);
   auto rows = entries();
   ASSERT_EQ(rows.size(), 2u);
@@ -213,14 +178,14 @@ TEST_F(CheckTest, FailedLogonOrWalkEndsWithTheReason) {
     std::string reason;
   } cases[] = {
       {true, false, "logon to \"subs\" failed: password refused for \"subs\""},
-      {false, true, "the Inbox of \"Fake\" could not be read: connection reset by peer"},
+      {false, true, "the Inbox of \"subs\" could not be read: connection reset by peer"},
   };
   server().store.working_mailboxes.SUBMISSIONS.EmailUserName = "subs";
   for (const auto& c : cases) {
-    fail_logon_ = c.logon_fails;
-    fail_snapshot_ = c.snapshot_fails;
+    if (c.logon_fails) mail_.fail_next_logon(Error(Errc::auth, "password refused for \"subs\""));
+    if (c.snapshot_fails) store_.fail_next_snapshot(Error(Errc::mail, "connection reset by peer"));
     site_.exec("DELETE FROM ERRORLOG");
-    subCheckMailBox(server(), "SUBMISSION", hooks_);
+    subCheckMailBox(server(), "SUBMISSION");
     auto rows = entries();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text("ERRORACTION"), "InBox Check Aborted");
@@ -238,29 +203,28 @@ TEST_F(CheckTest, EachModeLogsOnWithItsMailbox) {
   boxes.TRACKING = {true, "track", "t@x", "tpw", 0, ""};
   boxes.INFORMATION = {true, "", "i@x", "ipw", 0, ""};  // no profile: the default account, no password
   struct Case {
-    std::string mode, profile, password;
-  } cases[] = {{"SUBMISSION", "subs", "spw"}, {"", "subs", "spw"},   {"tracking", "track", "tpw"},
-               {"INFO", "", ""},              {"PLANNING", "", ""}, {"other", "", ""}};
+    std::string mode, account, password;
+  } cases[] = {{"SUBMISSION", "subs", "spw"}, {"", "subs", "spw"},       {"tracking", "track", "tpw"},
+               {"INFO", "Fake", ""},          {"PLANNING", "Fake", ""}, {"other", "Fake", ""}};
   for (const auto& c : cases) {
-    logons_.clear();
-    subCheckMailBox(server(), c.mode, hooks_);
-    ASSERT_EQ(logons_.size(), 1u);
-    EXPECT_EQ(logons_[0].first, c.profile) << c.mode;
-    EXPECT_EQ(logons_[0].second, c.password) << c.mode;
+    mail_.logons.clear();
+    subCheckMailBox(server(), c.mode);
+    ASSERT_EQ(mail_.logons.size(), 1u);
+    EXPECT_EQ(mail_.logons[0].account, c.account) << c.mode;
+    EXPECT_EQ(mail_.logons[0].password, c.password) << c.mode;
   }
 }
 
 TEST_F(CheckTest, StartCommandRunsWithoutAShellAndWithATimeLimitInEveryMode) {
   server().store.console_mailboxes.SUBMISSIONS.StartCommand = "fetchmail -f '/etc/my rc' ; rm -rf /";
-  platform::proc::ScriptedRunner runner;
-  hooks_.runner = &runner;
-  subCheckMailBox(server(), "TRACKING", hooks_);
+  const auto& runner = site_.env.scripted_runner;
+  subCheckMailBox(server(), "TRACKING");
   ASSERT_EQ(runner.commands.size(), 1u);
   EXPECT_EQ(runner.commands[0].argv,
             (std::vector<std::string>{"fetchmail", "-f", "/etc/my rc", ";", "rm", "-rf", "/"}));
   ASSERT_TRUE(runner.commands[0].deadline.has_value());
   EXPECT_EQ(*runner.commands[0].deadline, kStartCommandLimit);
-  EXPECT_EQ(logons_.size(), 1u);
+  EXPECT_EQ(mail_.logons.size(), 1u);
 }
 
 }  // namespace

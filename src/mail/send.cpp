@@ -119,7 +119,7 @@ void run_start_commands(Server& server, const std::string& profile) {
       {"TRACKING", &server.mail_client.TRACKINIT}};
   for (const auto& [mailbox, command] : commands) {
     if (upper.find(mailbox) == std::string::npos || command->empty()) continue;
-    if (auto st = core::RunAndWait(server.host, *command); !st.ok()) {
+    if (auto st = core::RunAndWait(server.host, server.env.runner(), *command); !st.ok()) {
       core::log_failure(server, "SendCdoMessageToAnyone", st.error());
     }
   }

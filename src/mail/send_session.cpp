@@ -1,6 +1,7 @@
 #include "mail/send_session.h"
 
 #include "mail/server.h"
+#include "platform/mailbox/connector.h"
 
 namespace vexra::mail {
 
@@ -10,11 +11,12 @@ Result<MailSession> MailSession::logon(Server& server, const std::string& profil
                                        const std::string& password, Use use) {
   auto account = mb::find_account(server.installation.accounts, profile);
   if (!account) return account.error();
-  auto transport = mb::open_transport(*account, password);
+  mb::Connector& mail = server.env.mail();
+  auto transport = mail.open_transport(*account, password);
   if (!transport) return transport.error();
   std::unique_ptr<mb::Store> store;
   if (use == Use::with_store) {
-    auto s = mb::open_store(*account);
+    auto s = mail.open_store(*account);
     if (!s) return s.error();
     VEXRA_TRY((*s)->logon(password));
     store = std::move(*s);

@@ -1,6 +1,7 @@
 // A mail session: what a logon to a profile gives the mail code. The profile names a mail
 // account of VEXRA.INI (an empty profile: the default account); the session sends through
-// the account's transport and, when asked at logon, holds the account's message store.
+// the account's transport and, when asked at logon, holds the account's message store, both
+// opened through the Env's mail connector.
 // Logons never prompt: a profile that names no account, or a refused password, is an error.
 #pragma once
 

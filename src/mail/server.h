@@ -9,7 +9,7 @@
 namespace vexra::mail {
 
 struct Server : docreg::Server, store::Server {
-  explicit Server(platform::ui::Host& host) : core::Server(host), docreg::Server(host), store::Server(host) {}
+  explicit Server(platform::Env& env) : core::Server(env), docreg::Server(env), store::Server(env) {}
   MailState mail;
 };
 

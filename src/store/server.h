@@ -8,7 +8,7 @@
 namespace vexra::store {
 
 struct Server : virtual core::Server {
-  explicit Server(platform::ui::Host& host) : core::Server(host) {}
+  explicit Server(platform::Env& env) : core::Server(env) {}
   StoreState store;
 };
 

@@ -7,7 +7,7 @@
 namespace vexra::tasks {
 
 struct Server : intake::Server {
-  explicit Server(platform::ui::Host& host) : core::Server(host), intake::Server(host) {}
+  explicit Server(platform::Env& env) : core::Server(env), intake::Server(env) {}
   TasksState tasks;
 };
 

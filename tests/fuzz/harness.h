@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "intake/fake_services.h"
 #include "intake/services.h"
 #include "store/submission_log.h"
 #include "platform/archive/archive.h"
+#include "platform/proc/process.h"
 #include "store/field_maps.h"
 #include "store/general_settings.h"
 #include "store/templates.h"
+#include "testing/fake_services.h"
 
 namespace vexra::fuzz {
 
@@ -41,20 +42,21 @@ inline std::string_view as_view(const std::uint8_t* data, std::size_t size) {
 }
 
 // A fresh intake context per input: recording services, settings whose TEMPDIR is the
-// scratch folder, field maps with every role the readers know, and the real extractor.
+// scratch folder, field maps with every role the readers know, and the real extractor and runner.
 struct IntakeHarness {
   IntakeHarness();
   intake::IntakeContext context() {
-    return {services, state, settings, sub_fields, attach_fields, templates, extractor};
+    return {services, state, settings, sub_fields, attach_fields, templates, extractor, runner};
   }
 
-  intake::FakeServices services;
+  testing::FakeServices services;
   intake::IntakeState state;
   store::GeneralSettings settings;
   std::vector<store::SubFieldRecord> sub_fields;
   std::vector<store::AttachFieldRecord> attach_fields;
   store::TemplateSet templates;
   platform::archive::LibarchiveExtractor extractor;
+  platform::proc::PosixRunner runner;
 };
 
 // The promises of the detail and form readers about what they stored.

@@ -1,7 +1,5 @@
 #include "support/server_fixture.h"
 
-#include <ctime>
-
 #include "app/assembly.h"
 #include "core/databases.h"
 #include "core/installation_settings.h"
@@ -11,22 +9,9 @@
 
 namespace vexra::testing {
 
-std::chrono::system_clock::time_point fixed_time() {
-  std::tm tm{};
-  tm.tm_year = 2026 - 1900;
-  tm.tm_mon = 2;
-  tm.tm_mday = 4;
-  tm.tm_hour = 5;
-  tm.tm_min = 6;
-  tm.tm_sec = 7;
-  tm.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
-}
-
-ServerFixture::ServerFixture() : server(host) {
+ServerFixture::ServerFixture() {
   app::connect_subsystems(server);
-  server.env = {{"RUDDISK", dir.path().string()}, {"USERNAME", "tester"}, {"HOME", dir.path().string()}};
-  server.now = [] { return fixed_time(); };
+  server.environment = {{"RUDDISK", dir.path().string()}, {"USERNAME", "tester"}, {"HOME", dir.path().string()}};
   server.program_file = dir / "bin" / "vexra";
   std::filesystem::create_directories(local());
   std::filesystem::create_directories(central());

@@ -1,13 +1,14 @@
-// A Server context on a scratch installation folder, with a scripted ui host and a fixed
-// clock, for tests of the system's own code.
+// A Server context on a scratch installation folder, on the Env of tests (a scripted ui host
+// and a fixed clock; real mail, archives and programs until a test puts doubles in), for
+// tests of the system's own code.
 #pragma once
 
 #include <chrono>
 #include <memory>
 
 #include "app/server.h"
-#include "platform/ui/host.h"
 #include "support/services.h"
+#include "testing/test_env.h"
 
 namespace vexra::testing {
 
@@ -15,8 +16,9 @@ struct ServerFixture {
   ServerFixture();
 
   TempDir dir;
-  platform::ui::ScriptedHost host;
-  app::Server server;
+  TestEnv env;
+  ScriptedHost& host = env.scripted_host;
+  app::Server server{env};
 
   std::filesystem::path local() const { return dir / "local"; }
   std::filesystem::path central() const { return dir / "central"; }
@@ -32,8 +34,5 @@ struct ServerFixture {
   // configuration, databases, server database. Throws when any step fails.
   void make_site(const PgDatabase* pg = nullptr, const std::string& extra_ini = "");
 };
-
-// 2026-03-04 05:06:07 local time.
-std::chrono::system_clock::time_point fixed_time();
 
 }  // namespace vexra::testing

@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "platform/mailbox/account.h"
-#include "platform/mailbox/fake.h"
 
 namespace fs = std::filesystem;
 
@@ -150,17 +149,6 @@ TEST(OutgoingBuild, MissingAttachmentFileIsAnIoError) {
   auto r = OutgoingMessage().from("a@b.example").to("c@d.example").attach_file("/no/such/file.pdf").build();
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().code, Errc::io);
-}
-
-TEST(FakeTransport, FillsTheAccountSenderAndRecordsTheWireForm) {
-  Account acc{"INFO", "", "", "", "info@council.example", "Council Info", true};
-  FakeTransport t(acc);
-  ASSERT_TRUE(t.send(OutgoingMessage().to("a@b.example").subject("s").text("t")).ok());
-  ASSERT_EQ(t.sent().size(), 1u);
-  EXPECT_EQ(t.sent()[0].from, "info@council.example");
-  EXPECT_NE(t.sent()[0].data.find("Council Info"), std::string::npos);
-  EXPECT_FALSE(t.send(OutgoingMessage().to("not an address")).ok());
-  EXPECT_EQ(t.sent().size(), 1u);
 }
 
 TEST(Accounts, LookUpByProfile) {

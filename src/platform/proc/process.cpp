@@ -215,12 +215,4 @@ std::filesystem::path find_program(const std::string& argv0) {
   return {};
 }
 
-Result<ExitStatus> ScriptedRunner::run(const Command& cmd) {
-  commands.push_back(cmd);
-  if (results.empty()) return ExitStatus{};
-  auto r = std::move(results.front());
-  results.erase(results.begin());
-  return r;
-}
-
 }  // namespace vexra::platform::proc

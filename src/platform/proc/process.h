@@ -53,15 +53,6 @@ class PosixRunner : public Runner {
   Result<ExitStatus> run(const Command& cmd) override;
 };
 
-// Tests of callers: records commands and answers from a queue (exit 0 when it is empty).
-class ScriptedRunner : public Runner {
- public:
-  Result<ExitStatus> run(const Command& cmd) override;
-
-  std::vector<Command> commands;
-  std::vector<Result<ExitStatus>> results;  // consumed front first
-};
-
 // The program's path when argv0 names one on PATH (or is a path to an executable); empty
 // when there is none.
 std::filesystem::path find_program(const std::string& argv0);

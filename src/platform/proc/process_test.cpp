@@ -155,14 +155,5 @@ TEST(SplitCommandLine, QuotesGroupWords) {
   }
 }
 
-TEST(ScriptedRunner, RecordsAndAnswersFromQueue) {
-  ScriptedRunner runner;
-  runner.results.push_back(Error(Errc::not_found, "no"));
-  EXPECT_FALSE(runner.run(Command({"a"})).ok());
-  EXPECT_TRUE(runner.run(Command({"b"})).ok());
-  ASSERT_EQ(runner.commands.size(), 2u);
-  EXPECT_EQ(runner.commands[1].argv.front(), "b");
-}
-
 }  // namespace
 }  // namespace vexra::platform::proc

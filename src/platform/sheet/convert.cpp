@@ -62,13 +62,18 @@ std::string tail_of(const fs::path& p) {
 }  // namespace
 
 bool converter_available(const ConvertOptions& options) {
-  return !proc::find_program(options.soffice.string()).empty();
+  return options.runner && !proc::find_program(options.soffice.string()).empty();
+}
+
+Status converter_ready(const ConvertOptions& options, const std::string& what) {
+  if (!options.runner) return Error(Errc::unsupported, "no program runner was given: cannot " + what);
+  if (!converter_available(options))
+    return Error(Errc::unsupported, "LibreOffice (soffice) is not installed: cannot " + what);
+  return ok_status();
 }
 
 Status convert(const fs::path& input, Format to, const fs::path& output, const ConvertOptions& options) {
-  if (!converter_available(options))
-    return Error(Errc::unsupported, "LibreOffice (soffice) is not installed: cannot convert " +
-                                        input.filename().string() + " to " + extension_of(to));
+  VEXRA_TRY(converter_ready(options, "convert " + input.filename().string() + " to " + extension_of(to)));
   auto from = detect_format(input);
   if (!from) return from.error();
   auto work = ScratchDir::make("vexra-soffice-");
@@ -95,7 +100,7 @@ Status convert(const fs::path& input, Format to, const fs::path& output, const C
   spec.env = {"HOME=" + dir.string()};
   spec.stdout_file = spec.stderr_file = dir / "soffice.log";
   spec.deadline = options.timeout;
-  auto st = proc::PosixRunner().run(spec);
+  auto st = options.runner->run(spec);
   if (!st) return st.error();
   int rc = st->signal ? 128 + st->signal : st->code;
   fs::path produced = dir / "out" / (std::string("book") + extension_of(to));

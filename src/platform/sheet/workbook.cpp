@@ -299,9 +299,7 @@ Status Workbook::save(const fs::path& path, files::Sync sync) {
 
 Status Workbook::save(const fs::path& path, Format format, const ConvertOptions& convert_options, files::Sync sync) {
   if (format == Format::xlsx) return save(path, sync);
-  if (!converter_available(convert_options))
-    return Error(Errc::unsupported, std::string("LibreOffice (soffice) is not installed: cannot save ") +
-                                        extension_of(format) + " " + path.string());
+  VEXRA_TRY(converter_ready(convert_options, std::string("save ") + extension_of(format) + " " + path.string()));
   auto scratch = ScratchDir::make("vexra-sheet-");
   if (!scratch) return scratch.error();
   fs::path xlsx = scratch->path() / "filled.xlsx";

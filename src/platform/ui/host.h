@@ -1,6 +1,6 @@
 // The user-interface host: every message box, question, status cell and verbose-list line
 // of the system goes through one Host. Command-line runs use the headless host (never waits
-// for a person); manual mode uses the web console; tests use the scripted host.
+// for a person); manual mode uses the web console; tests bring their own.
 #pragma once
 
 #include <functional>
@@ -70,26 +70,6 @@ class HeadlessHost : public Host {
 
  private:
   LogFn log_error_;
-};
-
-// Tests: records every box, question and line; answers from queues (default answer when the
-// queue is empty).
-class ScriptedHost : public Host {
- public:
-  Answer message_box(const Box& box) override;
-  std::optional<std::string> ask(const Question& q) override;
-  void set_status_cell(int col, const std::string& text) override;
-  void verbose_add(const std::string& line) override;
-  void pump() override { ++pumps; }
-  bool interactive() const override { return false; }
-
-  std::vector<Box> boxes;
-  std::vector<Question> questions;
-  std::vector<std::string> verbose;
-  std::vector<std::pair<int, std::string>> cells;
-  std::vector<Answer> answers;                          // consumed front first
-  std::vector<std::optional<std::string>> text_answers; // consumed front first
-  int pumps = 0;
 };
 
 }  // namespace vexra::platform::ui

@@ -1,9 +1,12 @@
-#include "platform/archive/fake_extractor.h"
+#include "testing/fake_extractor.h"
 
 #include <fstream>
 
-namespace vexra::platform::archive {
+namespace vexra::testing {
 namespace fs = std::filesystem;
+using platform::archive::Entry;
+using platform::archive::EntryKind;
+using platform::archive::ExtractedFile;
 
 Result<const FakeExtractor::Files*> FakeExtractor::find(const fs::path& archive) {
   calls_.push_back(archive);
@@ -37,4 +40,4 @@ Result<std::vector<ExtractedFile>> FakeExtractor::extract(const fs::path& archiv
   return out;
 }
 
-}  // namespace vexra::platform::archive
+}  // namespace vexra::testing

@@ -10,18 +10,18 @@
 
 #include "platform/archive/archive.h"
 
-namespace vexra::platform::archive {
+namespace vexra::testing {
 
-class FakeExtractor : public Extractor {
+class FakeExtractor : public platform::archive::Extractor {
  public:
   using Files = std::vector<std::pair<std::string, std::string>>;  // name, content
 
   void add_archive(const std::string& file_name, Files files) { scripts_[file_name] = std::move(files); }
   void fail(const std::string& file_name, Error error) { scripts_[file_name] = std::move(error); }
 
-  Result<std::vector<Entry>> list(const std::filesystem::path& archive) override;
+  Result<std::vector<platform::archive::Entry>> list(const std::filesystem::path& archive) override;
   // Writes the scripted files into dest (made when missing). Unknown archives: not_found.
-  Result<std::vector<ExtractedFile>> extract(const std::filesystem::path& archive,
+  Result<std::vector<platform::archive::ExtractedFile>> extract(const std::filesystem::path& archive,
                                              const std::filesystem::path& dest) override;
 
   // Archives asked for, in order.
@@ -35,4 +35,4 @@ class FakeExtractor : public Extractor {
   std::vector<std::filesystem::path> calls_;
 };
 
-}  // namespace vexra::platform::archive
+}  // namespace vexra::testing

@@ -1,8 +1,8 @@
-#include "intake/fake_services.h"
+#include "testing/fake_services.h"
 
 #include <algorithm>
 
-namespace vexra::intake {
+namespace vexra::testing {
 
 void FakeServices::set_doc_value(docreg::DocumentRecord& record, const std::string& column,
                                  const std::string& value) {
@@ -29,4 +29,4 @@ bool FakeServices::logged_error(const std::string& text) const {
   return std::any_of(errors.begin(), errors.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
-}  // namespace vexra::intake
+}  // namespace vexra::testing

@@ -9,65 +9,69 @@
 #include "platform/mailbox/store.h"
 #include "platform/mailbox/transport.h"
 
-namespace vexra::platform::mailbox {
+namespace vexra::testing {
 
-class FakeStore : public Store {
+class FakeStore : public platform::mailbox::Store {
  public:
   struct Stored {
-    MessageId id;
+    platform::mailbox::MessageId id;
     std::string raw;
-    Clock::time_point received;
+    platform::mailbox::Clock::time_point received;
   };
 
-  explicit FakeStore(std::string profile = "fake", std::string password = {});
+  // Without a password any logon is accepted.
+  explicit FakeStore(std::string profile = "fake", std::optional<std::string> password = std::nullopt);
 
   // Test set-up: puts a raw mail into the Inbox and returns its id.
-  MessageId deliver(std::string raw, Clock::time_point received = Clock::now());
+  platform::mailbox::MessageId deliver(std::string raw,
+                                      platform::mailbox::Clock::time_point received = platform::mailbox::Clock::now());
   // What a folder holds ("INBOX" for the Inbox); empty for a folder that does not exist.
   const std::vector<Stored>& folder(const std::string& name) const;
   bool has_folder(const std::string& name) const;
   bool logged_on() const { return logged_on_; }
   // The next operation of this kind fails with `e` (once).
   void fail_next_fetch(Error e) { fail_fetch_ = std::move(e); }
+  void fail_next_snapshot(Error e) { fail_snapshot_ = std::move(e); }
 
   Status logon(const std::string& password) override;
   void logoff() override;
   const std::string& profile_name() const override { return profile_; }
-  Result<std::vector<MessageId>> inbox_snapshot() override;
-  Result<Message> fetch(const MessageId& id) override;
-  Status move_to_folder(const MessageId& id, std::string_view folder) override;
-  Status remove(const MessageId& id) override;
+  Result<std::vector<platform::mailbox::MessageId>> inbox_snapshot() override;
+  Result<platform::mailbox::Message> fetch(const platform::mailbox::MessageId& id) override;
+  Status move_to_folder(const platform::mailbox::MessageId& id, std::string_view folder) override;
+  Status remove(const platform::mailbox::MessageId& id) override;
   Status create_folder(std::string_view folder) override;
   Status append(std::string_view folder, std::string_view raw) override;
 
  private:
   Status require_logon() const;
-  std::vector<Stored>::iterator find_in_inbox(const MessageId& id);
+  std::vector<Stored>::iterator find_in_inbox(const platform::mailbox::MessageId& id);
   static std::string key(std::string_view folder);
 
   std::string profile_;
-  std::string password_;
+  std::optional<std::string> password_;
   bool logged_on_ = false;
   int next_id_ = 1;
   std::map<std::string, std::vector<Stored>> folders_;
   std::optional<Error> fail_fetch_;
+  std::optional<Error> fail_snapshot_;
 };
 
-class FakeTransport : public Transport {
+class FakeTransport : public platform::mailbox::Transport {
  public:
-  explicit FakeTransport(Account account = {});
+  explicit FakeTransport(platform::mailbox::Account account = {});
 
-  Status send(const OutgoingMessage& mail) override;
+  Status send(const platform::mailbox::OutgoingMessage& mail) override;
 
   // Every mail sent, as built for the wire.
-  const std::vector<BuiltMail>& sent() const { return sent_; }
+  const std::vector<platform::mailbox::BuiltMail>& sent() const { return sent_; }
   // The next send fails with `e` (once).
   void fail_next_send(Error e) { fail_send_ = std::move(e); }
 
  private:
-  Account account_;
-  std::vector<BuiltMail> sent_;
+  platform::mailbox::Account account_;
+  std::vector<platform::mailbox::BuiltMail> sent_;
   std::optional<Error> fail_send_;
 };
 
-}  // namespace vexra::platform::mailbox
+}  // namespace vexra::testing

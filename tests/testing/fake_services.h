@@ -8,14 +8,14 @@
 
 #include "intake/services.h"
 
-namespace vexra::intake {
+namespace vexra::testing {
 
 struct ErrorRow {
   std::string type, description, sub_id, action;
   bool operator==(const ErrorRow&) const = default;
 };
 
-class FakeServices : public Services {
+class FakeServices : public intake::Services {
  public:
   void status(const std::string& line) override { lines.push_back(line); }
   void error_line(const std::string& line) override { errors.push_back(line); }
@@ -27,7 +27,7 @@ class FakeServices : public Services {
   // REVDESCRIPTION, PROJECT, NOTES, DRGTYPE, DVUSER1..3); others are only recorded.
   void set_doc_value(docreg::DocumentRecord& record, const std::string& column,
                      const std::string& value) override;
-  void save_attach_log(const AttachmentRecord& record) override { attach_log.push_back(record); }
+  void save_attach_log(const intake::AttachmentRecord& record) override { attach_log.push_back(record); }
   std::optional<store::TemplateRecord> template_for_docmap(const std::string& doc_map) override;
   void pump() override { ++pumps; }
 
@@ -39,9 +39,9 @@ class FakeServices : public Services {
   std::vector<std::string> errors;
   std::vector<ErrorRow> rows;
   std::vector<std::pair<std::string, std::string>> doc_values;  // column, value
-  std::vector<AttachmentRecord> attach_log;
+  std::vector<intake::AttachmentRecord> attach_log;
   std::map<std::string, store::TemplateRecord> docmaps;
   int pumps = 0;
 };
 
-}  // namespace vexra::intake
+}  // namespace vexra::testing

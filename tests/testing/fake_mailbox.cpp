@@ -1,4 +1,4 @@
-#include "platform/mailbox/fake.h"
+#include "testing/fake_mailbox.h"
 
 #include <glib.h>
 
@@ -6,9 +6,11 @@
 
 #include "platform/mailbox/names.h"
 
-namespace vexra::platform::mailbox {
+namespace vexra::testing {
 
-FakeStore::FakeStore(std::string profile, std::string password)
+using namespace platform::mailbox;
+
+FakeStore::FakeStore(std::string profile, std::optional<std::string> password)
     : profile_(std::move(profile)), password_(std::move(password)) {
   folders_["INBOX"];
 }
@@ -33,7 +35,7 @@ const std::vector<FakeStore::Stored>& FakeStore::folder(const std::string& name)
 bool FakeStore::has_folder(const std::string& name) const { return folders_.count(key(name)) > 0; }
 
 Status FakeStore::logon(const std::string& password) {
-  if (password != password_) {
+  if (password_ && password != *password_) {
     return Error(Errc::auth, "Logon to " + profile_ + " failed: the server refused the login");
   }
   logged_on_ = true;
@@ -54,6 +56,11 @@ std::vector<FakeStore::Stored>::iterator FakeStore::find_in_inbox(const MessageI
 
 Result<std::vector<MessageId>> FakeStore::inbox_snapshot() {
   VEXRA_TRY(require_logon());
+  if (fail_snapshot_) {
+    Error e = *fail_snapshot_;
+    fail_snapshot_.reset();
+    return e;
+  }
   std::vector<MessageId> ids;
   for (const auto& s : folders_["INBOX"]) ids.push_back(s.id);
   return ids;
@@ -120,4 +127,4 @@ Status FakeTransport::send(const OutgoingMessage& mail) {
   return ok_status();
 }
 
-}  // namespace vexra::platform::mailbox
+}  // namespace vexra::testing

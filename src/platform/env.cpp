@@ -1,0 +1,7 @@
+#include "platform/env.h"
+
+namespace vexra::platform {
+
+Env::~Env() = default;
+
+}  // namespace vexra::platform

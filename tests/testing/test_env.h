@@ -1,0 +1,49 @@
+// The Env of tests. The host is always the scripted one and the clock stands still (at
+// fixed_time() until a test moves it). Mail, archives and programs are the real parts at
+// first, since integration tests meet real mailboxes, archives and programs; a unit test
+// points a slot at the double beside it (or at one of its own).
+#pragma once
+
+#include <chrono>
+
+#include "platform/archive/archive.h"
+#include "platform/env.h"
+#include "platform/mailbox/connector.h"
+#include "platform/proc/process.h"
+#include "testing/fake_extractor.h"
+#include "testing/fake_mail.h"
+#include "testing/scripted_host.h"
+#include "testing/scripted_runner.h"
+
+namespace vexra::testing {
+
+// 2026-03-04 05:06:07 local time.
+std::chrono::system_clock::time_point fixed_time();
+
+class TestEnv : public platform::Env {
+ public:
+  platform::mailbox::Connector& mail() override { return *mail_slot; }
+  platform::archive::Extractor& extractor() override { return *extractor_slot; }
+  platform::proc::Runner& runner() override { return *runner_slot; }
+  std::chrono::system_clock::time_point now() override { return time; }
+  platform::ui::Host& host() override { return scripted_host; }
+
+  // The doubles.
+  ScriptedHost scripted_host;
+  FakeMail fake_mail;
+  FakeExtractor fake_extractor;
+  ScriptedRunner scripted_runner;
+  std::chrono::system_clock::time_point time = fixed_time();
+
+  // What mail(), extractor() and runner() hand out.
+  platform::mailbox::Connector* mail_slot = &real_mail_;
+  platform::archive::Extractor* extractor_slot = &real_extractor_;
+  platform::proc::Runner* runner_slot = &real_runner_;
+
+ private:
+  platform::mailbox::UrlConnector real_mail_;
+  platform::archive::LibarchiveExtractor real_extractor_;
+  platform::proc::PosixRunner real_runner_;
+};
+
+}  // namespace vexra::testing
