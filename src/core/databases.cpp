@@ -78,7 +78,8 @@ Status system_database_missing(Server& server, const fs::path& file) {
   auto answer = show_box(server, text, Icon::critical, "Unable to Continue", platform::ui::Buttons::yes_no,
                          server.host.interactive() ? 1 : 2);
   if (answer == platform::ui::Answer::yes) {
-    auto st = RunAndWait(server.host, server.env.runner(), (fs::path(server.local.ProgramPath) / "WsConfig.Exe").string());
+    const std::string config_tool = (fs::path(server.local.ProgramPath) / "WsConfig.Exe").string();
+    auto st = RunAndWait(server.host, server.env.runner(), config_tool);
     if (!st.ok()) log_failure(server, "RunAndWait", st.error());
   }
   return Error(Errc::not_found, "system database missing: " + file.string());

@@ -1,5 +1,5 @@
-// The core of the Server context: what one run holds process-wide below the subsystems
-// (the platform Env, configuration, run state, connections, status log). Each subsystem extends it
+// The core of the Server context: what one run holds process-wide below the subsystems (the
+// platform Env, configuration, run state, connections, status log). Each subsystem extends it
 // with its own state (docreg::Server, store::Server, ... up to app::Server); functions take the
 // lowest layer whose state they need. The most derived context constructs this virtual base.
 #pragma once

@@ -10,6 +10,7 @@
 #include "mail/classify.h"
 #include "mail/handlers.h"
 #include "platform/mailbox/outgoing.h"
+#include "platform/proc/process.h"
 #include "platform/text/case.h"
 #include "platform/text/escape.h"
 #include "store/error_log.h"
