@@ -13,6 +13,7 @@
 #include "core/dialogs.h"
 #include "core/status_log.h"
 #include "support/signal.h"
+#include "testing/test_env.h"
 
 namespace vexra::app {
 namespace {
@@ -31,7 +32,8 @@ struct Console {
 
   WorkThread work;
   QueuedHost host{work};
-  Server server{host};
+  testing::TestEnv env{host};
+  Server server{env};
 
   StateSnapshot state() {
     auto f = read_state(work, server, host, 10);

@@ -69,7 +69,8 @@ class SupportMail {
     const std::string& command = server_.mail_client.SUBINIT;
     if (std::string(platform::text::trim_blanks(command)).empty()) return;
     if (server_.mail_client.CHECKSPOOLER) core::SpoolerWait(server_);
-    if (Status st = core::RunAndWait(server_.host, command); !st.ok()) core::log_failure(server_, kWhere, st.error());
+    if (Status st = core::RunAndWait(server_.host, server_.env.runner(), command); !st.ok())
+      core::log_failure(server_, kWhere, st.error());
     server_.host.pump();
     core::WaitSeconds(server_.host, 3);
   }

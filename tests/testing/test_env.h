@@ -1,5 +1,5 @@
-// The Env of tests. The host is always the scripted one and the clock stands still (at
-// fixed_time() until a test moves it). Mail, archives and programs are the real parts at
+// The Env of tests. The host is the scripted one (or one the test brings) and the clock
+// stands still (at fixed_time() until a test moves it). Mail, archives and programs are the real parts at
 // first, since integration tests meet real mailboxes, archives and programs; a unit test
 // points a slot at the double beside it (or at one of its own).
 #pragma once
@@ -22,11 +22,15 @@ std::chrono::system_clock::time_point fixed_time();
 
 class TestEnv : public platform::Env {
  public:
+  TestEnv() = default;
+  // With another host in place of the scripted one (the console's, say).
+  explicit TestEnv(platform::ui::Host& host) : host_(&host) {}
+
   platform::mailbox::Connector& mail() override { return *mail_slot; }
   platform::archive::Extractor& extractor() override { return *extractor_slot; }
   platform::proc::Runner& runner() override { return *runner_slot; }
   std::chrono::system_clock::time_point now() override { return time; }
-  platform::ui::Host& host() override { return scripted_host; }
+  platform::ui::Host& host() override { return *host_; }
 
   // The doubles.
   ScriptedHost scripted_host;
@@ -41,6 +45,7 @@ class TestEnv : public platform::Env {
   platform::proc::Runner* runner_slot = &real_runner_;
 
  private:
+  platform::ui::Host* host_ = &scripted_host;
   platform::mailbox::UrlConnector real_mail_;
   platform::archive::LibarchiveExtractor real_extractor_;
   platform::proc::PosixRunner real_runner_;
