@@ -31,7 +31,7 @@ void connect_subsystems(Server& server) {
   };
   server.mail.handlers.tracking = [](mail::Server& s, mail::MailSession& session,
                                      const platform::mailbox::Message& message) {
-    (void)mail::answer_tracking_request(s, session, message);
+    mail::answer_tracking_request(s, session, message);
   };
   server.mail.handlers.clear_interrupted = [&server](mail::Server&) { intake::clear_interrupted_submissions(server); };
   server.store.send_error_mail = [&server](store::Server&, const store::ErrorMail& report) {

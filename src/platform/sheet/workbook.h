@@ -49,7 +49,8 @@ class Workbook {
   // Opens an .xlsx (recognised by content, whatever its name), or converts an .xls/.ods
   // to .xlsx once through LibreOffice. Errors: Errc::not_found, Errc::parse (corrupt
   // archive, no workbook part, malformed XML), Errc::unsupported (encrypted workbook, or
-  // another format without LibreOffice), Errc::refused (beyond the size limits).
+  // another format without LibreOffice or a runner in `convert`), Errc::refused (beyond the
+  // size limits).
   static Result<Workbook> open(const std::filesystem::path& path, const ConvertOptions& convert = {});
 
   Workbook(Workbook&&) noexcept;
