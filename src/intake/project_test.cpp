@@ -71,7 +71,7 @@ TEST(ProjectRules, FirstMatchingKnownProjectWins) {
 }
 
 TEST(ProjectRules, SourceAndFieldNamesMatchInAnyCase) {
-  FakeServices log;
+  testing::FakeServices log;
   std::vector<store::SubFieldRecord> map = {entry("WARD", "old"), entry("ward", "north")};
   auto known = [](const std::string&) { return true; };
   EXPECT_EQ(CalculateProject(log, {rule("Ward", "EQUALS", "NORTH", "P1", "sub")}, map, known), "P1");
