@@ -35,6 +35,21 @@ struct Question {
   int max_length = 0;         // >0: an answer must be shorter than this
 };
 
+// The multi-line text editor; nullopt when cancelled.
+struct TextEdit {
+  std::string title;
+  std::string text;
+};
+
+// An open-file dialog: `filter` is the caption shown ("Word Documents"), `pattern` the
+// glob it stands for ("*.doc;*.dot").
+struct FileDialog {
+  std::string title;
+  std::string filter;
+  std::string pattern;
+  std::string initial_folder;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -50,6 +65,17 @@ class Host {
   virtual void pump() = 0;
   // Whether a person can answer (console) or not (headless, scripted).
   virtual bool interactive() const = 0;
+
+  // Dialogs only a person can answer: with nobody there they are cancelled.
+  virtual std::optional<std::string> edit_text(const TextEdit&) { return std::nullopt; }
+  // A password; the text never comes back to be shown.
+  virtual std::optional<std::string> ask_password(const std::string& /*title*/) {
+    return std::nullopt;
+  }
+  // The chosen file's full path.
+  virtual std::optional<std::string> open_file(const FileDialog&) { return std::nullopt; }
+  // The main window's progress bar: `value` of `max` (max 0 hides it).
+  virtual void set_progress(int /*value*/, int /*max*/) {}
 };
 
 // Command-line runs: every box becomes an error line through `log_error` (which the status log
