@@ -26,6 +26,11 @@ void upgrade_bcref(Server& server, core::TableAccess& t) {
 
 }  // namespace
 
+void upgrade_bcref_column(Server& server) {
+  auto t = open_vexra_table(server, kTable);
+  if (t.ok()) upgrade_bcref(server, *t);
+}
+
 Status subSaveSubLog(Server& server, const SubmissionRecord& rec) {
   constexpr const char* where = "subSaveSubLog";
   core::log_line(server, "Logging Submission " + rec.SubID);

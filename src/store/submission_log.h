@@ -41,6 +41,9 @@ struct SubmissionRecord {
 // Failures are logged ("subSaveSubLog:") and returned. An empty SubID is refused.
 Status subSaveSubLog(Server& server, const SubmissionRecord& record);
 
+// Renames an older table's DVREFERENCE to BCREF, for readers that list the table themselves.
+void upgrade_bcref_column(Server& server);
+
 // Reads the row of sub_id (when bc_ref is empty) or of bc_ref into `record` and sets the other
 // key. No row: record unchanged, the other key from the record as passed, and the result is
 // Errc::not_found (not logged). Other failures are logged ("LoadSubLog:") and returned.

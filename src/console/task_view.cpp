@@ -1,0 +1,69 @@
+#include "console/task_view.h"
+
+#include "core/server.h"
+#include "core/status_log.h"
+#include "core/table_access.h"
+#include "platform/db/sql.h"
+
+namespace vexra::console {
+
+namespace db = platform::db;
+namespace ui = platform::ui;
+
+Result<GridPage> subViewManualTasks(core::Server& server, const PageRange& range) {
+  auto t = core::OpenDBTable(server, "TASKLIST", "VEXRADB");
+  if (!t) return t.error();
+  PagedQuery q;
+  q.header = kTaskHeader;
+  q.cells = {{"TASKID", CellForm::clean},
+             {"SUBID", CellForm::clean},
+             {"TaskDateTime", CellForm::stamp},
+             {"TaskType"},
+             {"TaskSubType"}};
+  q.range = range;
+  // The order in which the task job takes them.
+  q.order_by = db::quote_ident("TASKID");
+  return read_page(*t, q);
+}
+
+bool subDeleteTask(core::Server& server, const std::string& task_id) {
+  ui::Box ask{"Are you sure you would like to delete task :" + task_id, "", ui::Icon::question, ui::Buttons::yes_no};
+  if (server.host.message_box(ask) != ui::Answer::yes) return false;
+  std::int64_t deleted = 0;
+  if (auto t = core::OpenDBTable(server, "TASKLIST", "VEXRADB"); !t) {
+    core::log_failure(server, "subDeleteTask", t.error());
+  } else if (auto n = t->conn().execute("DELETE FROM " + t->quoted() + " WHERE " + db::quote_ident("TASKID") + " = ?",
+                                        {task_id});
+             !n) {
+    core::log_failure(server, "subDeleteTask", n.error());
+  } else {
+    deleted = *n;
+  }
+  if (deleted == 0) {
+    server.host.message_box({"Deleteion of :" + task_id + " Failed", "", ui::Icon::exclamation});
+    return false;
+  }
+  server.host.message_box({"Task :" + task_id + " Deleted", ""});
+  return true;
+}
+
+void register_tasks_calls(ApiTable& table) {
+  table.add("tasks.list", [](Server& server, const Json& args) -> Result<Json> {
+    auto range = page_range_arg(args);
+    if (!range) return range.error();
+    auto page = subViewManualTasks(server, *range);
+    if (!page) {
+      core::log_failure(server, "subViewManualTasks", page.error());
+      return page.error();
+    }
+    return grid_json(*page);
+  });
+  table.add("tasks.delete", [](Server& server, const Json& args) -> Result<Json> {
+    if (!args.is_object() || !args.contains("taskId") || !args["taskId"].is_string()) {
+      return Error(Errc::invalid_argument, "taskId must be a text");
+    }
+    return Json{{"deleted", subDeleteTask(server, args["taskId"].get<std::string>())}};
+  });
+}
+
+}  // namespace vexra::console

@@ -1,0 +1,126 @@
+// A read-only grid that shows one page of rows at a time, as the console's calls answer them:
+// { header, columns: [{caption, left}], rows: [[cell, ...]], total, offset, limit, wide }.
+// Cells are set one by one as text, so no value can add markup or shift a column.
+
+export const PAGE_SIZE = 100;
+
+function el(tag, props = {}) {
+  const node = document.createElement(tag);
+  for (const [k, v] of Object.entries(props)) {
+    if (k === 'text') node.textContent = v;
+    else node.setAttribute(k, v);
+  }
+  return node;
+}
+
+// Builds a grid under `parent`. `load(offset, limit)` answers a page (a Promise).
+// Options: onCellClick(rowIndex, colIndex, row), selectable (rows take a selection on click),
+// cellTitle(colIndex) for a hint on the cells of a column.
+export function pagedGrid(parent, id, load, options = {}) {
+  const box = el('div', { id, class: 'grid-box' });
+  const table = el('table', { id: `${id}-table`, class: 'grid' });
+  const pager = el('div', { id: `${id}-pager`, class: 'grid-pager' });
+  const prev = el('button', { id: `${id}-prev`, name: 'prev', type: 'button', text: 'Previous' });
+  const next = el('button', { id: `${id}-next`, name: 'next', type: 'button', text: 'Next' });
+  const info = el('span', { id: `${id}-info`, class: 'grid-info' });
+  const error = el('div', { id: `${id}-error`, class: 'grid-error', role: 'alert' });
+  pager.append(prev, info, next);
+  box.append(error, table, pager);
+  parent.append(box);
+
+  let offset = 0;
+  let current = null;
+  let selected = -1;
+  let request = 0;
+
+  function select(index) {
+    selected = index;
+    table.querySelectorAll('tbody tr').forEach((tr, i) => {
+      tr.classList.toggle('selected', i === index);
+      tr.setAttribute('aria-selected', i === index ? 'true' : 'false');
+    });
+  }
+
+  function draw(page) {
+    current = page;
+    selected = -1;
+    table.replaceChildren();
+    const head = el('thead');
+    const headRow = el('tr');
+    page.columns.forEach((c) => {
+      const th = el('th', { text: c.caption });
+      th.style.textAlign = c.left ? 'left' : 'right';
+      headRow.append(th);
+    });
+    head.append(headRow);
+    const body = el('tbody');
+    page.rows.forEach((cells, r) => {
+      const tr = el('tr', { 'data-row': String(r) });
+      cells.forEach((cell, c) => {
+        const td = el('td', { text: cell });
+        const col = page.columns[c];
+        td.style.textAlign = col && !col.left ? 'right' : 'left';
+        if (c === page.wide) {
+          td.style.whiteSpace = 'pre-wrap';
+          td.style.maxWidth = '30em';
+        }
+        if (options.cellTitle && options.cellTitle(c)) {
+          td.title = options.cellTitle(c);
+          td.classList.add('pick');
+        }
+        td.addEventListener('click', () => {
+          if (options.selectable) select(r);
+          if (options.onCellClick) options.onCellClick(r, c, cells);
+        });
+        tr.append(td);
+      });
+      body.append(tr);
+    });
+    table.append(head, body);
+    const first = page.rows.length ? page.offset + 1 : 0;
+    info.textContent = `${first}-${page.offset + page.rows.length} of ${page.total}`;
+    prev.disabled = page.offset <= 0;
+    next.disabled = page.offset + page.rows.length >= page.total;
+  }
+
+  async function show(at) {
+    const mine = ++request;
+    error.textContent = '';
+    try {
+      const page = await load(Math.max(0, at), PAGE_SIZE);
+      if (mine !== request) return;  // a later request has been made since
+      offset = page.offset;
+      draw(page);
+    } catch (e) {
+      if (mine !== request) return;
+      error.textContent = e.message;
+    }
+  }
+
+  prev.addEventListener('click', () => show(offset - PAGE_SIZE));
+  next.addEventListener('click', () => show(offset + PAGE_SIZE));
+
+  return {
+    // Shows the first page (or, with keepPage, the page shown now) again.
+    reload: (keepPage = false) => show(keepPage ? offset : 0),
+    selectedIndex: () => selected,
+    rowAt: (i) => (current && i >= 0 && i < current.rows.length ? current.rows[i] : null),
+    // Takes one row off the screen (after its deletion), leaving the others as they are.
+    removeRow(i) {
+      if (!current || i < 0 || i >= current.rows.length) return;
+      current.rows.splice(i, 1);
+      current.total = Math.max(0, current.total - 1);
+      draw(current);
+    },
+    clear() {
+      request++;
+      current = null;
+      table.replaceChildren();
+      info.textContent = '';
+      error.textContent = '';
+      prev.disabled = true;
+      next.disabled = true;
+    },
+    showError(message) { error.textContent = message; },
+  };
+}

@@ -1,0 +1,142 @@
+// The submission report: submissions received within a number of days, or those whose Sub ID
+// holds the search text, latest first; below, the logs of the chosen submission, one page per
+// log. The chosen Sub ID is remembered and shown, and the toolbar's removal, archiving and
+// BC-REG act on it: a relist of the list above never changes which submission they act on.
+import { pagedGrid } from './grid.js';
+
+function el(tag, props = {}) {
+  const node = document.createElement(tag);
+  for (const [k, v] of Object.entries(props)) {
+    if (k === 'text') node.textContent = v;
+    else node.setAttribute(k, v);
+  }
+  return node;
+}
+
+// The removal window comes with its own module; a console without it says so.
+async function removal() {
+  try {
+    return await import('./removal.js');
+  } catch {
+    throw new Error('The submission removal is not available');
+  }
+}
+
+export async function render(root, ctx) {
+  root.replaceChildren();
+  const bar = el('div', { class: 'report-bar' });
+  const daysLabel = el('label', { for: 'report-days', text: 'Sub within (days)' });
+  const days = el('select', { id: 'report-days', name: 'days' });
+  days.append(el('option', { value: '', text: '' }));
+  const searchLabel = el('label', { for: 'report-search', text: 'Sub ID' });
+  const search = el('input', { id: 'report-search', name: 'search', type: 'text', autocomplete: 'off' });
+  bar.append(daysLabel, days, searchLabel, search);
+
+  const chosen = el('div', { id: 'report-current', class: 'report-current', 'aria-live': 'polite' });
+  const message = el('div', { id: 'report-error', class: 'grid-error', role: 'alert' });
+  const listLabel = el('div', { class: 'grid-label', text: 'SubMissions' });
+  root.append(bar, message, listLabel);
+
+  // What the list shows: a day count, or a search text.
+  let listing = null;
+  // The submission the pages below and the toolbar are about.
+  let current = { subId: '', from: '' };
+  let lastSearch = null;
+  let tab = 0;
+
+  const results = pagedGrid(root, 'report-results', (offset, limit) =>
+    ctx.call('report.find', { ...listing, offset, limit }), {
+    onCellClick(r, c, cells) {
+      if (c !== 0) return;  // only the Sub ID column chooses a submission
+      choose(cells[0], cells[2]);
+    },
+    cellTitle: (c) => (c === 0 ? 'Show this submission' : ''),
+  });
+
+  const tabs = el('div', { id: 'report-tabs', class: 'tabs', role: 'tablist' });
+  root.append(chosen, tabs);
+  const info = pagedGrid(root, 'report-info', (offset, limit) =>
+    ctx.call('logs.list', { log: pages[tab].log, subId: current.subId, offset, limit }));
+
+  function showChosen() {
+    chosen.textContent = current.subId
+      ? `Sub ID: ${current.subId}${current.from ? ` (${current.from})` : ''}`
+      : 'No submission chosen';
+  }
+
+  function choose(subId, from) {
+    current = { subId, from };
+    showChosen();
+    info.reload();
+  }
+
+  function list(next) {
+    listing = next;
+    results.reload();
+  }
+
+  let pages = [];
+  try {
+    const open = await ctx.call('report.open', {});
+    for (const d of open.days) days.append(el('option', { value: d, text: d }));
+    pages = open.pages;
+  } catch (e) {
+    message.textContent = e.message;
+    return;
+  }
+  pages.forEach((p, i) => {
+    const b = el('button', { id: `report-tab-${i}`, name: `tab-${i}`, type: 'button', role: 'tab', text: p.caption });
+    b.addEventListener('click', () => {
+      tab = i;
+      tabs.querySelectorAll('button').forEach((x, j) => x.setAttribute('aria-selected', j === i ? 'true' : 'false'));
+      info.reload();
+    });
+    b.setAttribute('aria-selected', i === 0 ? 'true' : 'false');
+    tabs.append(b);
+  });
+  showChosen();
+  info.clear();
+  results.clear();
+
+  days.addEventListener('change', () => {
+    const n = parseInt(days.value, 10);
+    if (!Number.isNaN(n)) list({ days: n, search: '' });
+  });
+  const searchNow = () => {
+    lastSearch = search.value;
+    list({ days: 0, search: search.value });
+  };
+  search.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Enter') {
+      ev.preventDefault();
+      searchNow();
+    }
+  });
+  // Leaving the box searches when its text has changed since the last search, so that a
+  // click on the list is not lost to a relist of the same rows.
+  search.addEventListener('blur', () => {
+    if (search.value !== lastSearch) searchNow();
+  });
+
+  async function act(key) {
+    message.textContent = '';
+    const action = key === 'SUB' ? 'DELETE' : key;
+    const subId = current.subId;
+    const { proceed } = await ctx.call('report.confirm', { action, subId });
+    if (!proceed) return;
+    const m = await removal();
+    if (action === 'BC-REG') await m.bcRegister(ctx, subId);
+    else await m.openRemoval(ctx, subId, current.from, action);
+    if (listing) results.reload(true);
+    info.reload(true);
+  }
+
+  ctx.onToolbar(async (key) => {
+    if (!['SUB', 'ARCHIVE', 'BC-REG'].includes(key)) return;
+    try {
+      await act(key);
+    } catch (e) {
+      message.textContent = e.message;
+    }
+  });
+}
