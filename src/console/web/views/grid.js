@@ -4,7 +4,8 @@
 
 export const PAGE_SIZE = 100;
 
-function el(tag, props = {}) {
+// An element with attributes; `text` sets its text content.
+export function el(tag, props = {}) {
   const node = document.createElement(tag);
   for (const [k, v] of Object.entries(props)) {
     if (k === 'text') node.textContent = v;

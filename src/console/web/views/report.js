@@ -2,16 +2,7 @@
 // holds the search text, latest first; below, the logs of the chosen submission, one page per
 // log. The chosen Sub ID is remembered and shown, and the toolbar's removal, archiving and
 // BC-REG act on it: a relist of the list above never changes which submission they act on.
-import { pagedGrid } from './grid.js';
-
-function el(tag, props = {}) {
-  const node = document.createElement(tag);
-  for (const [k, v] of Object.entries(props)) {
-    if (k === 'text') node.textContent = v;
-    else node.setAttribute(k, v);
-  }
-  return node;
-}
+import { el, pagedGrid } from './grid.js';
 
 // The removal window comes with its own module; a console without it says so.
 async function removal() {
