@@ -132,7 +132,7 @@ TEST_P(Views, ASubIdHoldingAQuoteFindsExactlyItsRows) {
 TEST_P(Views, SubmissionLogRenamesTheOldReferenceColumnAndShowsEveryCell) {
   ASSERT_TRUE(has_column("SUBMISSIONLOG", "DVREFERENCE"));
   submission("SUB1", db::DateTime{2026, 3, 1, 9, 0, 0},
-             {{"DVREFERENCE", "BC-7"}, {"MailText", "two\r\nlines"}, {"SubApproved", true}, {"SubComplete", false}});
+             {{"DVREFERENCE", "BC-7"}, {"MailText", "  two\r\nlines "}, {"SubApproved", true}, {"SubComplete", false}});
   submission("SUB2", db::DateTime{2026, 3, 2});
   Json all = ok("logs.list", {{"log", "SUBMISSIONLOG"}, {"subId", "SUB1"}});  // always every row
   EXPECT_TRUE(has_column("SUBMISSIONLOG", "BCREF"));
@@ -143,7 +143,7 @@ TEST_P(Views, SubmissionLogRenamesTheOldReferenceColumnAndShowsEveryCell) {
   EXPECT_EQ(sub1[1], "BC-7");
   EXPECT_EQ(sub1[3], "3");
   EXPECT_EQ(sub1[4], "01/03/2026 09:00:00");
-  EXPECT_EQ(sub1[8].get<std::string>().find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(sub1[8], "two\r\nlines");  // trimmed
   EXPECT_EQ(sub1[10], "Yes");
   EXPECT_EQ(sub1[11], "No");
   EXPECT_EQ(all["wide"], nullptr);
