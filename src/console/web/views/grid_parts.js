@@ -54,3 +54,16 @@ export function choiceInput(name, value, choices, allowEmpty, onCommit) {
   select.addEventListener('change', () => onCommit(select.value, (shown) => { select.value = shown; }));
   return select;
 }
+
+// Runs a view's load call; on failure the view shows only the error and null comes back.
+export async function loadView(root, ctx, name, args, errors) {
+  try {
+    const view = await ctx.call(name, args);
+    ctx.setCaption(view.caption);
+    return view;
+  } catch (err) {
+    errors.show(err);
+    root.replaceChildren(errors.node);
+    return null;
+  }
+}

@@ -1,6 +1,6 @@
 // One mailbox's settings (the tree node says which). The password is never sent to the page:
 // the grid shows "****" and the change goes through the server's password dialog.
-import { el, gridTable, errorLine, textInput } from './grid_parts.js';
+import { el, gridTable, errorLine, loadView, textInput } from './grid_parts.js';
 
 const MAILBOXES = {
   SUBMAILSETTINGS: 'SUBMISSIONS',
@@ -11,15 +11,8 @@ const MAILBOXES = {
 export async function render(root, ctx) {
   const mailbox = MAILBOXES[ctx.node];
   const errors = errorLine();
-  let view;
-  try {
-    view = await ctx.call('mailboxes.load', { mailbox });
-  } catch (err) {
-    errors.show(err);
-    root.replaceChildren(errors.node);
-    return;
-  }
-  ctx.setCaption(view.caption);
+  const view = await loadView(root, ctx, 'mailboxes.load', { mailbox }, errors);
+  if (!view) return;
   const { table, body } = gridTable('mailbox-grid', ['Name', 'Setting']);
   for (const row of view.rows) {
     const tr = body.appendChild(el('tr', { 'data-row': String(row.row) }));

@@ -1,20 +1,13 @@
 // The grid of a numbered list (field maps, workflow rules): every finished cell edit saves
 // its whole row under the row's stored number; Add Entry adds an empty row stored at its first
 // edit; Remove Entry removes the selected row and shows the list as renumbered.
-import { el, gridTable, errorLine, textInput, choiceInput } from './grid_parts.js';
+import { el, gridTable, errorLine, loadView, textInput, choiceInput } from './grid_parts.js';
 
 // calls: { load, save, remove } call names; args: extra arguments of every call.
 export async function renderNumberedGrid(root, ctx, gridId, calls, args) {
   const errors = errorLine();
-  let view;
-  try {
-    view = await ctx.call(calls.load, args);
-  } catch (err) {
-    errors.show(err);
-    root.replaceChildren(errors.node);
-    return;
-  }
-  ctx.setCaption(view.caption);
+  const view = await loadView(root, ctx, calls.load, args, errors);
+  if (!view) return;
   const choices = view.choices || [];
   const { table, body } = gridTable(gridId, view.titles);
   let selected = null;

@@ -1,18 +1,11 @@
 // General settings: one row per setting; each finished edit is saved at once. Long texts
 // (and the submission prefix) are edited in the server's text editor dialog.
-import { el, gridTable, errorLine, textInput, choiceInput } from './grid_parts.js';
+import { el, gridTable, errorLine, loadView, textInput, choiceInput } from './grid_parts.js';
 
 export async function render(root, ctx) {
   const errors = errorLine();
-  let view;
-  try {
-    view = await ctx.call('settings.load', {});
-  } catch (err) {
-    errors.show(err);
-    root.replaceChildren(errors.node);
-    return;
-  }
-  ctx.setCaption(view.caption);
+  const view = await loadView(root, ctx, 'settings.load', {}, errors);
+  if (!view) return;
   const { table, body } = gridTable('settings-grid', ['Name', 'Setting']);
   for (const row of view.rows) body.appendChild(settingRow(row, ctx, errors));
   root.replaceChildren(table, errors.node);

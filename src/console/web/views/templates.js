@@ -1,21 +1,14 @@
 // The templates: each finished edit saves its row at once; the file is chosen through the
 // server's open-file dialog; Add Entry adds a user template, Remove Entry deletes the selected
 // one (the server refuses the fixed templates and asks before deleting).
-import { el, gridTable, errorLine, textInput } from './grid_parts.js';
+import { el, gridTable, errorLine, loadView, textInput } from './grid_parts.js';
 
 const TITLES = ['Name', 'Description', 'File Name', 'Path', 'File Type', 'Select Map', ''];
 
 export async function render(root, ctx) {
   const errors = errorLine();
-  let view;
-  try {
-    view = await ctx.call('templates.load', {});
-  } catch (err) {
-    errors.show(err);
-    root.replaceChildren(errors.node);
-    return;
-  }
-  ctx.setCaption(view.caption);
+  const view = await loadView(root, ctx, 'templates.load', {}, errors);
+  if (!view) return;
   const { table, body } = gridTable('templates-grid', TITLES);
   let selected = null;
   const select = (tr) => {
