@@ -1,6 +1,7 @@
 #include "store/mailbox_settings.h"
 
 #include "store/server.h"
+#include "core/secret_box.h"
 #include "core/status_log.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
@@ -47,8 +48,15 @@ void LoadMailSettings(Server& server, MailboxSettings& record, const std::string
   r.flag("ENABLED", record.Enabled);
   r.strict_text("EMAILUSERNAME", record.EmailUserName, true);
   r.strict_text("EMAILADDRESS", record.EmailAddress, true);
-  r.text("EMAILPASSWORD", record.EmailPassword);
-  core::add_secret(server, record.EmailPassword);
+  std::string stored = record.EmailPassword;
+  r.text("EMAILPASSWORD", stored);
+  auto clear = core::open_secret(core::secret_key_file(server), stored);
+  if (clear.ok()) {
+    record.EmailPassword = *clear;
+    core::add_secret(server, record.EmailPassword);
+  } else {
+    core::log_failure(server, kWhere, clear.error());
+  }
   r.whole("CHECKFREQUENCY", record.CheckFrequency);
 }
 
@@ -61,13 +69,15 @@ Status SaveMailboxEdit(Server& server, const std::string& mail_type, const std::
   constexpr const char* where = "SaveMailSettings";
   MailboxSettings* copy = server.store.console_mailboxes.of(mail_type);
   if (!copy) return logged(server, where, Error(Errc::invalid_argument, "unknown mail type '" + mail_type + "'"));
+  auto sealed = core::seal_secret(core::secret_key_file(server), password);
+  if (!sealed.ok()) return logged(server, where, sealed.error());
   auto t = open_vexra_table(server, kTable);
   if (!t.ok()) return logged(server, where, t.error());
   // Only the three edited columns: the switch and the check frequency stay as stored.
   auto n = t->conn().execute("UPDATE " + t->quoted() + " SET " + db::quote_ident("EMAILUSERNAME") + " = ?, " +
                                  db::quote_ident("EMAILADDRESS") + " = ?, " + db::quote_ident("EMAILPASSWORD") +
                                  " = ? WHERE " + db::quote_ident("MAILTYPE") + " = ?",
-                             {profile, address, password, mail_type});
+                             {profile, address, *sealed, mail_type});
   if (!n.ok()) return logged(server, where, n.error());
   if (*n == 0) return logged(server, where, Error(Errc::not_found, "no mailbox row for '" + mail_type + "'"));
   copy->EmailUserName = profile;

@@ -37,15 +37,18 @@ struct MailboxSet {
 inline constexpr const char* kMailTypes[] = {"SUBMISSIONS", "TRACKING", "INFORMATION"};
 
 // Fills the first five fields of `record` from the row of `mail_type`; without a row the
-// record gets false, "Docvane", "Not Set", "" and 0. StartCommand is never touched.
+// record gets false, "Docvane", "Not Set", "" and 0. StartCommand is never touched. A sealed
+// password is opened; one stored in clear is taken as it stands.
 // Failures are logged ("LoadMailSettings:") and leave the field as it was.
 void LoadMailSettings(Server& server, MailboxSettings& record, const std::string& mail_type);
 
 // The console's editor copies, SUBMISSIONS, TRACKING, INFORMATION in that order.
 void LoadConsoleMailSettings(Server& server);
 
-// The mailbox editor's save: stores profile, address and password of the mail type's row and
-// leaves its other columns (and the console copy's other fields) as they are.
+// The mailbox editor's save: stores profile, address and password (sealed, so a clear one
+// found on load is protected from here on) of the mail type's row and leaves its other
+// columns (and the console copy's other fields) as they are. No row: Errc::not_found, and
+// neither the table nor the console copy changes.
 Status SaveMailboxEdit(Server& server, const std::string& mail_type, const std::string& profile,
                        const std::string& address, const std::string& password);
 

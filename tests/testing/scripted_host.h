@@ -23,6 +23,10 @@ class ScriptedHost : public platform::ui::Host {
   void verbose_add(const std::string& line) override;
   void pump() override { ++pumps; }
   bool interactive() const override { return false; }
+  // The text editor, the password and the open-file dialogs answer from dialog_answers.
+  std::optional<std::string> edit_text(const platform::ui::TextEdit& edit) override;
+  std::optional<std::string> ask_password(const std::string& title) override;
+  std::optional<std::string> open_file(const platform::ui::FileDialog& dialog) override;
 
   std::vector<Box> boxes;
   std::vector<Question> questions;
@@ -30,6 +34,8 @@ class ScriptedHost : public platform::ui::Host {
   std::vector<std::pair<int, std::string>> cells;
   std::vector<Answer> answers;                          // consumed front first
   std::vector<std::optional<std::string>> text_answers; // consumed front first
+  std::vector<std::optional<std::string>> dialog_answers;  // consumed front first
+  std::vector<std::string> dialogs;  // each dialog's title, then what it was shown (text, folder)
   int pumps = 0;
 };
 

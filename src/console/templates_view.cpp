@@ -1,0 +1,170 @@
+#include "console/templates_view.h"
+
+#include <algorithm>
+#include <set>
+
+#include "console/call_args.h"
+#include "core/schema_upkeep.h"
+#include "platform/db/sql.h"
+#include "platform/text/case.h"
+#include "store/row_io.h"
+#include "store/templates.h"
+
+namespace vexra::console {
+
+namespace db = platform::db;
+namespace ui = platform::ui;
+using platform::text::trim_blanks;
+
+namespace {
+
+constexpr const char* kTable = "TEMPLATES";
+constexpr const char* kFixed[] = {"APPROVETEMPLATE", "REJECTTEMPLATE", "SUBRECTEMPLATE", "SUBTEMPLATE",
+                                  "TRACKTEMPLATE"};
+constexpr const char* kHtml[] = {"APPROVETEMPLATE", "REJECTTEMPLATE", "SUBRECTEMPLATE", "TRACKTEMPLATE",
+                                 "PAYMENTTEMPLATE"};
+
+template <size_t N>
+bool one_of(const std::string& key, const char* const (&keys)[N]) {
+  return std::find_if(std::begin(keys), std::end(keys), [&](const char* k) { return key == k; }) != std::end(keys);
+}
+
+Json row_json(const store::TemplateRecord& r) {
+  return Json{{"type", r.TemplateType},     {"description", r.Description}, {"file_name", r.FileName},
+              {"path", r.Path},             {"file_type", r.TemplateFormat},
+              {"doc_map", r.DocMap.empty() ? r.TemplateType : r.DocMap}};
+}
+
+Result<std::vector<store::TemplateRecord>> read_templates(Server& server) {
+  auto rows = store::LoadTemplateAll(server);
+  if (!rows.ok()) return rows.error();
+  std::vector<store::TemplateRecord> out;
+  for (const db::Row& row : *rows) {
+    auto text = [&](const char* c) { return std::string(trim_blanks(row.text(c))); };
+    out.push_back({text("TEMPLATETYPE"), text("DESCRIPTION"), text("FILENAME"), text("Path"), text("TEMPLATEFORMAT"),
+                   text("DOCMAP")});
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.TemplateType < b.TemplateType; });
+  return out;
+}
+
+// The extension of the file name (from its last dot, the dot kept), or "" when it has none.
+std::string extension_of(const std::string& file_name) {
+  auto dot = file_name.rfind('.');
+  if (dot == std::string::npos || file_name.find('/', dot) != std::string::npos) return "";
+  return file_name.substr(dot);
+}
+
+// Upserts the record's row; a table from before the map column gains it.
+Status write_template(Server& server, const store::TemplateRecord& r) {
+  core::fnDoesFieldExist(server, "VEXRA", kTable, "DOCMAP", "STRING", 60, true, 3);
+  auto t = store::open_vexra_table(server, kTable);
+  if (!t.ok()) return t.error();
+  auto up = store::upsert_row(*t, "TEMPLATETYPE", r.TemplateType,
+                              {{"FILENAME", r.FileName},
+                               {"Path", r.Path},
+                               {"TEMPLATEFORMAT", r.TemplateFormat},
+                               {"DESCRIPTION", r.Description},
+                               {"DOCMAP", r.DocMap.empty() ? r.TemplateType : r.DocMap}});
+  if (!up.ok()) return up.error();
+  if (!up->missing_columns.empty()) {
+    return Error(Errc::missing_column, "TEMPLATES has no column " + up->missing_columns.front());
+  }
+  return ok_status();
+}
+
+Result<Json> load(Server& server, const Json&) {
+  auto list = read_templates(server);
+  if (!list.ok()) return list.error();
+  Json rows = Json::array();
+  for (const auto& r : *list) rows.push_back(row_json(r));
+  return Json{{"caption", "Templates"}, {"rows", rows}};
+}
+
+Result<Json> save(Server& server, const Json& args) {
+  store::TemplateRecord r;
+  const std::pair<const char*, std::string*> fields[] = {
+      {"type", &r.TemplateType}, {"description", &r.Description}, {"file_name", &r.FileName},
+      {"path", &r.Path},         {"doc_map", &r.DocMap}};
+  for (auto [name, field] : fields) {
+    auto v = text_arg(args, name);
+    if (!v.ok()) return v.error();
+    *field = *v;
+  }
+  if (trim_blanks(r.TemplateType).empty()) return Error(Errc::invalid_argument, "a template needs its name");
+  // A file name without an extension leaves the stored type as it was.
+  r.TemplateFormat = extension_of(r.FileName);
+  if (r.TemplateFormat.empty()) {
+    auto list = read_templates(server);
+    if (!list.ok()) return list.error();
+    for (const auto& stored : *list) {
+      if (stored.TemplateType == r.TemplateType) r.TemplateFormat = stored.TemplateFormat;
+    }
+  }
+  VEXRA_TRY(write_template(server, r));
+  if (r.DocMap.empty()) r.DocMap = r.TemplateType;
+  return Json{{"row", row_json(r)}};
+}
+
+Result<Json> browse(Server& server, const Json& args) {
+  auto type = text_arg(args, "type");
+  if (!type.ok()) return type.error();
+  auto path = text_arg(args, "path");
+  if (!path.ok()) return path.error();
+  ui::FileDialog dialog{"Open", "Excel Spreadsheets", "*.XLS", *path};
+  if (one_of(*type, kHtml)) dialog = ui::FileDialog{"Open", "HTML Files ", "*.HTM*", *path};
+  auto chosen = server.host.open_file(dialog);
+  std::string file(chosen ? trim_blanks(*chosen) : "");
+  auto slash = file.rfind('/');
+  if (file.empty() || slash == std::string::npos) return Json{{"chosen", false}};
+  return Json{{"chosen", true}, {"path", file.substr(0, slash + 1)}, {"file_name", file.substr(slash + 1)}};
+}
+
+Result<Json> add(Server& server, const Json&) {
+  auto list = read_templates(server);
+  if (!list.ok()) return list.error();
+  std::set<std::string> keys;
+  for (const auto& r : *list) keys.insert(r.TemplateType);
+  int n = 1;
+  while (keys.count("TEMPLATE-" + std::to_string(n))) ++n;
+  store::TemplateRecord r;
+  r.TemplateType = "TEMPLATE-" + std::to_string(n);
+  r.Description = "User defined form " + std::to_string(n);
+  r.Path = (std::filesystem::path(std::string(trim_blanks(server.local.CentralPath))) / "BORDERS").string() + "/";
+  r.TemplateFormat = ".XLS";
+  VEXRA_TRY(write_template(server, r));
+  return Json{{"row", row_json(r)}};
+}
+
+Result<Json> remove(Server& server, const Json& args) {
+  auto type = text_arg(args, "type");
+  if (!type.ok()) return type.error();
+  if (one_of(*type, kFixed)) {
+    server.host.message_box(ui::Box{"You cant delete this template", "", ui::Icon::exclamation});
+    return Json{{"removed", false}};
+  }
+  ui::Box ask{"Are you sure you wish to delete the entry\r\n" + *type, "", ui::Icon::question, ui::Buttons::yes_no, 2};
+  if (server.host.message_box(ask) != ui::Answer::yes) return Json{{"removed", false}};
+  auto t = store::open_vexra_table(server, kTable);
+  if (!t.ok()) return t.error();
+  auto n = t->conn().execute("DELETE FROM " + t->quoted() + " WHERE " + db::quote_ident("TEMPLATETYPE") + " = ?",
+                             {*type});
+  if (!n.ok()) return n.error();
+  // A failed deletion keeps its row in the list.
+  const bool removed = *n > 0;
+  server.host.message_box(removed ? ui::Box{*type + " Deleted", "", ui::Icon::information}
+                                  : ui::Box{"Deletion failed", "", ui::Icon::exclamation});
+  return Json{{"removed", removed}};
+}
+
+}  // namespace
+
+void register_templates_calls(ApiTable& table) {
+  table.add("templates.load", load);
+  table.add("templates.save", save);
+  table.add("templates.browse", browse);
+  table.add("templates.add", add);
+  table.add("templates.remove", remove);
+}
+
+}  // namespace vexra::console

@@ -1,0 +1,94 @@
+// The templates: each finished edit saves its row at once; the file is chosen through the
+// server's open-file dialog; Add Entry adds a user template, Remove Entry deletes the selected
+// one (the server refuses the fixed templates and asks before deleting).
+import { el, gridTable, errorLine, loadView, textInput } from './grid_parts.js';
+
+const TITLES = ['Name', 'Description', 'File Name', 'Path', 'File Type', 'Select Map', ''];
+
+export async function render(root, ctx) {
+  const errors = errorLine();
+  const view = await loadView(root, ctx, 'templates.load', {}, errors);
+  if (!view) return;
+  const { table, body } = gridTable('templates-grid', TITLES);
+  let selected = null;
+  const select = (tr) => {
+    if (selected) selected.classList.remove('selected');
+    selected = tr;
+    if (tr) tr.classList.add('selected');
+  };
+
+  const addRow = (row) => {
+    const tr = el('tr', { 'data-type': row.type });
+    const id = (part) => `template-${row.type}-${part}`;
+    let current = { ...row };
+    tr.appendChild(el('td', { class: 'template-type' }, row.type));
+    const cells = {};
+    const refresh = (saved) => {
+      current = saved;
+      cells.description.value = saved.description;
+      cells.file_name.value = saved.file_name;
+      path.textContent = saved.path;
+      fileType.textContent = saved.file_type;
+      cells.doc_map.value = saved.doc_map;
+    };
+    const save = async (changes) => {
+      errors.clear();
+      const next = { ...current, ...changes };
+      try {
+        const saved = await ctx.call('templates.save', {
+          type: next.type, description: next.description, file_name: next.file_name, path: next.path,
+          doc_map: next.doc_map,
+        });
+        refresh(saved.row);
+      } catch (err) {
+        errors.show(err);
+        refresh(current);
+      }
+    };
+    const field = (key) => textInput(id(key), row[key], (value) => save({ [key]: value }));
+
+    cells.description = tr.appendChild(el('td')).appendChild(field('description'));
+    const fileCell = tr.appendChild(el('td'));
+    cells.file_name = fileCell.appendChild(field('file_name'));
+    const browse = fileCell.appendChild(el('button', { type: 'button', id: id('browse') }, '...'));
+    const path = tr.appendChild(el('td', { id: id('path') }, row.path));
+    const fileType = tr.appendChild(el('td', { id: id('file_type') }, row.file_type));
+    cells.doc_map = tr.appendChild(el('td')).appendChild(field('doc_map'));
+    tr.appendChild(el('td'));
+
+    browse.addEventListener('click', async () => {
+      errors.clear();
+      try {
+        const chosen = await ctx.call('templates.browse', { type: current.type, path: current.path });
+        if (chosen.chosen) await save({ path: chosen.path, file_name: chosen.file_name });
+      } catch (err) {
+        errors.show(err);
+      }
+      cells.file_name.focus();
+    });
+    tr.addEventListener('click', () => select(tr));
+    tr.addEventListener('focusin', () => select(tr));
+    body.appendChild(tr);
+    return tr;
+  };
+  for (const row of view.rows) addRow(row);
+
+  ctx.onToolbar(async (key) => {
+    errors.clear();
+    try {
+      if (key === 'ADD') {
+        const added = await ctx.call('templates.add', {});
+        select(addRow(added.row));
+      } else if (key === 'SUB' && selected) {
+        const done = await ctx.call('templates.remove', { type: selected.dataset.type });
+        if (done.removed) {
+          selected.remove();
+          select(null);
+        }
+      }
+    } catch (err) {
+      errors.show(err);
+    }
+  });
+  root.replaceChildren(table, errors.node);
+}
