@@ -4,6 +4,7 @@
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "mail/mailbox_check.h"
+#include "mail/safe_point.h"
 #include "platform/db/connection.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
@@ -82,6 +83,7 @@ void PerformVexraTask(Server& server) {
     core::log_line(server, "Tasks to do :" + std::to_string(tasks->size()));
     // One pass over what was listed at its start: every task runs once.
     for (const TaskRecord& task : *tasks) {
+      if (&task != &tasks->front()) mail::safe_point(server);
       const bool done = run_task(server, task);
       server.host.pump();
       if (!done) {
