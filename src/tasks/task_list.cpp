@@ -40,7 +40,7 @@ Result<std::vector<TaskRecord>> read_tasks(Server& server) {
 
 // Runs one task; true when its row is done with.
 bool run_task(Server& server, const TaskRecord& task) {
-  const std::string type = platform::text::to_upper(std::string(platform::text::trim_blanks(task.TaskType)));
+  const std::string type = platform::text::to_upper(platform::text::trim_blanks(task.TaskType));
   if (type == "PAYMENT") {
     subSendPaymentRequest(server, task.SUBID);
     return false;
@@ -108,7 +108,8 @@ Result<std::optional<TaskDoc>> ReadTaskDoc(Server& server, const std::string& ta
   if (!row) return Out(row.error());
   if (!*row) return Out(std::optional<TaskDoc>());
   const db::Row& r = **row;
-  return Out(TaskDoc{std::string(platform::text::trim_blanks(r.text("DWGNO"))), std::string(platform::text::trim_blanks(r.text("SHEETNO"))), std::string(platform::text::trim_blanks(r.text("DBSOURCE")))});
+  return Out(TaskDoc{platform::text::trimmed(r.text("DWGNO")), platform::text::trimmed(r.text("SHEETNO")),
+                     platform::text::trimmed(r.text("DBSOURCE"))});
 }
 
 Status DeleteTaskDoc(Server& server, const std::string& task_id, const std::string& dwgno,
