@@ -233,7 +233,7 @@ TEST_P(Registration, TheBackOfficesIdUpdate) {
     auto waiting = std::async(std::launch::async, [&] { return send(3, "BC9000", "BC9001"); });
     ASSERT_TRUE(tools::write_sample_mails(f_.dir / "mail" / "submissions", 1).ok());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the request is waiting
-    mail::subCheckMailBox(f_.server, "TRACKING");  // walks the new mails, leaving them
+    mail::subCheckMailBox(f_.server, "PLANNING");  // files the portal mail, leaves the rest
     EXPECT_EQ(waiting.get(), platform::gateway::kSuccess);
   }
   EXPECT_EQ(bcref(esub_), "BC9001");
