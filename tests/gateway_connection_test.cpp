@@ -67,6 +67,40 @@ TEST_F(GatewayStart, OffWithoutABoxWhenAbsentOrSilent) {
   EXPECT_TRUE(f.host.boxes.empty());
 }
 
+// The client is the Env's: a test's own client is greeted whatever the settings name, and
+// an Env refusing the settings turns the gateway off as an unusable URL does.
+struct ScriptedGateway : platform::gateway::Client {
+  Result<std::string> hello() override {
+    hellos.push_back(identity);
+    if (!answers) return Error(Errc::connection_lost, "nobody there");
+    return std::string("Scripted office");
+  }
+  platform::gateway::Request RequestFromSchema(const std::string&) override { return {}; }
+  std::vector<std::string> schema_names() override { return {}; }
+  int SendRequest(platform::gateway::Request&, int) override { return 0; }
+  bool answers = true;
+  std::vector<platform::gateway::Identity> hellos;
+};
+
+TEST_F(GatewayStart, TheClientComesFromTheEnv) {
+  f.write_local_config();
+  f.server.mail_client.LOGFILES = true;
+  ScriptedGateway office;
+  office.answers = false;
+  f.env.gateway_slot = &office;
+  start("http://127.0.0.1:1");
+  EXPECT_FALSE(f.server.tasks.gateway.blnLinkraOn);
+  EXPECT_TRUE(logged("ER:GETLINKRA:NOBODY THERE"));
+
+  office.answers = true;
+  start("http://127.0.0.1:1");
+  EXPECT_TRUE(f.server.tasks.gateway.blnLinkraOn);
+  EXPECT_EQ(f.server.tasks.gateway.vxLinkra, &office);
+  EXPECT_TRUE(logged("GetLinkra:back office Scripted office answered"));
+  ASSERT_EQ(office.hellos.size(), 2u);
+  EXPECT_EQ(office.hellos[1].ProductName, core::Server::kProductName);
+}
+
 // The scheduler's run: the sample installation with the back office beside it, a submission
 // known to it as BC77, and [START=UPDATEID] moving it to BC78.
 TEST(GatewayRun, UpdateIdOnTheSampleInstallation) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <thread>
 
 #include "gateway_site.h"
 #include "platform/gateway/result_codes.h"
@@ -224,6 +226,17 @@ TEST_P(Registration, TheBackOfficesIdUpdate) {
     EXPECT_EQ(send(3, "BC9000", "BC9001"), platform::gateway::kResend);
   }
   EXPECT_EQ(bcref(esub_), "BC9000");
+
+  // ... unless the work reaches a point between two mails of a check within the wait.
+  {
+    app::InboundGate::Work busy(f_.server.inbound_gate);
+    auto waiting = std::async(std::launch::async, [&] { return send(3, "BC9000", "BC9001"); });
+    ASSERT_TRUE(tools::write_sample_mails(f_.dir / "mail" / "submissions", 1).ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the request is waiting
+    mail::subCheckMailBox(f_.server, "PLANNING");  // files the portal mail, leaves the rest
+    EXPECT_EQ(waiting.get(), platform::gateway::kSuccess);
+  }
+  EXPECT_EQ(bcref(esub_), "BC9001");
 }
 
 TEST_P(Registration, CommandLineUpdateIsAllOrNothing) {

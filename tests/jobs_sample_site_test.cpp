@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "core/time_text.h"
+#include "fixtures/sample_imap_site.h"
 #include "fixtures/sample_maildir_site.h"
 #include "mail_site.h"
 #include "platform/db/sql.h"
@@ -159,17 +160,10 @@ TEST(SampleSiteJobs, PostgreSqlImapAndSmtp) {
   testing::TempDir dir;
   tools::SiteOptions o;
   o.root = dir.path();
-  o.manager_password = "manager";
-  o.pg_conninfo = pg->conninfo();
-  o.extra_ini = "[account Submissions]\nStoreUrl = " + imap->url + "\nLogin = " + imap->user + "\nTransportUrl = " +
-                sink->url + "\nFromAddress = submissions@vexra.example\nDefault = yes\n\n[account Information]\n"
-                "StoreUrl = " + imap->url + "\nLogin = " + imap->user + "\nTransportUrl = " + sink->url +
-                "\nFromAddress = information@vexra.example\n";
-  ASSERT_TRUE(tools::create_site(o).ok());
-  ASSERT_TRUE(tools::seed_sample_settings(o).ok());
+  auto made_site = testing::make_sample_imap_site(o, *pg, *imap, *sink, true);
+  ASSERT_TRUE(made_site.ok()) << made_site.error().message;
   SiteDb db{o};
   const std::string mark = testing::marker("jobs");
-  db.exec("VEXRA", "UPDATE " + db.table("VEXRA", "EMAILSETTINGS") + " SET \"EMAILPASSWORD\" = ?", {imap->password});
   db.exec("VEXRA", "UPDATE " + db.table("VEXRA", "GENERALSETTINGS") + " SET \"APPROVETEXT\" = ?, \"PROMPTTEXT\" = ?",
           {mark + " approved [SUBID]", mark + " prompt [SUBID]"});
 

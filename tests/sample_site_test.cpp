@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cab_writer.h"
+#include "fixtures/sample_imap_site.h"
 #include "fixtures/sample_maildir_site.h"
 #include "platform/archive/archive.h"
 #include "platform/db/sql.h"
@@ -82,21 +83,8 @@ TEST(SampleSite, SeededOnPostgreSqlFilesMailsFromImap) {
   testing::TempDir dir;
   tools::SiteOptions o;
   o.root = dir.path();
-  o.manager_password = "manager";
-  o.pg_conninfo = pg->conninfo();
-  o.extra_ini = "[account Submissions]\nStoreUrl = " + imap->url + "\nLogin = " + imap->user +
-                "\nTransportUrl = " + sink->url + "\nFromAddress = submissions@vexra.example\nDefault = yes\n";
-  auto made_site = tools::create_site(o);
+  auto made_site = testing::make_sample_imap_site(o, *pg, *imap, *sink);
   ASSERT_TRUE(made_site.ok()) << made_site.error().message;
-  auto seeded = tools::seed_sample_settings(o);
-  ASSERT_TRUE(seeded.ok()) << seeded.error().message;
-  auto vexra_db = tools::open_site_db(o, "VEXRA");
-  ASSERT_TRUE(vexra_db.ok());
-  ASSERT_TRUE((*vexra_db)
-                  ->execute("UPDATE " + platform::db::quote_ident(tools::site_table_name(o, "VEXRA", "EMAILSETTINGS")) +
-                                " SET \"EMAILPASSWORD\" = ?",
-                            {imap->password})
-                  .ok());
 
   platform::mailbox::Account account{"Submissions", imap->url, imap->user, "", "", "", true};
   auto store = platform::mailbox::open_store(account);

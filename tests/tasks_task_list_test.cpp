@@ -105,6 +105,21 @@ TEST(PerformVexraTask, AMailboxCheckThatIsRefusedKeepsItsTask) {
   EXPECT_TRUE(site.task_ids().empty());
 }
 
+// Between two tasks, where a waiting back-office request is served, the task before is done
+// and gone; there is none before the first task or after the last.
+TEST(PerformVexraTask, SafePointsFallBetweenFinishedTasks) {
+  TaskSite site;
+  site.submission("SUB1", "ann@example.org");
+  site.task("1", "RESULT", "SUB1", "APPROVED");
+  site.task("2", "ARCHIVE", "SUB1");  // of no known type: stays
+  site.task("3", "RESULT", "SUB1", "REJECTED");
+  std::vector<std::vector<std::string>> seen;
+  site.server.mail.safe_point = [&](mail::Server&) { seen.push_back(site.task_ids()); };
+  PerformVexraTask(site.server);
+  EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"2", "3"}, {"2", "3"}}));
+  EXPECT_EQ(site.task_ids(), std::vector<std::string>{"2"});
+}
+
 TEST(PerformVexraTask, EmptyOrUnreadableListEndsThePass) {
   TaskSite site;
   PerformVexraTask(site.server);

@@ -38,6 +38,8 @@ void connect_subsystems(Server& server) {
     return mail::SendErrorMail(server, report);
   };
   server.store.start_gateway = [&server](store::Server&) { start_gateway(server); };
+  // Between mails and tasks a waiting back-office request is served, not made to resend.
+  server.mail.safe_point = [&server](mail::Server&) { server.inbound_gate.safe_point(); };
 }
 
 void start_gateway(Server& server) {

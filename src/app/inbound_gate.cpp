@@ -6,9 +6,18 @@ void InboundGate::enter() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !busy_; });
   busy_ = true;
+  working_ = true;
 }
 
 void InboundGate::leave() {
+  {
+    std::lock_guard lock(mutex_);
+    working_ = false;
+  }
+  release();
+}
+
+void InboundGate::release() {
   {
     std::lock_guard lock(mutex_);
     busy_ = false;
@@ -18,7 +27,7 @@ void InboundGate::leave() {
 
 void InboundGate::safe_point() {
   std::unique_lock lock(mutex_);
-  if (waiting_ == 0 || closed_) return;
+  if (!working_ || waiting_ == 0 || closed_) return;
   busy_ = false;
   changed_.notify_all();
   changed_.wait(lock, [&] { return (waiting_ == 0 || closed_) && !busy_; });
@@ -48,10 +57,10 @@ std::optional<int> InboundGate::serve(const std::function<int()>& serve, std::ch
   try {
     result = serve();
   } catch (...) {
-    leave();
+    release();
     throw;
   }
-  leave();
+  release();
   return result;
 }
 

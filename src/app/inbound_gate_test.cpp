@@ -43,5 +43,37 @@ TEST(InboundGate, RequestsGetInOnlyOutsideTheWork) {
   EXPECT_EQ(giving_up.get(), std::nullopt);
 }
 
+// Outside the work a safe point neither lets a waiting request in beside the one being
+// served nor keeps the gate once they are done.
+TEST(InboundGate, ASafePointOutsideTheWorkDoesNothing) {
+  InboundGate gate;
+  std::promise<void> finish;
+  std::atomic<bool> first_inside{false}, overlapped{false};
+  auto first = std::async(std::launch::async, [&] {
+    return gate.serve([&] {
+      first_inside = true;
+      finish.get_future().wait();
+      first_inside = false;
+      return 1;
+    }, 5s);
+  });
+  while (!first_inside) std::this_thread::sleep_for(1ms);
+  auto second = std::async(std::launch::async, [&] {
+    return gate.serve([&] {
+      overlapped = first_inside.load();
+      return 2;
+    }, 5s);
+  });
+  std::this_thread::sleep_for(20ms);
+  auto point = std::async(std::launch::async, [&] { gate.safe_point(); });
+  std::this_thread::sleep_for(20ms);
+  finish.set_value();
+  EXPECT_EQ(first.get(), 1);
+  EXPECT_EQ(second.get(), 2);
+  point.get();
+  EXPECT_FALSE(overlapped);
+  EXPECT_EQ(gate.serve([] { return 3; }, 200ms), 3);
+}
+
 }  // namespace
 }  // namespace vexra::app

@@ -3,10 +3,6 @@
 // to its own module's header and its stub leaves this file.
 #pragma once
 
-#include <string>
-
-#include "platform/result.h"
-
 namespace vexra::app {
 
 struct Server;

@@ -33,6 +33,9 @@ struct MailState {
   bool sending_error_report = false;
 
   MailHandlers handlers;
+  // Called between two mails of a check and two tasks of the task list (safe_point.h); the
+  // app serves waiting back-office requests there.
+  std::function<void(Server&)> safe_point;
 };
 
 }  // namespace vexra::mail

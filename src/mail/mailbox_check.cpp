@@ -9,6 +9,7 @@
 #include "core/time_text.h"
 #include "mail/classify.h"
 #include "mail/handlers.h"
+#include "mail/safe_point.h"
 #include "platform/mailbox/outgoing.h"
 #include "platform/proc/process.h"
 #include "platform/text/case.h"
@@ -121,6 +122,7 @@ class InboxCheck {
     core::log_line(server_, "There are " + std::to_string(ids->size()) + " items in the inbox");
     // Newest first; the snapshot's ids stay valid whatever the handlers move or delete.
     for (std::size_t i = ids->size(); i > 0; --i) {
+      if (i != ids->size()) safe_point(server_);
       core::log_line(server_, "Selecting mail item (" + std::to_string(i) + ")");
       auto message = store.fetch((*ids)[i - 1]);
       if (!message.ok()) {

@@ -123,6 +123,18 @@ TEST_F(CheckTest, FullCheckHandsEachTypeOnNewestFirstAndForwardsTheUnknown) {
   EXPECT_TRUE(site_.logged("Message is of type UNKNOWN"));
 }
 
+// Safe points fall between two mails, none before the first or after the last.
+TEST_F(CheckTest, SafePointsFallBetweenMails) {
+  deliver_one_of_each();
+  server().mail.safe_point = [this](Server&) { calls_.push_back({"safe point", "", ""}); };
+  subCheckMailBox(server(), "");
+  std::vector<std::string> seen;
+  for (const auto& c : calls_) seen.push_back(c.handler);
+  // The first mail is the unknown one, forwarded.
+  EXPECT_EQ(seen, (std::vector<std::string>{"safe point", "tracking", "safe point", "planning", "safe point",
+                                            "submission"}));
+}
+
 TEST_F(CheckTest, SubmissionsCheckLeavesEveryMailButTheUnknown) {
   deliver_one_of_each();
   server().mail.handlers = real_handlers_;

@@ -3,7 +3,6 @@
 #include "core/boxes.h"
 #include "core/local_config.h"
 #include "core/status_log.h"
-#include "platform/gateway/http_client.h"
 #include "tasks/server.h"
 
 namespace vexra::tasks {
@@ -24,15 +23,14 @@ gw::Settings gateway_settings(const core::Server& server) {
   return s;
 }
 
-Result<std::unique_ptr<gw::Client>> make_gateway_client(const core::Server& server) {
+namespace {
+
+// Errors: no back-office URL (Errc::not_found), a URL the Env's client cannot use.
+Result<gw::Client*> env_client(core::Server& server) {
   const gw::Settings settings = gateway_settings(server);
   if (settings.url.empty()) return Error(Errc::not_found, "no back-office gateway is configured");
-  auto made = gw::HttpClient::create(settings);
-  if (!made) return made.error();
-  return std::unique_ptr<gw::Client>(std::move(*made));
+  return server.env.gateway(settings);
 }
-
-namespace {
 
 void own_identity(const Server& server, gw::Identity& id) {
   id.ProductName = core::Server::kProductName;
@@ -60,9 +58,9 @@ gw::Client* GetLinkra(Server& server) {
     return nullptr;
   };
   if (!g.vxLinkra) {
-    auto made = make_gateway_client(server);
+    auto made = env_client(server);
     if (!made) return off(made.error());
-    g.vxLinkra = std::move(*made);
+    g.vxLinkra = *made;
     own_identity(server, g.vxLinkra->identity);
   }
   auto name = g.vxLinkra->hello();
@@ -70,7 +68,7 @@ gw::Client* GetLinkra(Server& server) {
   g.blnLinkraOn = true;
   server.host.set_status_cell(kGatewayStatusCell, "On");
   core::log_line(server, "GetLinkra:back office " + *name + " answered at " + server.installation.GatewayUrl);
-  return g.vxLinkra.get();
+  return g.vxLinkra;
 }
 
 void stamp_registration_identity(gw::Client& client) {

@@ -3,8 +3,6 @@
 // office's own requests.
 #pragma once
 
-#include <memory>
-
 #include "platform/gateway/client.h"
 #include "platform/gateway/listener.h"
 #include "platform/result.h"
@@ -24,14 +22,10 @@ inline constexpr int kGatewayStatusCell = 11;
 // VEXRA.INI [gateway]; a relative schema folder is taken from the local configuration folder.
 platform::gateway::Settings gateway_settings(const core::Server& server);
 
-// ENV: the one place the gateway client is made; the platform Env takes this over.
-// Errors: no back-office URL (Errc::not_found), a URL that is not http(s).
-Result<std::unique_ptr<platform::gateway::Client>> make_gateway_client(const core::Server& server);
-
-// Makes the gateway object once (with the program's own identity) and greets the back
-// office. Its answer turns the gateway on (blnLinkraOn, status cell "On"); no gateway
-// configured, or no answer, turns it off ("Off") with a log line, never a box in an
-// unattended run. Returns the gateway when on, else null.
+// Takes the gateway object from the Env once (stamping the program's own identity on it)
+// and greets the back office. Its answer turns the gateway on (blnLinkraOn, status cell
+// "On"); no gateway configured, or no answer, turns it off ("Off") with a log line, never a
+// box in an unattended run. Returns the gateway when on, else null.
 platform::gateway::Client* GetLinkra(Server& server);
 
 // The identity every registration sends under.

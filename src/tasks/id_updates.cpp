@@ -75,8 +75,8 @@ int fnUpdateID(Server& server, const std::string& origin, const std::string& old
 int fnUpdateID(Server& server, const std::string& origin, gw::Request request) {
   if (origin == "LINKRA") core::log_line(server, "Request received from Linkra for an ID Update");
   if (origin == "COMM-LINE") core::log_line(server, "Request received via listener for an ID Update");
-  const std::string old_id = std::string(platform::text::trim_blanks(request.ValueByName("SubID")));
-  const std::string new_id = std::string(platform::text::trim_blanks(request.ValueByName("APPNO")));
+  const std::string old_id = platform::text::trimmed(request.ValueByName("SubID"));
+  const std::string new_id = platform::text::trimmed(request.ValueByName("APPNO"));
   set_field(request, "SubID", old_id);
   set_field(request, "APPNO", new_id);
   core::log_line(server, "Old ID=" + old_id + " New ID=" + new_id);

@@ -49,12 +49,12 @@ Result<std::optional<PaymentRequest>> read_request(intake::Server& server, const
     }
   }
   PaymentRequest p;
-  p.PAYMENTUNIQUEID = std::string(platform::text::trim_blanks(r.text("PAYMENTUNIQUEID")));
-  p.CLIENTNAME = std::string(platform::text::trim_blanks(r.text("CLIENTNAME")));
-  p.CLIENTEMAIL = std::string(platform::text::trim_blanks(r.text("CLIENTEMAIL")));
-  p.APPTYPENAME = std::string(platform::text::trim_blanks(r.text("APPTYPENAME")));
-  p.PAYMENTNAME = std::string(platform::text::trim_blanks(r.text("PAYMENTNAME")));
-  p.PAYMENTDESC = std::string(platform::text::trim_blanks(r.text("PAYMENTDESC")));
+  p.PAYMENTUNIQUEID = platform::text::trimmed(r.text("PAYMENTUNIQUEID"));
+  p.CLIENTNAME = platform::text::trimmed(r.text("CLIENTNAME"));
+  p.CLIENTEMAIL = platform::text::trimmed(r.text("CLIENTEMAIL"));
+  p.APPTYPENAME = platform::text::trimmed(r.text("APPTYPENAME"));
+  p.PAYMENTNAME = platform::text::trimmed(r.text("PAYMENTNAME"));
+  p.PAYMENTDESC = platform::text::trimmed(r.text("PAYMENTDESC"));
   p.PAYMENTVALUE = r.number("PAYMENTVALUE");
   return Out(std::optional<PaymentRequest>(std::move(p)));
 }
@@ -71,7 +71,7 @@ class PaymentMail {
     const auto& tmpl = server_.store.templates.PAYMENTTEMPLATE;
     const fs::path template_file = tmpl.file();
     if (template_file.empty()) return refuse("no payment template (PAYMENTTEMPLATE) is set");
-    const std::string central = std::string(platform::text::trim_blanks(server_.local.CentralPath));
+    const std::string central = platform::text::trimmed(server_.local.CentralPath);
     if (central.empty()) return refuse("there is no server folder for the payment document");
 
     PaymentFill fill;
@@ -90,7 +90,7 @@ class PaymentMail {
     std::string body = server_.store.general.PaymentText;
     FillPaymentText(body, fill);
 
-    const fs::path document = fs::path(central) / "RECEIPTS" / ("PAY" + sub_id_ + std::string(platform::text::trim_blanks(tmpl.TemplateFormat)));
+    const fs::path document = fs::path(central) / "RECEIPTS" / ("PAY" + sub_id_ + platform::text::trimmed(tmpl.TemplateFormat));
     if (Status st = mail::copy_template_file(template_file, document); !st.ok()) {
       return refuse("the payment document could not be made: " + st.error().message);
     }

@@ -29,7 +29,7 @@ XmlElement first_named(const XmlElement& root, std::string_view name) {
   return XmlElement();
 }
 
-std::string text_of(const XmlElement& e) { return std::string(platform::text::trim_blanks(e.text())); }
+std::string text_of(const XmlElement& e) { return platform::text::trimmed(e.text()); }
 
 std::string date_text(const std::string& text) {
   auto d = platform::db::DateTime::parse(text);

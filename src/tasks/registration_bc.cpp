@@ -54,7 +54,7 @@ BcRegistration subBC_RegisterApp(Server& server, const std::string& sub_id) {
     core::log_error_line(server, sub_id + " Failed to get BC_ID from Linkra " + why);
     return out;
   };
-  gw::Client* client = server.tasks.gateway.vxLinkra.get();
+  gw::Client* client = server.tasks.gateway.vxLinkra;
   if (!client) return fail("no back-office gateway");
 
   auto type = mail::FindSubDocEntry(server, sub_id);

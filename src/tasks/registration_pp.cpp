@@ -24,7 +24,7 @@ void log_detail(Server& server, const gw::Client& client) {
 
 std::string subPP_RegisterApp(Server& server, const std::filesystem::path& planning_file, const std::string& application) {
   core::log_line(server, "Initialising Linkra for Planning");
-  gw::Client* client = server.tasks.gateway.vxLinkra.get();
+  gw::Client* client = server.tasks.gateway.vxLinkra;
   if (!client) {
     core::log_error_line(server, std::string(kWhere) + "no back-office gateway; nothing registered");
     return "";

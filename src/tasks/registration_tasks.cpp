@@ -42,7 +42,7 @@ class PlanningSync {
     store::SubmissionRecord record;
     std::string id = task_.SUBID, no_bc;
     (void)store::LoadSubLog(server_, id, record, no_bc);  // logs failures other than none found
-    if (std::string(platform::text::trim_blanks(record.PPREF)).empty()) return stop("Couldnt find PP Reference for Sub " + task_.SUBID);
+    if (platform::text::trim_blanks(record.PPREF).empty()) return stop("Couldnt find PP Reference for Sub " + task_.SUBID);
 
     auto task_doc = ReadTaskDoc(server_, task_.TASKID);
     if (!task_doc) return failed(task_doc.error());
@@ -67,7 +67,7 @@ class PlanningSync {
       have_proposal = *read;
     }
     if (!have_proposal) return stop("Unable to find Planning XML File in Docvane");
-    const std::string file = std::string(platform::text::trim_blanks(proposal.FullFileName));
+    const std::string file = platform::text::trimmed(proposal.FullFileName);
     if (file.empty() || !core::fnFileExists(file)) {
       core::log_line(server_, task_.SUBID + ":Planning Portal XML File Missing");
       return false;
@@ -123,7 +123,7 @@ bool fnRegisterBCApp(Server& server, const std::string& sub_id, std::string& bc_
     core::log_error_line(server, kTaskWhere + ref.error().message);
     return false;
   }
-  bc_id = std::string(platform::text::trim_blanks(*ref));
+  bc_id = platform::text::trimmed(*ref);
   return !bc_id.empty();
 }
 

@@ -89,8 +89,8 @@ class ReminderPass {
     if (!rows) return rows.error();
     std::vector<Instance> out;
     for (const auto& r : *rows) {
-      out.push_back({std::string(platform::text::trim_blanks(r.text("DocId"))), r.text("Workflow"), r.text("WorkPath"), r.text("WorkflowState"),
-                     r.text("Document"), std::string(platform::text::trim_blanks(r.text("Waiting"))), r.datetime("DateSubMit")});
+      out.push_back({platform::text::trimmed(r.text("DocId")), r.text("Workflow"), r.text("WorkPath"), r.text("WorkflowState"),
+                     r.text("Document"), platform::text::trimmed(r.text("Waiting")), r.datetime("DateSubMit")});
     }
     return out;
   }
@@ -115,7 +115,7 @@ class ReminderPass {
       docreg::WorkflowRecord workflow;
       workflow.Name = i.workflow;
       if (!docreg::dvReadWorkFlow(server_, workflow)) return;
-      recipient = std::string(platform::text::trim_blanks(workflow.Supervisor));
+      recipient = platform::text::trimmed(workflow.Supervisor);
       text = g.OverdueText;
       subject = "Submission Overdue";
     } else {
@@ -124,7 +124,7 @@ class ReminderPass {
       text = g.PromptText;
       subject = "Approval Due Shortly";
     }
-    if (std::string(platform::text::trim_blanks(text)).empty()) {
+    if (platform::text::trim_blanks(text).empty()) {
       const char* which = kind == ReminderKind::overdue ? "overdue" : "prompt";
       core::log_error_line(server_, std::string(kWhere) + ": the " + which + " text is empty: no reminder for " + i.doc_id);
       return;
@@ -140,7 +140,7 @@ class ReminderPass {
     std::vector<std::string> recipients{recipient};
     auto type = docreg::GetUserType(server_, recipient);
     if (!type) core::log_failure(server_, kWhere, type.error());
-    if (type && platform::text::iequals(std::string(platform::text::trim_blanks(*type)), "GROUP")) {
+    if (type && platform::text::iequals(platform::text::trim_blanks(*type), "GROUP")) {
       recipients = ResolveMemberList(server_, {recipient});
     }
     for (const auto& name : recipients) send(name, subject, text, sub_ids);
@@ -156,7 +156,7 @@ class ReminderPass {
     }
     std::string joined;
     for (std::size_t k = 1; k < numbers.size(); ++k) {
-      if (std::string(platform::text::trim_blanks(numbers[k])).empty()) continue;
+      if (platform::text::trim_blanks(numbers[k]).empty()) continue;
       docreg::DocumentRecord doc;
       std::string key = keys[k];
       auto found = docreg::ReadRdb(server_, numbers[k], sheets[k], key, doc);
@@ -170,7 +170,7 @@ class ReminderPass {
         core::log_failure(server_, kWhere, st.error());
         continue;
       }
-      value = std::string(platform::text::trim_blanks(value));
+      value = platform::text::trimmed(value);
       if (value.empty()) continue;
       joined += (joined.empty() ? "" : "-") + value;
     }
@@ -212,7 +212,7 @@ void resolve_into(mail::Server& server, const std::vector<std::string>& names, s
   for (const auto& name : names) {
     auto type = docreg::GetUserType(server, name);
     if (!type) core::log_failure(server, "ResolveMemberList", type.error());
-    const bool group = type && platform::text::iequals(std::string(platform::text::trim_blanks(*type)), "GROUP");
+    const bool group = type && platform::text::iequals(platform::text::trim_blanks(*type), "GROUP");
     if (!group) {
       if (!from_group) {
         members.push_back(name);

@@ -28,7 +28,7 @@ namespace {
 
 // The reply's value for a name, when the reply carries that field and it is not SUBID.
 std::optional<std::string> reply_value(const gw::Request& reply, const std::string& name) {
-  const std::string n = std::string(platform::text::trim_blanks(name));
+  const std::string n = platform::text::trimmed(name);
   if (n.empty() || iequals(n, "SUBID")) return std::nullopt;
   const int i = reply.IndexOf(n);
   if (i == 0) return std::nullopt;
@@ -40,7 +40,7 @@ std::optional<std::string> reply_value(const gw::Request& reply, const std::stri
 Status SAVELKXML(Server& server, const std::string& sub_id, const gw::Request& reply, bool only_app_no) {
   core::log_line(server, "Updating Subtable");
   const std::string table = server.store.general.VEXRASUBTABLE;
-  if (std::string(platform::text::trim_blanks(table)).empty()) return Error(Errc::not_found, "no submission table is set (VEXRASUBTABLE)");
+  if (platform::text::trim_blanks(table).empty()) return Error(Errc::not_found, "no submission table is set (VEXRASUBTABLE)");
   auto t = core::OpenDBTable(server, table, "VEXRA");
   if (!t) return t.error();
   db::Catalog catalog(t->conn());
@@ -78,7 +78,7 @@ Status SAVELKXML(Server& server, const std::string& sub_id, const gw::Request& r
 }
 
 Result<std::vector<DocRef>> subGetSubDocuments(Server& server, const std::string& sub_id) {
-  const std::string column = std::string(platform::text::trim_blanks(server.store.general.DvSubIDField));
+  const std::string column = platform::text::trimmed(server.store.general.DvSubIDField);
   if (column.empty()) return Error(Errc::not_found, "no register column holds the Sub ID (DvSubIDField)");
   auto t = core::OpenDBTable(server, "NEWMAIN", "MAIN");
   if (!t) return t.error();
@@ -107,20 +107,20 @@ Result<std::optional<std::filesystem::path>> subUpdateDocFromReply(Server& serve
   if (!*found) return Error(Errc::not_found, "no document " + doc.DWGNO + " sheet " + doc.SHEETNO);
   const docreg::DocumentRecord none;
   for (const auto& entry : server.store.SubFieldMap) {
-    const std::string column = std::string(platform::text::trim_blanks(entry.DvField));
+    const std::string column = platform::text::trimmed(entry.DvField);
     if (column.empty()) continue;
     if (auto value = reply_value(reply, entry.AppField)) docreg::SetDocValue(server, record, to_upper(column), *value, none, false);
   }
   const auto& g = server.store.general;
-  if (!std::string(platform::text::trim_blanks(g.DvSubIDField)).empty()) docreg::SetDocValue(server, record, to_upper(std::string(platform::text::trim_blanks(g.DvSubIDField))), sub_id, none, false);
-  if (!std::string(platform::text::trim_blanks(g.DvBcIDField)).empty()) docreg::SetDocValue(server, record, to_upper(std::string(platform::text::trim_blanks(g.DvBcIDField))), bc_id, none, false);
+  if (!platform::text::trim_blanks(g.DvSubIDField).empty()) docreg::SetDocValue(server, record, to_upper(platform::text::trim_blanks(g.DvSubIDField)), sub_id, none, false);
+  if (!platform::text::trim_blanks(g.DvBcIDField).empty()) docreg::SetDocValue(server, record, to_upper(platform::text::trim_blanks(g.DvBcIDField)), bc_id, none, false);
   std::string number = doc.DWGNO, sheet = doc.SHEETNO, note;
   if (!docreg::fnSaveDoc(server, number, sheet, "OLD", key, record, note)) {
     return Error(Errc::database, "document " + doc.DWGNO + " sheet " + doc.SHEETNO + " not saved: " + note);
   }
-  const std::string ext = to_upper(std::string(platform::text::trim_blanks(record.EXT)));
-  if (std::string(platform::text::trim_blanks(record.ISSUE)) == "ISSUED" || (ext != ".XLS" && ext != ".XLSX")) return std::optional<std::filesystem::path>();
-  return std::optional<std::filesystem::path>(stored_file(std::string(platform::text::trim_blanks(record.FILEDESC)) + std::string(platform::text::trim_blanks(record.EXT))));
+  const std::string ext = to_upper(platform::text::trim_blanks(record.EXT));
+  if (platform::text::trim_blanks(record.ISSUE) == "ISSUED" || (ext != ".XLS" && ext != ".XLSX")) return std::optional<std::filesystem::path>();
+  return std::optional<std::filesystem::path>(stored_file(platform::text::trimmed(record.FILEDESC) + platform::text::trimmed(record.EXT)));
 }
 
 Status subUpdateXLSubmissionDoc(Server& server, const std::filesystem::path& path, const gw::Request& reply) {
@@ -144,8 +144,8 @@ Status subUpdateXLSubmissionDoc(Server& server, const std::filesystem::path& pat
   if (!wb) return done(wb.error());
   core::log_line(server, "Sheet Count=" + std::to_string(wb->sheet_names().size()));
   for (const auto& entry : server.store.SubFieldMap) {
-    if (std::string(platform::text::trim_blanks(entry.FieldName)).empty()) continue;
-    if (auto value = reply_value(reply, entry.AppField)) (void)wb->set_name(std::string(platform::text::trim_blanks(entry.FieldName)), *value);
+    if (platform::text::trim_blanks(entry.FieldName).empty()) continue;
+    if (auto value = reply_value(reply, entry.AppField)) (void)wb->set_name(platform::text::trimmed(entry.FieldName), *value);
   }
   core::log_line(server, "About to save spreadsheet");
   Status saved = wb->save(path, *format);

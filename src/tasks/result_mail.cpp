@@ -44,11 +44,11 @@ class ResultMail {
     core::log_line(server_, "Sending Result Mail for " + sub_id_);
     std::string id = sub_id_, no_bc;
     Status loaded = store::LoadSubLog(server_, id, record_, no_bc);  // logs failures other than none found
-    if (!loaded.ok() || std::string(platform::text::trim_blanks(record_.SubID)).empty()) {
+    if (!loaded.ok() || platform::text::trim_blanks(record_.SubID).empty()) {
       core::log_line(server_, "ERR:Task relating to unknown SubID " + sub_id_);
       return refuse("no submission " + sub_id_ + " is logged");
     }
-    const std::string kind = platform::text::to_upper(std::string(platform::text::trim_blanks(result_)));
+    const std::string kind = platform::text::to_upper(platform::text::trim_blanks(result_));
     approval_ = kind == "APPROVED";
     rejection_ = kind == "REJECTED";
     if (!approval_ && !rejection_ && kind != "DELETED") return refuse("the result \"" + result_ + "\" is not known");

@@ -4,6 +4,7 @@
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "mail/mailbox_check.h"
+#include "mail/safe_point.h"
 #include "platform/db/connection.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
@@ -39,7 +40,7 @@ Result<std::vector<TaskRecord>> read_tasks(Server& server) {
 
 // Runs one task; true when its row is done with.
 bool run_task(Server& server, const TaskRecord& task) {
-  const std::string type = platform::text::to_upper(std::string(platform::text::trim_blanks(task.TaskType)));
+  const std::string type = platform::text::to_upper(platform::text::trim_blanks(task.TaskType));
   if (type == "PAYMENT") {
     subSendPaymentRequest(server, task.SUBID);
     return false;
@@ -82,6 +83,7 @@ void PerformVexraTask(Server& server) {
     core::log_line(server, "Tasks to do :" + std::to_string(tasks->size()));
     // One pass over what was listed at its start: every task runs once.
     for (const TaskRecord& task : *tasks) {
+      if (&task != &tasks->front()) mail::safe_point(server);
       const bool done = run_task(server, task);
       server.host.pump();
       if (!done) {
@@ -106,7 +108,8 @@ Result<std::optional<TaskDoc>> ReadTaskDoc(Server& server, const std::string& ta
   if (!row) return Out(row.error());
   if (!*row) return Out(std::optional<TaskDoc>());
   const db::Row& r = **row;
-  return Out(TaskDoc{std::string(platform::text::trim_blanks(r.text("DWGNO"))), std::string(platform::text::trim_blanks(r.text("SHEETNO"))), std::string(platform::text::trim_blanks(r.text("DBSOURCE")))});
+  return Out(TaskDoc{platform::text::trimmed(r.text("DWGNO")), platform::text::trimmed(r.text("SHEETNO")),
+                     platform::text::trimmed(r.text("DBSOURCE"))});
 }
 
 Status DeleteTaskDoc(Server& server, const std::string& task_id, const std::string& dwgno,

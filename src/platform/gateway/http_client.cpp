@@ -24,6 +24,15 @@ Result<std::unique_ptr<HttpClient>> HttpClient::create(const Settings& settings)
   return std::unique_ptr<HttpClient>(new HttpClient(settings, std::move(origin), std::move(prefix)));
 }
 
+Result<Client*> HttpClientSlot::get(const Settings& settings) {
+  if (!made_) {
+    auto made = HttpClient::create(settings);
+    if (!made) return made.error();
+    made_ = std::move(*made);
+  }
+  return made_.get();
+}
+
 HttpClient::Answer HttpClient::post(const char* path, const std::string& body) {
   Answer a;
   httplib::Client http(origin_);

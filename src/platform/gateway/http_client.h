@@ -34,4 +34,13 @@ class HttpClient : public Client {
   std::string prefix_;  // path before /vexra/..., without a trailing slash
 };
 
+// The real client an Env hands out: made from the settings of the first call, kept after.
+class HttpClientSlot {
+ public:
+  Result<Client*> get(const Settings& settings);
+
+ private:
+  std::unique_ptr<HttpClient> made_;
+};
+
 }  // namespace vexra::platform::gateway

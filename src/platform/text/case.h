@@ -25,5 +25,7 @@ bool ascii_iequals(std::string_view a, std::string_view b);
 
 // The text without blanks (spaces and tabs) at either end.
 std::string_view trim_blanks(std::string_view s);
+// The same, as a string of its own.
+inline std::string trimmed(std::string_view s) { return std::string(trim_blanks(s)); }
 
 }  // namespace vexra::platform::text
