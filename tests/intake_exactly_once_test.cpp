@@ -26,9 +26,7 @@ class ExactlyOnceTest : public testing::RoadSite {
   void SetUp() override {
     RoadSite::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    exec("VEXRA", "GENERALSETTINGS", "UPDATE {T} SET \"DEFAULTPROJECT\" = 'P1'");
-    store::LoadGeneralSettings(f_.server);
-    store::subCheckSubLogPPRef(f_.server);
+    set_up_portal_road();
   }
   void check() { mail::subCheckMailBox(f_.server, "SUBMISSION"); }
   std::size_t stored_files() {
@@ -77,13 +75,13 @@ TEST_P(ExactlyOnceTest, LoggedMailMetAgainIsCompletedNotFailed) {
     check();
     ASSERT_EQ(count_in("INBOX"), 1u);
     const std::string sub_id = "SUB" + std::to_string(filed + 1);
-    ASSERT_EQ(rows("VEXRA", "SUBMISSIONLOG", "\"SubID\" = ?", {sub_id}).size(), 1u);
+    ASSERT_EQ(rows("VEXRA", "SUBMISSIONLOG", "\"SUBID\" = ?", {sub_id}).size(), 1u);
     const std::size_t documents = rows("MAIN", "NEWMAIN").size(), stored = stored_files();
     const std::size_t receipts = sent_containing(applicant_).size();
     ASSERT_EQ(receipts, ++sent);
     if (!c.receipt_logged) {
       exec("VEXRA", "RECLOG", "DELETE FROM {T} WHERE \"SUBID\" = ?", {sub_id});
-      exec("VEXRA", "SUBMISSIONLOG", "UPDATE {T} SET \"ReceiptRef\" = NULL WHERE \"SubID\" = ?", {sub_id});
+      exec("VEXRA", "SUBMISSIONLOG", "UPDATE {T} SET \"RECEIPTREF\" = NULL WHERE \"SUBID\" = ?", {sub_id});
     }
 
     f_.server.mail_client.FILEMESSAGES = true;
@@ -171,7 +169,7 @@ TEST_P(ExactlyOnceTest, SubmissionMissingAListedDocumentIsAFailureThatKeepsNothi
     ++failures;
     EXPECT_EQ(count_in(kFailureFolder), static_cast<std::size_t>(failures));
     EXPECT_EQ(count_in(kSuccessFolder), 0u);
-    EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG", "\"ReceiptRef\" = ?", {std::string(kNotRegistered)}).size(),
+    EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG", "\"RECEIPTREF\" = ?", {std::string(kNotRegistered)}).size(),
               static_cast<std::size_t>(failures));
     EXPECT_TRUE(rows("MAIN", "NEWMAIN").empty());
     EXPECT_TRUE(rows("MAIN", "FOLDERTBL").empty());

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "intake/server.h"
-#include "core/databases.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/time_text.h"

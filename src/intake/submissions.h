@@ -3,10 +3,15 @@
 //
 // Outcomes of one mail:
 //  refused     subject not "{...}" after trimming, or (UNIQUEGUID) its tag already recorded
-//              for a registered submission: left in the Inbox, nothing written.
-//  registered  spreadsheet and attachment documents filed, SUBMISSIONLOG row, mail to
-//              "Lodgeport Success", receipt (its reference stored in the row).
-//  invalid     no readable sender address, detail file or list missing or unreadable, no
+//              for a registered submission by another mail: left in the Inbox, nothing written.
+//  completed   (UNIQUEGUID) the very mail already registered, met again after a kill: its
+//              receipt when none was logged, then "Lodgeport Success".
+//  registered  spreadsheet and attachment documents filed, SUBMISSIONLOG row, receipt (its
+//              reference stored in the row), mail to "Lodgeport Success".
+// The rows of one mail are kept together or not at all; a database that cannot be held
+// leaves the mail in the Inbox.
+//  invalid     no readable sender address, detail file or list missing or unreadable, a
+//              listed document not carried or not filed (what was filed is taken back), no
 //              project, an archive that could not be expanded, or the filing stopped: error
 //              row, SUBMISSIONLOG row marked
 //              kNotRegistered, mail to "Lodgeport Failure", no receipt.
