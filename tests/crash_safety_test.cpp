@@ -172,8 +172,8 @@ TEST(CrashSafety, KilledChecksRerunToOneFilingOfEveryMail) {
   auto vexra_db = platform::db::open_sqlite(dir / "data" / "Vexra.mdb");
   ASSERT_TRUE(vexra_db.ok());
   auto rows = (*vexra_db)->query(
-      "SELECT \"MailSubject\" AS T, COUNT(*) AS N FROM \"SUBMISSIONLOG\" WHERE \"ReceiptRef\" IS NULL OR "
-      "\"ReceiptRef\" <> 'NOT REGISTERED' GROUP BY \"MailSubject\"");
+      "SELECT \"LGPREF\" AS T, COUNT(*) AS N FROM \"SUBMISSIONLOG\" WHERE \"ReceiptRef\" IS NULL OR "
+      "\"ReceiptRef\" <> 'NOT REGISTERED' GROUP BY \"LGPREF\"");
   ASSERT_TRUE(rows.ok()) << rows.error().message;
   std::set<std::string> registered_tags;
   for (const auto& r : *rows) {

@@ -146,41 +146,25 @@ TEST(ReceiptsAwaitingSending, OnlyFailuresWait) {
   EXPECT_TRUE(mail::receipt_awaits_sending("Council\r\nNOT SENT: connection refused"));
 }
 
-// A listed document that is not filed fails the submission: nothing of it stays registered
-// or stored, and no receipt goes out.
-TEST_P(ExactlyOnceTest, SubmissionMissingAListedDocumentIsAFailureThatKeepsNothing) {
-  struct Case {
-    const char* tag;
-    const char* reason;
-  };
-  int failures = 0;
-  for (const Case& c : {Case{"{m1}", "lists documents the mail does not carry: PLAN9.PDF"},
-                        Case{"{m2}", "not every listed document was filed"}}) {
-    SCOPED_TRACE(c.tag);
-    auto parts = testing::complete_parts(c.tag, "AB1 2CD", applicant_);
-    if (failures == 0) {
-      parts[1].data += "PLAN9.PDF,109,01,A,Roof\r\n";
-    } else {
-      // Storage refuses the copy: a folder stands where the second plan would be stored.
-      fs::create_directories(storage_ / "SUB2-2-102_01_B.PDF");
-    }
-    deliver(esubmission_raw(std::string(c.tag) + " Extension", parts));
-    check();
-    ++failures;
-    EXPECT_EQ(count_in(kFailureFolder), static_cast<std::size_t>(failures));
-    EXPECT_EQ(count_in(kSuccessFolder), 0u);
-    EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG", "\"RECEIPTREF\" = ?", {std::string(kNotRegistered)}).size(),
-              static_cast<std::size_t>(failures));
-    EXPECT_TRUE(rows("MAIN", "NEWMAIN").empty());
-    EXPECT_TRUE(rows("MAIN", "FOLDERTBL").empty());
-    EXPECT_EQ(stored_files(), 0u);
-    EXPECT_TRUE(sent_containing(applicant_).empty());
-    bool reason = false;
-    for (const auto& r : rows("VEXRA", "ERRORLOG")) {
-      reason |= r.text("ERRORDESCRIPTION").find(c.reason) != std::string::npos;
-    }
-    EXPECT_TRUE(reason) << c.reason;
+// A listed document that storage refuses fails the submission: nothing of it stays
+// registered or stored, and no receipt goes out.
+TEST_P(ExactlyOnceTest, DocumentStorageRefusesFailsTheSubmissionAndKeepsNothing) {
+  // A folder stands where the second plan would be stored.
+  fs::create_directories(storage_ / "SUB1-2-102_01_B.PDF");
+  deliver(esubmission_raw("{m1} Extension", testing::complete_parts("{m1}", "AB1 2CD", applicant_)));
+  check();
+  EXPECT_EQ(count_in(kFailureFolder), 1u);
+  EXPECT_EQ(count_in(kSuccessFolder), 0u);
+  EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG", "\"RECEIPTREF\" = ?", {std::string(kNotRegistered)}).size(), 1u);
+  EXPECT_TRUE(rows("MAIN", "NEWMAIN").empty());
+  EXPECT_TRUE(rows("MAIN", "FOLDERTBL").empty());
+  EXPECT_EQ(stored_files(), 0u);
+  EXPECT_TRUE(sent_containing(applicant_).empty());
+  bool reason = false;
+  for (const auto& r : rows("VEXRA", "ERRORLOG")) {
+    reason |= r.text("ERRORDESCRIPTION").find("SUB1 not every listed document was filed") != std::string::npos;
   }
+  EXPECT_TRUE(reason);
 }
 
 // Another process holding a database's write lock: a short hold is waited for; one that

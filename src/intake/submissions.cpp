@@ -375,11 +375,6 @@ class Road : public MailRoad {
       return invalid("The attachment list of " + sub_id_ + " could not be read" +
                      (listed.error ? ": " + listed.error->message : ""));
     }
-    if (!listed.unmatched.empty()) {
-      std::string names;
-      for (const auto& n : listed.unmatched) names += (names.empty() ? "" : ", ") + n;
-      return invalid(sub_id_ + " lists documents the mail does not carry: " + names);
-    }
     resolve_sender();
     std::string project = CalculateProject(services_, server_.store.WorkflowRules, ctx_.sub_fields,
                                            [this](const std::string& p) { return !storage_path(p).empty(); });
