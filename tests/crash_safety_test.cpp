@@ -1,5 +1,6 @@
 // A submissions check killed at random moments and run again must leave every mail filed
-// once, every submission registered once, and nothing behind in storage or the work folders.
+// once, every submission (e-submission and portal mail) registered once and receipted once,
+// and nothing behind in storage or the work folders.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -30,11 +31,12 @@ const std::vector<std::string> kCheckSubs{"[START=CHECKSUBS]", "[END=AUTO]"};
 const char* const kFolders[] = {"", ".Lodgeport Success", ".Lodgeport Failure"};
 
 // A sample installation with its Submissions mailbox on a Maildir and `submissions` sample
-// e-submissions waiting; work folders are cleared after each submission.
-fs::path make_site(const fs::path& root, int submissions) {
+// e-submissions waiting, with a quarter as many portal mails; work folders are cleared after
+// each submission.
+fs::path make_site(const fs::path& root, int submissions, tools::SampleMailCounts* counts = nullptr) {
   const fs::path mail = root / "mail";
-  auto made = testing::make_sample_maildir_site(root);
-  EXPECT_TRUE(made.ok()) << made.error().message;
+  auto site = testing::make_sample_maildir_site(root);
+  EXPECT_TRUE(site.ok()) << site.error().message;
   auto db = platform::db::open_sqlite(root / "data" / "Vexra.mdb");
   EXPECT_TRUE(db.ok());
   if (db.ok()) {
@@ -42,8 +44,9 @@ fs::path make_site(const fs::path& root, int submissions) {
   }
   tools::SampleMailOptions mails;
   mails.seed = 7;
-  mails.all_kinds = false;  // e-submissions with a detail file and list, five documents each
-  EXPECT_TRUE(tools::write_sample_mails(mail / "submissions", submissions, mails).ok());
+  auto made = tools::write_sample_mails(mail / "submissions", submissions, mails);
+  EXPECT_TRUE(made.ok());
+  if (made.ok() && counts) *counts = *made;
   return mail / "submissions";
 }
 
@@ -115,9 +118,11 @@ TEST(CrashSafety, KilledChecksRerunToOneFilingOfEveryMail) {
 
   testing::TempDir dir;
   const int kSubmissions = 100;
-  const fs::path inbox = make_site(dir.path(), kSubmissions);
+  tools::SampleMailCounts made;
+  const fs::path inbox = make_site(dir.path(), kSubmissions, &made);
   const std::size_t mails = shelve(inbox).where.size();
-  ASSERT_EQ(mails, kSubmissions + 2u);
+  ASSERT_EQ(mails, static_cast<std::size_t>(made.mails));
+  const std::size_t submissions = made.submissions + made.portal;
 
   // Each run is killed somewhere between its start and about ten mails in, so twenty kills
   // land all along the whole check.
@@ -155,7 +160,10 @@ TEST(CrashSafety, KilledChecksRerunToOneFilingOfEveryMail) {
   for (const auto& [name, folders] : shelf.where) {
     const std::string& subject = shelf.subject.at(name);
     EXPECT_EQ(folders.size(), 1u) << name << " \"" << subject << "\" is in " << joined(folders);
-    if (folders.size() != 1 || subject.find("Householder application") == std::string::npos) continue;
+    if (folders.size() != 1 || (subject.find("Householder application") == std::string::npos &&
+                                subject.find("Planning application") == std::string::npos)) {
+      continue;
+    }
     EXPECT_NE(folders[0], ".Lodgeport Failure") << name << " \"" << subject << "\"";
     (folders[0] == "Inbox" ? inbox_tags : filed_tags).insert(tag_of(subject));
   }
@@ -164,8 +172,8 @@ TEST(CrashSafety, KilledChecksRerunToOneFilingOfEveryMail) {
   auto vexra_db = platform::db::open_sqlite(dir / "data" / "Vexra.mdb");
   ASSERT_TRUE(vexra_db.ok());
   auto rows = (*vexra_db)->query(
-      "SELECT \"MailSubject\" AS T, COUNT(*) AS N FROM \"SUBMISSIONLOG\" WHERE \"ReceiptRef\" IS NULL OR "
-      "\"ReceiptRef\" <> 'NOT REGISTERED' GROUP BY \"MailSubject\"");
+      "SELECT \"LGPREF\" AS T, COUNT(*) AS N FROM \"SUBMISSIONLOG\" WHERE \"ReceiptRef\" IS NULL OR "
+      "\"ReceiptRef\" <> 'NOT REGISTERED' GROUP BY \"LGPREF\"");
   ASSERT_TRUE(rows.ok()) << rows.error().message;
   std::set<std::string> registered_tags;
   for (const auto& r : *rows) {
@@ -175,7 +183,7 @@ TEST(CrashSafety, KilledChecksRerunToOneFilingOfEveryMail) {
   for (const auto& t : filed_tags) EXPECT_TRUE(registered_tags.count(t)) << t << " was filed but not registered";
   // A submission left in the Inbox may only be one registered before its move was cut short.
   for (const auto& t : inbox_tags) EXPECT_TRUE(registered_tags.count(t)) << t << " stays in the Inbox unregistered";
-  EXPECT_EQ(registered_tags.size(), static_cast<std::size_t>(kSubmissions));
+  EXPECT_EQ(registered_tags.size(), submissions);
   std::cout << "[ crash    ] " << inbox_tags.size() << " registered submissions left in the Inbox\n";
 
   // The register holds the documents of registered submissions only, each once.
@@ -192,7 +200,25 @@ TEST(CrashSafety, KilledChecksRerunToOneFilingOfEveryMail) {
                             "\"SHEETNO\" HAVING COUNT(*) > 1")
                   .empty());
   const std::set<std::string> named = column(**reg, "SELECT \"FILEDESC\" AS V FROM \"NEWMAIN\"");
-  EXPECT_EQ(named.size(), 5u * subs.size());  // the workbook and four drawings each
+  EXPECT_EQ(named.size(), static_cast<std::size_t>(made.documents));  // the workbook and each drawing
+
+  // One receipt for each registered submission, logged once and sent once.
+  auto receipts = (*vexra_db)->query("SELECT \"SUBID\" AS S, COUNT(*) AS N FROM \"RECLOG\" GROUP BY \"SUBID\"");
+  ASSERT_TRUE(receipts.ok()) << receipts.error().message;
+  std::set<std::string> receipted;
+  for (const auto& r : *receipts) {
+    EXPECT_EQ(r.text("N"), "1") << r.text("S") << " has more than one receipt";
+    receipted.insert(r.text("S"));
+  }
+  EXPECT_EQ(receipted, subs);
+  std::size_t sent = 0;
+  for (const char* sub : {"cur", "new"}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir / "mail" / "outbox" / sub, ec)) {
+      sent += subject_of(e.path()).find(" Receipt") != std::string::npos;
+    }
+  }
+  EXPECT_EQ(sent, subs.size()) << "receipts sent";
 
   // Storage holds only files the register names; the work folders are gone.
   std::vector<std::string> unnamed;

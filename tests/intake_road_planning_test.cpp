@@ -19,9 +19,7 @@ class PlanningRoadTest : public testing::RoadSite {
   void SetUp() override {
     RoadSite::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    exec("VEXRA", "GENERALSETTINGS", "UPDATE {T} SET \"DEFAULTPROJECT\" = 'P1'");
-    store::LoadGeneralSettings(f_.server);
-    store::subCheckSubLogPPRef(f_.server);  // start-up gives the log its PPREF column
+    set_up_portal_road();
   }
 };
 

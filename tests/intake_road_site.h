@@ -29,6 +29,7 @@
 #include "store/field_maps.h"
 #include "store/general_settings.h"
 #include "store/start_services.h"
+#include "store/tracking_columns.h"
 #include "store/templates.h"
 #include "store/workflow_rules.h"
 #include "support/server_fixture.h"
@@ -146,6 +147,13 @@ class RoadSite : public ::testing::TestWithParam<Stack> {
     ASSERT_TRUE(core::LoadServerSettings(s, "SET").ok());
   }
 
+  // What the portal road needs besides: a default project, and the log's PPREF column
+  // that start-up adds.
+  void set_up_portal_road() {
+    exec("VEXRA", "GENERALSETTINGS", "UPDATE {T} SET \"DEFAULTPROJECT\" = 'P1'");
+    store::LoadGeneralSettings(f_.server);
+    store::subCheckSubLogPPRef(f_.server);
+  }
   void open_store() {
     auto s = testing::open_logged_on(f_.server.installation.accounts, "Submissions", password_);
     ASSERT_TRUE(s.ok()) << s.error().message;

@@ -93,7 +93,7 @@ TEST_P(RoadTest, CompleteSubmissionIsFiledRegisteredLoggedAndReceipted) {
   }
 
   // The same mail sent again, with other words after its tag: refused, left in the Inbox.
-  deliver(esubmission_raw("{AB12} Extension (resent)", testing::complete_parts("{AB12}")));
+  deliver(esubmission_raw("{AB12} Extension (resent)", testing::complete_parts("{AB12}"), "Sent again."));
   check();
   EXPECT_EQ(count_in("INBOX"), 1u);
   EXPECT_EQ(sublog("SUB2", "SubID"), "(no row)");

@@ -124,6 +124,19 @@ TEST(Startup, SecondInstanceIsRefused) {
   EXPECT_EQ(pos(log, "Running from command line"), std::string::npos);
 }
 
+// Two workstations: each its own configuration folder, one server folder between them.
+TEST(Startup, SecondConfigurationOnTheSameServerFolderIsRefused) {
+  Installation inst(true);
+  TempDir other;
+  fs::copy_file(inst.dir / "RUDPATW.CFG", other.path() / "RUDPATW.CFG");
+  auto lock = core::InstanceLock::acquire(inst.dir / "central" / "vexra.lock");
+  ASSERT_TRUE(lock.ok());
+  auto run = testing::run_vexra_captured(other.path(), kCheckSubs);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_EQ(run.err, "Vexra Server Couldnt run as it was already running\n");
+  EXPECT_EQ(pos(inst.log(), "Starting a check for Submissions"), std::string::npos) << "the job ran";
+}
+
 TEST(Startup, StartWithoutClosingBracketIsIgnoredAndRunsManualMode) {
   Installation inst;
   // Manual mode needs the sign-in, which no unattended run can give: the run ends with 3.

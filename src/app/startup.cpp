@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "platform/files/atomic_file.h"
 #include "core/boxes.h"
@@ -63,6 +64,26 @@ void write_close_dat(Server& server) {
 void peek_server_folder(Server& server) {
   auto lines = core::read_local_config_lines(core::local_config_file(server));
   if (lines.ok()) server.local.CentralPath = lines->central;
+}
+
+// One lock in the configuration folder and one in the server folder: two configurations
+// that share an installation (two workstations) must not run its jobs at once.
+Result<std::vector<core::InstanceLock>> acquire_instance_locks(Server& server) {
+  std::vector<fs::path> files{core::local_config_folder(server) / "vexra.lock"};
+  std::error_code ec;
+  // A missing server folder is reported by the start-up itself; the lock never makes one.
+  const fs::path central = server.local.CentralPath;
+  if (!central.empty() && fs::is_directory(central, ec) &&
+      !fs::equivalent(central, core::local_config_folder(server), ec)) {
+    files.push_back(central / "vexra.lock");
+  }
+  std::vector<core::InstanceLock> held;
+  for (const auto& f : files) {
+    auto lock = core::InstanceLock::acquire(f);
+    if (!lock) return lock.error();
+    held.push_back(std::move(*lock));
+  }
+  return held;
 }
 
 int dispatch(Server& server) {
@@ -197,7 +218,7 @@ int run_main(Server& server) {
   peek_server_folder(server);
   core::log_line(server, "Starting for user:" + user_name(server), true);
 
-  auto lock = core::InstanceLock::acquire(core::local_config_folder(server) / "vexra.lock");
+  auto lock = acquire_instance_locks(server);
   if (!lock.ok()) {
     if (lock.error().code == Errc::busy) {
       core::log_line(server, "Vexra Server Couldnt run as it was already running", true);

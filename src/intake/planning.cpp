@@ -131,7 +131,9 @@ class PlanningRoad : public MailRoad {
     log("Starting New mail - Querying Application Email");
     const std::string subject(trim_blanks(message_.subject()));
     tag_ = "{" + core::fnTextBetween(subject, '{', '}') + "}";
-    if (server_.mail_client.UNIQUEGUID && DoesSubmissionExist(server_, tag_)) {
+    const Logged logged = server_.mail_client.UNIQUEGUID ? complete_if_logged(tag_) : Logged::no;
+    if (logged == Logged::this_mail) return;
+    if (logged == Logged::other_mail) {
       // A duplicate goes to the failure folder whatever [FILEMESSAGES] says.
       ignore_failure(MOVETOCDOFOLDER(server_, session_, message_, kFailureFolder),
                      "MOVETOCDOFOLDER has logged it; the mail stays in the Inbox");
@@ -144,6 +146,7 @@ class PlanningRoad : public MailRoad {
       return;
     }
     sub_id_ = *id;
+    if (!hold_rows()) return;
     step(":Subject= " + tag_);
     sub_.LGPRef = tag_;
     step(":Reading Message properties ");
@@ -163,11 +166,12 @@ class PlanningRoad : public MailRoad {
       registered_ = true;
     }
     if (!registered_) services_.error_row("subActionSubPlanning", why_, sub_id_, "Unable to process");
-    file_handled_mail(server_, session_, message_, !registered_, sub_id_);
+    if (!keep_rows()) return;
     if (registered_) {
       step(":Sending Client Receipt");
       send_receipts();
     }
+    file_mail(!registered_, registered_);
     subClearSubFieldValues(ctx_.sub_fields);
   }
 
@@ -239,19 +243,22 @@ class PlanningRoad : public MailRoad {
                                 : docreg::GetProjectInfo(server_, project);
     if (!info || !*info || (*info)->Path.empty()) return fail("Project " + project + " or path not found");
     const std::string path = (*info)->Path;
+    auto mark = rows_->savepoint();
+    if (!mark) return fail("The rows of " + sub_id_ + " could not be held: " + mark.error().message);
     if (auto st = subCreateXLPlanDoc(server_, ctx_, sub_id_, sheet_, sub_, project, path, file_.description, set_);
         !st.ok()) {
       return fail("The spreadsheet of " + sub_id_ + " could not be filed: " + st.error().message);
     }
-    // Each item's failure is reported where it happens and stops only that one.
-    subRegisterAttachMentClasses(server_, ctx_, sub_id_, project, "", path, sheet_, set_);
+    // Each item's failure is reported where it happens; the submission fails with it.
+    const PlanningFiling filed = subRegisterAttachMentClasses(server_, ctx_, sub_id_, project, "", path, sheet_, set_);
+    if (const std::string why = not_filed(filed.missing, filed.failed); !why.empty()) {
+      take_back_filing(*mark);
+      return fail(sub_id_ + " " + why);
+    }
+    if (auto st = mark->commit(); !st.ok()) return fail(sub_id_ + " " + st.error().message);
     ignore_failure(store::subSaveSubLog(server_, sub_), "subSaveSubLog has logged it");
     ignore_failure(store::SaveAttachLogbyClass(server_, sub_id_, project, attach_log_items(set_)),
                    "SaveAttachLogbyClass has logged it");
-    if (ctx_.settings.AutoTempDelete) {
-      std::error_code ec;
-      fs::remove_all(work_, ec);
-    }
     return true;
   }
 

@@ -7,6 +7,8 @@
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "docreg/file_copy.h"
+#include "docreg/folders.h"
+#include "docreg/workflow_remove.h"
 #include "intake/field_text.h"
 #include "intake/submissions.h"
 #include "platform/db/sql.h"
@@ -61,8 +63,37 @@ bool remove_stored(Server& server, const fs::path& stored) {
   return ok;
 }
 
-// Removes the noted files that no register row names; false when one could not be settled.
-bool clear_noted_files(Server& server, const fs::path& note) {
+// Takes out of the register the documents stored as `filedesc`, with their folder links and
+// workflows: rows committed for a submission whose log row never was.
+bool unregister(Server& server, const std::string& filedesc) {
+  auto t = core::OpenDBTable(server, "NEWMAIN", "MAIN");
+  if (!t) return false;
+  auto rows = t->conn().query("SELECT " + db::quote_ident("DWGNO") + " AS n, " + db::quote_ident("SHEETNO") +
+                                  " AS s FROM " + t->quoted() + " WHERE " + db::quote_ident("FILEDESC") + " = ?",
+                              {filedesc});
+  Status st = rows ? ok_status() : Status(rows.error());
+  if (rows) {
+    for (const auto& r : *rows) {
+      const std::string number = r.text("n"), sheet = r.text("s");
+      for (Status part : {docreg::DeleteFolderLinks(server, number, sheet), docreg::DeleteChildLinks(server, number, sheet),
+                          docreg::RemoveDocFromWorkflows(server, number, sheet)}) {
+        if (!part.ok() && st.ok()) st = part;
+      }
+    }
+  }
+  if (st.ok()) {
+    auto gone = t->conn().execute("DELETE FROM " + t->quoted() + " WHERE " + db::quote_ident("FILEDESC") + " = ?",
+                                  {filedesc});
+    if (!gone) st = gone.error();
+    else if (*gone > 0) core::log_line(server, "Removed the register rows of " + filedesc + ", never logged");
+  }
+  if (!st.ok()) core::log_error_line(server, "clear_interrupted_submissions:" + st.error().message);
+  return st.ok();
+}
+
+// Removes the noted files that no register row names; with `never_logged` the register rows
+// that name them go first. False when one could not be settled.
+bool clear_noted_files(Server& server, const fs::path& note, bool never_logged) {
   std::ifstream in(note, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   bool settled = true;
@@ -73,6 +104,10 @@ bool clear_noted_files(Server& server, const fs::path& note) {
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     const fs::path stored = line.substr(tab + 1);
+    if (never_logged && !unregister(server, line.substr(0, tab))) {
+      settled = false;
+      continue;
+    }
     auto named = has_row(server, "NEWMAIN", "MAIN", "FILEDESC", line.substr(0, tab));
     if (!named) {
       settled = false;
@@ -126,6 +161,13 @@ void forget_stored_files(const store::GeneralSettings& settings, const std::stri
   fs::remove(*folder / kNote, ec);
 }
 
+bool remove_unregistered_files(Server& server, const std::string& sub_id) {
+  auto folder = work_folder(server.store.general, sub_id);
+  std::error_code ec;
+  if (!folder || !fs::exists(*folder / kNote, ec)) return true;
+  return clear_noted_files(server, *folder / kNote, false);
+}
+
 void clear_interrupted_submissions(Server& server) {
   const auto& settings = server.store.general;
   const std::string root(trim_blanks(settings.TEMPDIR));
@@ -135,13 +177,17 @@ void clear_interrupted_submissions(Server& server) {
     const std::string sub_id = entry.path().filename().string();
     if (!entry.is_directory(ec) || !platform::text::is_safe_name(sub_id)) continue;
     const fs::path note = entry.path() / kNote;
-    if (fs::exists(note, ec)) {
-      if (!clear_noted_files(server, note)) continue;  // tried again by the next check
+    const bool noted = fs::exists(note, ec);
+    if (!noted && !settings.AutoTempDelete) continue;
+    const Logged logged = logged_as(server, sub_id);
+    if (noted) {
+      if (logged == Logged::unknown || !clear_noted_files(server, note, logged == Logged::none)) {
+        continue;  // tried again by the next check
+      }
       fs::remove(note, ec);
     }
     if (!settings.AutoTempDelete) continue;
     // A failed submission keeps its folder, as it would have without the kill.
-    const Logged logged = logged_as(server, sub_id);
     if (logged == Logged::unknown || logged == Logged::failed) continue;
     fs::remove_all(entry.path(), ec);
     if (!ec) core::log_line(server, "Removed the work folder " + entry.path().string() + " of an interrupted submission");

@@ -4,6 +4,7 @@
 
 #include "core/databases.h"
 #include "core/status_log.h"
+#include "platform/db/pg_connection.h"
 
 namespace vexra::intake {
 
@@ -16,7 +17,10 @@ bool hold(Server& server, const char* table, const char* key, std::optional<core
   auto t = core::OpenDBTable(server, table, key);
   if (!t) return false;  // logged by the open
   access.emplace(std::move(*t));
-  auto begun = db::Transaction::begin(access->conn());
+  // On SQLite the write lock from the start: a statement that meets another process's lock
+  // then waits here, not fails half-way through the submission. PostgreSQL locks rows.
+  const db::TxKind kind = core::sql_mode(server) ? db::TxKind::deferred : db::TxKind::immediate;
+  auto begun = db::Transaction::begin(access->conn(), kind);
   if (!begun) {
     core::log_error_line(server, std::string("SubmissionRows:") + key + " " + begun.error().message);
     return false;
@@ -27,13 +31,13 @@ bool hold(Server& server, const char* table, const char* key, std::optional<core
 
 }  // namespace
 
-SubmissionRows::SubmissionRows(Server& server, bool in_sql_mode_too) : server_(server) {
+SubmissionRows::SubmissionRows(Server& server) : server_(server) {
+  held_ = hold(server, "NEWMAIN", "MAIN", register_, register_tx_);
+  // Every key shares the one connection in SQL mode.
   if (core::sql_mode(server)) {
-    // Every key shares the one connection there.
-    if (in_sql_mode_too) held_ = hold(server, "NEWMAIN", "MAIN", register_, register_tx_);
+    if (held_) db::set_statement_savepoints(register_->conn(), true);
     return;
   }
-  held_ = hold(server, "NEWMAIN", "MAIN", register_, register_tx_);
   held_ = hold(server, "SUBMISSIONLOG", "VEXRA", server_db_, server_tx_) && held_;
 }
 
@@ -41,6 +45,12 @@ SubmissionRows::~SubmissionRows() {
   // Uncommitted: roll back before the accesses may close their connections.
   server_tx_.reset();
   register_tx_.reset();
+  if (register_) db::set_statement_savepoints(register_->conn(), false);
+}
+
+Result<db::Transaction> SubmissionRows::savepoint() {
+  if (!register_tx_) return Error(Errc::internal, "the register's rows are not held");
+  return db::Transaction::begin(register_->conn());
 }
 
 Status SubmissionRows::commit() {

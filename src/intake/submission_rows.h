@@ -1,14 +1,13 @@
-// The rows one e-submission writes to the register and the server database, held in open
+// The rows one submission writes to the register and the server database, held in open
 // transactions until the submission is logged, so that a run killed part-way leaves none of
 // them and the mail is handled afresh by the next check.
 //
 // In Jet mode the register (MAIN) and the server database (VEXRA) are separate files: the
 // register commits first, so a kill between the two commits can at worst leave a registered
-// submission that the next check files again, never a logged one whose documents are lost.
-// In SQL mode nothing is held unless asked for: a failed statement spoils a PostgreSQL
-// transaction, and the road's statements are not written to roll back to a savepoint of
-// their own. A caller that gives up at its first failure may ask for the one transaction of
-// the shared connection.
+// submission that was never logged; the next check removes it with its stored files before
+// filing the mail again (clear_interrupted_submissions).
+// In SQL mode both are one transaction of the shared connection, each statement under its
+// own savepoint, so that a refused row does not spoil the rest of the submission.
 #pragma once
 
 #include <optional>
@@ -25,14 +24,19 @@ namespace vexra::intake {
 
 class SubmissionRows {
  public:
-  // Opens both transactions; a failure is logged and leaves the rows written as they come.
-  explicit SubmissionRows(Server& server, bool in_sql_mode_too = false);
+  // Opens both transactions, each holding its database's write lock (waited for up to the
+  // busy time-out); a failure is logged, and the caller leaves the mail for the next check.
+  explicit SubmissionRows(Server& server);
   ~SubmissionRows();
   SubmissionRows(const SubmissionRows&) = delete;
   SubmissionRows& operator=(const SubmissionRows&) = delete;
 
   // Makes the rows written since the start lasting; a failure is logged and returned.
   Status commit();
+
+  // A savepoint in the register's transaction: rolling it back takes out what was registered
+  // since (in SQL mode every row written since).
+  Result<platform::db::Transaction> savepoint();
 
   // Whether every transaction asked for was opened.
   bool held() const { return held_; }

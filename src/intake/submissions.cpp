@@ -19,6 +19,7 @@
 #include "intake/stored_files.h"
 #include "intake/submission_rows.h"
 #include "mail/classify.h"
+#include "mail/pending_receipts.h"
 #include "mail/receipts.h"
 #include "platform/archive/archive.h"
 #include "platform/db/sql.h"
@@ -38,23 +39,27 @@ namespace mb = platform::mailbox;
 using platform::text::iequals;
 using platform::text::to_upper;
 
-bool DoesSubmissionExist(Server& server, const std::string& tag) {
+Result<std::optional<std::string>> logged_sub_id(Server& server, const std::string& tag) {
   auto t = core::OpenDBTable(server, "SUBMISSIONLOG", "VEXRA");
-  if (!t) {
-    core::log_error_line(server, "DoesSubmissionExist:" + t.error().message);
-    return false;
-  }
+  if (!t) return t.error();
   auto row = t->conn().query_one(
       "SELECT " + db::quote_ident("SubID") + " AS s FROM " + t->quoted() + " WHERE (" + db::quote_ident("LGPREF") +
           " = ? OR " + db::quote_ident("MailSubject") + " = ?) AND (" + db::quote_ident("ReceiptRef") + " IS NULL OR " +
           db::quote_ident("ReceiptRef") + " <> ?)",
       {tag, tag, std::string(kNotRegistered)});
-  if (!row) {
-    core::log_error_line(server, "DoesSubmissionExist:" + row.error().message);
+  if (!row) return row.error();
+  if (!*row) return std::optional<std::string>();
+  return std::optional<std::string>((*row)->text("s"));
+}
+
+bool DoesSubmissionExist(Server& server, const std::string& tag) {
+  auto sub_id = logged_sub_id(server, tag);
+  if (!sub_id) {
+    core::log_error_line(server, "DoesSubmissionExist:" + sub_id.error().message);
     return false;
   }
-  if (!*row) return false;
-  core::log_line(server, tag + " exists as sub " + (*row)->text("s"));
+  if (!*sub_id) return false;
+  core::log_line(server, tag + " exists as sub " + **sub_id);
   return true;
 }
 
@@ -138,6 +143,78 @@ bool MailRoad::read_sender_address(std::string& out) {
   return false;
 }
 
+MailRoad::Logged MailRoad::complete_if_logged(const std::string& tag) {
+  auto found = logged_sub_id(server_, tag);
+  if (!found) {
+    error("subActionSubmissions:whether " + tag + " is already logged cannot be told: " + found.error().message);
+    return Logged::other_mail;
+  }
+  if (!*found) return Logged::no;
+  std::string sub_id = **found, bc_ref;
+  store::SubmissionRecord logged;
+  if (!store::LoadSubLog(server_, sub_id, logged, bc_ref).ok()) return Logged::other_mail;
+  log(tag + " exists as sub " + sub_id);
+  // What the row keeps of the mail: when it was received and its text.
+  if (!(logged.MailDate == core::local_datetime(message_.received())) || logged.MailText != message_.text()) {
+    return Logged::other_mail;
+  }
+  sub_id_ = sub_id;
+  sub_ = logged;
+  log(sub_id_ + ":already registered; completing its filing");
+  const std::optional<bool> receipted = mail::has_receipt(server_, sub_id_);
+  if (!receipted) return Logged::this_mail;  // logged; the next check tries again
+  if (!*receipted) send_receipts();
+  file_handled_mail(server_, session_, message_, false, sub_id_);
+  return Logged::this_mail;
+}
+
+bool MailRoad::hold_rows() {
+  rows_.emplace(server_);
+  if (rows_->held()) return true;
+  rows_.reset();
+  error("subActionSubmissions:the databases of " + sub_id_ + " could not be held; the mail " + message_.id() +
+        " stays in the Inbox");
+  return false;
+}
+
+std::string MailRoad::not_filed(const std::vector<int>& missing, const std::vector<int>& failed) {
+  if (missing.empty() && failed.empty()) return "";
+  auto positions = [](const std::vector<int>& list) {
+    std::string out;
+    for (int p : list) out += (out.empty() ? "" : ", ") + std::to_string(p);
+    return out;
+  };
+  std::string why = "not every listed document was filed:";
+  if (!missing.empty()) why += " not in place at " + positions(missing) + (failed.empty() ? "" : ";");
+  if (!failed.empty()) why += " not stored or saved at " + positions(failed);
+  return why;
+}
+
+void MailRoad::take_back_filing(db::Transaction& mark) {
+  if (auto st = mark.rollback(); !st.ok()) error("subActionSubmissions:" + sub_id_ + " " + st.error().message);
+  // What it stored goes too; a file that cannot be told is cleared by the next check.
+  remove_unregistered_files(server_, sub_id_);
+}
+
+bool MailRoad::keep_rows() {
+  if (rows_ && !rows_->commit().ok()) {
+    error("subActionSubmissions:the rows of " + sub_id_ + " were not kept; the mail " + message_.id() +
+          " stays in the Inbox");
+    return false;
+  }
+  return true;
+}
+
+void MailRoad::file_mail(bool failed, bool registered) {
+  file_handled_mail(server_, session_, message_, failed, sub_id_);
+  forget_stored_files(ctx_.settings, sub_id_);
+  // Only now: the folder holds the note of what was stored until the rows are kept.
+  if (registered && ctx_.settings.AutoTempDelete && !work_.empty()) {
+    std::error_code ec;
+    fs::remove_all(work_, ec);
+  }
+}
+
 void MailRoad::send_receipts() {
   // The row names a receipt only once its RECLOG row exists.
   if (mail::SendReceipt(server_, session_, sub_) != mail::ReceiptOutcome::not_made) {
@@ -162,7 +239,7 @@ class Road : public MailRoad {
     log("Starting New mail - Querying Recipient");
     if (!accept()) return;
     if (!draw_sub_id()) return;
-    rows_.emplace(server_);
+    if (!hold_rows()) return;
     read_message();
     save_attachments();
     register_submission();
@@ -176,7 +253,11 @@ class Road : public MailRoad {
     const std::string subject(trim_blanks(message_.subject()));
     tag_ = mail::ResolveSubject(subject);
     bool ok = !subject.empty() && subject.front() == '{' && !tag_.empty();
-    if (ok && server_.mail_client.UNIQUEGUID && DoesSubmissionExist(server_, tag_)) ok = false;
+    if (ok && server_.mail_client.UNIQUEGUID) {
+      const Logged logged = complete_if_logged(tag_);
+      if (logged == Logged::this_mail) return false;
+      if (logged == Logged::other_mail) ok = false;
+    }
     if (!ok) {
       log("There are messages but not valid ones in profile " +
           server_.store.working_mailboxes.SUBMISSIONS.EmailUserName);
@@ -304,12 +385,20 @@ class Road : public MailRoad {
       return invalid("Project " + project + " or path not found");
     }
     step(":Projectpath is " + path);
+    auto mark = rows_->savepoint();
+    if (!mark) return invalid("The rows of " + sub_id_ + " could not be held: " + mark.error().message);
     if (auto st = SubcreateXLSubDoc(server_, ctx_, sub_id_, sheet_, sub_, atts_, project, path, form); !st.ok()) {
       return invalid("The spreadsheet of " + sub_id_ + " could not be filed: " + st.error().message);
     }
-    // Each attachment's failure is reported where it happens and stops only that one.
-    subRegisterAttachMents(server_, ctx_, sub_id_, project, "", csv_, inv_, static_cast<int>(atts_.size()) - 1,
-                           sheet_, atts_, docs_, path, xml_);
+    // Each attachment's failure is reported where it happens; the submission fails with it.
+    const AttachmentFiling filed = subRegisterAttachMents(server_, ctx_, sub_id_, project, "", csv_, inv_,
+                                                          static_cast<int>(atts_.size()) - 1, sheet_, atts_, docs_,
+                                                          path, xml_);
+    if (const std::string why = not_filed(filed.missing, filed.failed); !why.empty()) {
+      take_back_filing(*mark);
+      return invalid(sub_id_ + " " + why);
+    }
+    if (auto st = mark->commit(); !st.ok()) return invalid(sub_id_ + " " + st.error().message);
     registered_ = true;
   }
 
@@ -334,23 +423,12 @@ class Road : public MailRoad {
     const bool failed = !registered_ || ctx_.state.blnBadSubmission;
     if (failed) sub_.ReceiptRef = kNotRegistered;
     ignore_failure(store::subSaveSubLog(server_, sub_), "subSaveSubLog has logged it");
-    if (!rows_->commit().ok()) {
-      error("subActionSubmissions:the rows of " + sub_id_ + " were not kept; the mail " + message_.id() +
-            " stays in the Inbox");
-      return;
+    if (!keep_rows()) return;
+    if (!failed) {
+      log("About to send delayed Client Receipts");
+      send_receipts();
     }
-    // The mail first: once the rows are kept, its move is what a kill must not delay.
-    file_handled_mail(server_, session_, message_, failed, sub_id_);
-    forget_stored_files(ctx_.settings, sub_id_);
-    // Only now: the folder holds the note of what was stored until the rows are kept.
-    if (registered_ && ctx_.settings.AutoTempDelete) {
-      std::error_code ec;
-      fs::remove_all(work_, ec);
-    }
-    if (failed) return;
-
-    log("About to send delayed Client Receipts");
-    send_receipts();
+    file_mail(failed, registered_);
   }
 
   std::string tag_;
@@ -360,7 +438,6 @@ class Road : public MailRoad {
   int csv_ = 0, inv_ = 0, xml_ = 0;
   bool valid_ = true;
   bool registered_ = false;
-  std::optional<SubmissionRows> rows_;
 };
 
 }  // namespace

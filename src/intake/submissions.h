@@ -3,10 +3,15 @@
 //
 // Outcomes of one mail:
 //  refused     subject not "{...}" after trimming, or (UNIQUEGUID) its tag already recorded
-//              for a registered submission: left in the Inbox, nothing written.
-//  registered  spreadsheet and attachment documents filed, SUBMISSIONLOG row, mail to
-//              "Lodgeport Success", receipt (its reference stored in the row).
-//  invalid     no readable sender address, detail file or list missing or unreadable, no
+//              for a registered submission by another mail: left in the Inbox, nothing written.
+//  completed   (UNIQUEGUID) the very mail already registered, met again after a kill: its
+//              receipt when none was logged, then "Lodgeport Success".
+//  registered  spreadsheet and attachment documents filed, SUBMISSIONLOG row, receipt (its
+//              reference stored in the row), mail to "Lodgeport Success".
+// The rows of one mail are kept together or not at all; a database that cannot be held
+// leaves the mail in the Inbox.
+//  invalid     no readable sender address, detail file or list missing or unreadable, a
+//              listed document not carried or not filed (what was filed is taken back), no
 //              project, an archive that could not be expanded, or the filing stopped: error
 //              row, SUBMISSIONLOG row marked
 //              kNotRegistered, mail to "Lodgeport Failure", no receipt.
@@ -15,6 +20,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +30,7 @@
 #include "platform/mailbox/message.h"
 #include "platform/result.h"
 #include "store/field_maps.h"
+#include "intake/submission_rows.h"
 #include "store/submission_log.h"
 
 namespace vexra::intake {
@@ -40,6 +47,10 @@ inline constexpr const char* kNotRegistered = "NOT REGISTERED";
 // Whether SUBMISSIONLOG holds a registered submission whose portal reference (LGPREF) or
 // subject tag (MailSubject) is `tag`. A failed look-up is logged and answers false.
 bool DoesSubmissionExist(Server& server, const std::string& tag);
+
+// The Sub ID of that registered submission; nullopt when there is none; a failed look-up is
+// an error (not logged).
+Result<std::optional<std::string>> logged_sub_id(Server& server, const std::string& tag);
 
 // Positions (1..) of the attachments named tag.CSV, tag.INV and tag.XML (any case; a later
 // one wins). Outputs not found keep what the caller gave them.
@@ -81,6 +92,32 @@ class MailRoad {
   // made) and, when SendWebsiteReceipts is on, the website confirmation.
   void send_receipts();
 
+  // What a mail whose tag is already logged for a registered submission is.
+  enum class Logged { no, this_mail, other_mail };
+  // A rerun meeting the very mail that was logged (received at the logged time) finishes
+  // what a kill cut short: the move to the success folder, and the receipt when none was
+  // made. Another mail with the same tag is answered other_mail; a failed look-up too (logged),
+  // so that nothing is filed twice.
+  Logged complete_if_logged(const std::string& tag);
+
+  // Opens the submission's unit of work (SubmissionRows); false when its databases could not
+  // be held: logged, and the mail stays in the Inbox.
+  bool hold_rows();
+  // Why the filing is no success when a listed document was not stored and registered (the
+  // positions given), "" when all were.
+  static std::string not_filed(const std::vector<int>& missing, const std::vector<int>& failed);
+  // Takes back a filing that is no success: what it registered since `mark` and the files
+  // it stored.
+  void take_back_filing(platform::db::Transaction& mark);
+
+  // Makes the submission's rows lasting; false when they could not be kept: logged, and the
+  // mail then stays in the Inbox. Its receipt goes out before the mail is filed, so that a
+  // kill between the two leaves the mail in the Inbox to be completed.
+  bool keep_rows();
+  // Files the mail (failed or not) and drops the note of its stored files; with `registered`
+  // and AutoTempDelete the work folder goes too.
+  void file_mail(bool failed, bool registered);
+
   // One read of the sender's address into `out`. A mail without one logs "Couldn't find
   // sender email address. Trying sender name" (error), puts the sender's name into `out`
   // and answers false: such a mail cannot be registered.
@@ -95,6 +132,8 @@ class MailRoad {
   std::string sub_id_;
   store::SubmissionRecord sub_;
   std::filesystem::path work_;
+  // Held from the Sub ID to the filing of the mail.
+  std::optional<SubmissionRows> rows_;
 };
 
 // The road of one mail. `profile` is the account the check is logged on to; with

@@ -9,6 +9,7 @@
 #include "core/time_text.h"
 #include "mail/classify.h"
 #include "mail/handlers.h"
+#include "mail/pending_receipts.h"
 #include "mail/safe_point.h"
 #include "platform/mailbox/outgoing.h"
 #include "platform/proc/process.h"
@@ -51,7 +52,10 @@ class InboxCheck {
     run_start_command();
     server_.host.pump();
     if (logon()) {
-      if (key_.empty() || key_ == "SUBMISSION" || key_ == "PLANNING") clear_interrupted_submissions(server_);
+      if (key_.empty() || key_ == "SUBMISSION" || key_ == "PLANNING") {
+        clear_interrupted_submissions(server_);
+        send_pending_receipts(server_, *session_);
+      }
       walk();
     }
     finish();

@@ -24,6 +24,9 @@ namespace text = platform::text;
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
+// Why a receipt was rightly not mailed; any other reason is a failure, sent again later.
+constexpr const char* kReceiptsOff = "receipts are switched off";
+constexpr const char* kNoAddress = "no address for the applicant or the agent";
 
 // The filled receipt file; an error says why no receipt document can go out.
 Result<fs::path> make_receipt_file(Server& server, const store::ReceiptRecord& rec,
@@ -93,14 +96,25 @@ ReceiptOutcome SendReceipt(Server& server, MailSession& session, store::Submissi
     return ReceiptOutcome::not_made;
   }
   record.ReceiptRef = *id;
+  return deliver_receipt(server, session, record, *id);
+}
 
+bool receipt_awaits_sending(const std::string& comment) {
+  const std::size_t mark = comment.rfind(kNotSentMark);
+  if (mark == std::string::npos) return false;
+  const std::string reason = comment.substr(mark + std::string(kNotSentMark).size());
+  return reason != kReceiptsOff && reason != kNoAddress;
+}
+
+ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store::SubmissionRecord& record,
+                               const std::string& receipt_id) {
   const fs::path template_file = server.store.templates.SUBRECTEMPLATE.file();
   if (template_file.empty() || !fs::is_regular_file(template_file)) {
     core::show_box(server, "Template for Receipt does not exist");
     return ReceiptOutcome::not_made;
   }
   core::log_line(server, record.SubID + ":Compiling Customer Receipt ");
-  store::ReceiptRecord rec = make_receipt_record(server, record, *id);
+  store::ReceiptRecord rec = make_receipt_record(server, record, receipt_id);
 
   std::optional<std::string> not_sent;
   bool failed = false;
@@ -109,9 +123,9 @@ ReceiptOutcome SendReceipt(Server& server, MailSession& session, store::Submissi
 
   const auto& g = server.store.general;
   if (!g.SendReceipts) {
-    not_sent = "receipts are switched off";
+    not_sent = kReceiptsOff;
   } else if (rec.RecEmail.empty()) {
-    not_sent = "no address for the applicant or the agent";
+    not_sent = kNoAddress;
   } else if (!file.ok()) {
     not_sent = "the receipt document could not be made: " + file.error().message;
     failed = true;

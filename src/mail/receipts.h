@@ -44,6 +44,16 @@ enum class ReceiptOutcome {
 // a caller told otherwise may store it.
 ReceiptOutcome SendReceipt(Server& server, MailSession& session, store::SubmissionRecord& record);
 
+// SendReceipt after its ID is drawn: the receipt `receipt_id` of `record` made, mailed and its
+// RECLOG row (re)written. Sending a receipt again under its own ID rewrites its row.
+ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store::SubmissionRecord& record,
+                               const std::string& receipt_id);
+
+// Whether a RECLOG comment says its receipt did not go out through a failure (the mail
+// server down, the document not made), rather than by the settings: such a receipt is sent
+// again by a later check.
+bool receipt_awaits_sending(const std::string& comment);
+
 // Mails the website (ConfirmWebsiteName/Email) OrganisationName and the status lines, one per
 // line, under the subject LGPRef, through `session` or, without one, from the INFORMATION
 // mailbox. A WEBREC ID is drawn on every call. Only a confirmation that went out gets its

@@ -37,7 +37,7 @@ struct Moved {
 // The writes of one ID update, in one transaction. An error names what failed.
 Result<Moved> move_to_new_id(Server& server, const std::string& sub_id, store::SubmissionRecord& record,
                              const std::string& new_id, const gw::Request& request) {
-  intake::SubmissionRows rows(server, true);
+  intake::SubmissionRows rows(server);
   if (!rows.held()) return Error(Errc::database, "no transaction could be opened");
   Moved out;
   VEXRA_TRY(SAVELKXML(server, sub_id, request, true));

@@ -123,6 +123,8 @@ class PgConnection final : public Connection {
     return out;
   }
 
+  void set_statement_savepoints(bool on) { statement_savepoints_ = on; }
+
   Result<std::int64_t> execute(std::string_view sql, const Params& params) override {
     auto res = run(sql, params);
     if (!res) return res.error();
@@ -177,6 +179,26 @@ class PgConnection final : public Connection {
   }
 
   Result<PgResult> run(std::string_view sql, const Params& params) {
+    if (!statement_savepoints_ || transaction_depth() == 0 || is_transaction_control(sql)) {
+      return run_statement(sql, params);
+    }
+    VEXRA_TRY(run_statement("SAVEPOINT vx_stmt", {}));
+    auto res = run_statement(sql, params);
+    if (!res && is_open()) {
+      ignore_failure(run_statement("ROLLBACK TO SAVEPOINT vx_stmt", {}), "the statement's own error is what counts");
+    }
+    if (is_open()) ignore_failure(run_statement("RELEASE SAVEPOINT vx_stmt", {}), "a lost savepoint shows at the commit");
+    return res;
+  }
+
+  static bool is_transaction_control(std::string_view sql) {
+    for (std::string_view word : {"BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE"}) {
+      if (sql.size() >= word.size() && ascii_iequals(sql.substr(0, word.size()), word)) return true;
+    }
+    return false;
+  }
+
+  Result<PgResult> run_statement(std::string_view sql, const Params& params) {
     if (!is_open()) {
       reset_transactions();
       return Error(Errc::connection_lost, "the PostgreSQL connection is not open");
@@ -264,10 +286,15 @@ class PgConnection final : public Connection {
   }
 
   PgOptions options_;
+  bool statement_savepoints_ = false;
   PGconn* conn_ = nullptr;
 };
 
 }  // namespace
+
+void set_statement_savepoints(Connection& conn, bool on) {
+  if (auto* pg = dynamic_cast<PgConnection*>(&conn)) pg->set_statement_savepoints(on);
+}
 
 std::unique_ptr<Connection> make_pg_connection(PgOptions options) {
   return std::make_unique<PgConnection>(std::move(options));

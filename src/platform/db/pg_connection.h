@@ -19,4 +19,9 @@ struct PgOptions {
 std::unique_ptr<Connection> make_pg_connection(PgOptions options);
 Result<std::unique_ptr<Connection>> open_pg(PgOptions options);
 
+// While on, a statement that fails inside a transaction of `conn` undoes only itself (a
+// savepoint around each statement), so that a long unit of work can go on past a refused row
+// instead of losing the whole transaction. Other engines behave so already: no-op there.
+void set_statement_savepoints(Connection& conn, bool on);
+
 }  // namespace vexra::platform::db

@@ -1,0 +1,68 @@
+#include "mail/pending_receipts.h"
+
+#include "core/status_log.h"
+#include "core/table_access.h"
+#include "mail/receipts.h"
+#include "mail/server.h"
+#include "platform/db/sql.h"
+#include "store/submission_log.h"
+
+namespace vexra::mail {
+
+namespace db = platform::db;
+
+namespace {
+
+struct Waiting {
+  std::string receipt_id, sub_id;
+};
+
+Result<std::vector<Waiting>> waiting_receipts(Server& server) {
+  auto t = core::OpenDBTable(server, "RECLOG", "VEXRA");
+  if (!t) return t.error();
+  auto rows = t->conn().query("SELECT " + db::quote_ident("SubRecID") + " AS i, " + db::quote_ident("SUBID") +
+                                  " AS s, " + db::quote_ident("SubRecComment") + " AS c FROM " + t->quoted() +
+                                  " WHERE " + db::quote_ident("SubRecComment") + " LIKE ?",
+                              {std::string("%") + kNotSentMark + "%"});
+  if (!rows) return rows.error();
+  std::vector<Waiting> out;
+  for (const auto& r : *rows) {
+    if (receipt_awaits_sending(r.text("c"))) out.push_back({r.text("i"), r.text("s")});
+  }
+  return out;
+}
+
+}  // namespace
+
+void send_pending_receipts(Server& server, MailSession& session) {
+  auto waiting = waiting_receipts(server);
+  if (!waiting) {
+    core::log_error_line(server, "send_pending_receipts:" + waiting.error().message);
+    return;
+  }
+  for (const auto& w : *waiting) {
+    std::string sub_id = w.sub_id, bc_ref;
+    store::SubmissionRecord record;
+    if (!store::LoadSubLog(server, sub_id, record, bc_ref).ok()) {
+      core::log_error_line(server, "send_pending_receipts:receipt " + w.receipt_id + " names no logged submission " +
+                                       w.sub_id);
+      continue;
+    }
+    core::log_line(server, record.SubID + ":Sending receipt " + w.receipt_id + ", which did not go out before");
+    deliver_receipt(server, session, record, w.receipt_id);
+  }
+}
+
+std::optional<bool> has_receipt(Server& server, const std::string& sub_id) {
+  auto t = core::OpenDBTable(server, "RECLOG", "VEXRA");
+  if (!t) return std::nullopt;
+  auto row = t->conn().query_one(
+      "SELECT 1 AS x FROM " + t->quoted() + " WHERE " + db::quote_ident("SUBID") + " = ?", {sub_id});
+  if (!row) {
+    core::log_error_line(server, "has_receipt:" + row.error().message);
+    return std::nullopt;
+  }
+  return row->has_value();
+}
+
+}  // namespace vexra::mail

@@ -1,0 +1,25 @@
+// Receipts that a failure kept from going out (the mail server down, the receipt document not
+// made) stay in RECLOG marked as not sent; a later submissions check sends each of them again
+// under its own receipt ID, so a receipt is never sent under two.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "mail/send_session.h"
+
+namespace vexra::mail {
+struct Server;
+}
+
+namespace vexra::mail {
+
+// Sends every receipt waiting in RECLOG through `session`. A receipt that goes out has its
+// row rewritten without the mark; one that fails again keeps it. A failed look-up is logged.
+void send_pending_receipts(Server& server, MailSession& session);
+
+// Whether a receipt of `sub_id` is already in RECLOG (sent or waiting); nullopt when that
+// cannot be told (logged).
+std::optional<bool> has_receipt(Server& server, const std::string& sub_id);
+
+}  // namespace vexra::mail

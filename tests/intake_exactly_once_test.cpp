@@ -1,0 +1,248 @@
+// A submission is filed once and receipted once, whatever cut its handling short: a rerun
+// meeting a mail already logged completes it, a receipt the mail server refused goes out
+// with a later check, and a filing that missed a listed document is a failure that keeps
+// nothing. On a Maildir over SQLite, and on dovecot IMAP with the SMTP sink over PostgreSQL.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "intake/submissions.h"
+#include "intake_road_site.h"
+#include "mail/mailbox_check.h"
+#include "mail/receipts.h"
+#include "platform/db/sqlite_connection.h"
+#include "store/general_settings.h"
+
+namespace vexra::intake {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::esubmission_raw;
+using testing::Stack;
+
+class ExactlyOnceTest : public testing::RoadSite {
+ protected:
+  void SetUp() override {
+    RoadSite::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    set_up_portal_road();
+  }
+  void check() { mail::subCheckMailBox(f_.server, "SUBMISSION"); }
+  std::size_t stored_files() {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(storage_, ec)) n += e.is_regular_file();
+    return n;
+  }
+  // Points the Submissions account's outgoing mail at a port nobody listens on, or back.
+  void mail_server_down(bool down) {
+    for (auto& a : f_.server.installation.accounts) {
+      if (a.name != "Submissions") continue;
+      if (down) {
+        saved_transport_ = a.transport_url;
+        a.transport_url = "smtp://127.0.0.1:1";
+      } else {
+        a.transport_url = saved_transport_;
+      }
+    }
+  }
+  std::string saved_transport_;
+};
+
+// The first check files and registers but cannot move the mail ([FILEMESSAGES] off stands
+// for a kill right after the rows were kept); the rerun moves it and sends the receipt only
+// when none was logged.
+TEST_P(ExactlyOnceTest, LoggedMailMetAgainIsCompletedNotFailed) {
+  struct Case {
+    const char* tag;
+    bool portal;
+    bool receipt_logged;  // whether the first run got as far as the receipt
+  };
+  std::size_t filed = 0, duplicates = 0, sent = 0;
+  for (const Case c : {Case{"{ab1}", false, true}, Case{"{ab2}", false, false}, Case{"{pp1}", true, true},
+                       Case{"{pp2}", true, false}}) {
+    SCOPED_TRACE(c.tag);
+    auto raw = [&](const std::string& body) {
+      const std::string subject = std::string(c.tag) + (c.portal ? " Planning application" : " Extension");
+      return esubmission_raw(subject,
+                             c.portal ? testing::planning_parts(applicant_)
+                                      : testing::complete_parts(c.tag, "AB1 2CD", applicant_),
+                             body);
+    };
+    deliver(raw("Please find my application attached."));
+    f_.server.mail_client.FILEMESSAGES = false;
+    check();
+    ASSERT_EQ(count_in("INBOX"), 1u);
+    const std::string sub_id = "SUB" + std::to_string(filed + 1);
+    ASSERT_EQ(rows("VEXRA", "SUBMISSIONLOG", "\"SUBID\" = ?", {sub_id}).size(), 1u);
+    const std::size_t documents = rows("MAIN", "NEWMAIN").size(), stored = stored_files();
+    const std::size_t receipts = sent_containing(applicant_).size();
+    ASSERT_EQ(receipts, ++sent);
+    if (!c.receipt_logged) {
+      exec("VEXRA", "RECLOG", "DELETE FROM {T} WHERE \"SUBID\" = ?", {sub_id});
+      exec("VEXRA", "SUBMISSIONLOG", "UPDATE {T} SET \"RECEIPTREF\" = NULL WHERE \"SUBID\" = ?", {sub_id});
+    }
+
+    f_.server.mail_client.FILEMESSAGES = true;
+    check();
+    ++filed;
+    EXPECT_EQ(count_in("INBOX"), 0u);
+    EXPECT_EQ(count_in(kSuccessFolder), filed);
+    EXPECT_EQ(count_in(kFailureFolder), duplicates);
+    EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG").size(), filed) << "filed again";
+    EXPECT_EQ(rows("MAIN", "NEWMAIN").size(), documents);
+    EXPECT_EQ(stored_files(), stored);
+    if (!c.receipt_logged) ++sent;
+    EXPECT_EQ(sent_containing(applicant_).size(), sent);
+    EXPECT_EQ(rows("VEXRA", "RECLOG", "\"SUBID\" = ?", {sub_id}).size(), 1u);
+    EXPECT_TRUE(logged(sub_id + ":already registered; completing its filing"));
+
+    // Another mail under the same tag is still a duplicate: not filed, not completed.
+    deliver(raw("Sent again."));
+    check();
+    EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG").size(), filed);
+    EXPECT_EQ(count_in(kSuccessFolder), filed);
+    EXPECT_EQ(sent_containing(applicant_).size(), sent);
+    // The e-submission road leaves a duplicate in the Inbox, the portal road files it as a failure.
+    if (c.portal) {
+      EXPECT_EQ(count_in(kFailureFolder), ++duplicates);
+    } else {
+      ASSERT_EQ(count_in("INBOX"), 1u);
+      auto ids = store_->inbox_snapshot();
+      ASSERT_TRUE(ids.ok());
+      for (const auto& id : *ids) ASSERT_TRUE(store_->remove(id).ok());
+    }
+  }
+}
+
+// Receipts refused by the mail server wait in RECLOG; the next check sends each once.
+TEST_P(ExactlyOnceTest, ReceiptsRefusedByTheMailServerAreSentByTheNextCheckOnce) {
+  deliver(esubmission_raw("{r1} Extension", testing::complete_parts("{r1}", "AB1 2CD", applicant_)));
+  deliver(esubmission_raw("{pp7} Planning application", testing::planning_parts(applicant_)));
+  mail_server_down(true);
+  check();
+  EXPECT_EQ(count_in(kSuccessFolder), 2u);
+  EXPECT_TRUE(sent_containing(applicant_).empty());
+  auto waiting = rows("VEXRA", "RECLOG");
+  ASSERT_EQ(waiting.size(), 2u);
+  for (const auto& r : waiting) EXPECT_TRUE(mail::receipt_awaits_sending(r.text("SubRecComment"))) << r.text("SubRecID");
+
+  mail_server_down(false);
+  check();
+  EXPECT_EQ(sent_containing(applicant_).size(), 2u);
+  auto sent = rows("VEXRA", "RECLOG");
+  ASSERT_EQ(sent.size(), 2u) << "resent under their own IDs";
+  for (const auto& r : sent) EXPECT_FALSE(mail::receipt_awaits_sending(r.text("SubRecComment"))) << r.text("SubRecID");
+
+  check();
+  EXPECT_EQ(sent_containing(applicant_).size(), 2u) << "nothing sent twice";
+}
+
+TEST(ReceiptsAwaitingSending, OnlyFailuresWait) {
+  EXPECT_FALSE(mail::receipt_awaits_sending("Council\r\nYour submission"));
+  EXPECT_FALSE(mail::receipt_awaits_sending("Council\r\nNOT SENT: receipts are switched off"));
+  EXPECT_FALSE(mail::receipt_awaits_sending("Council\r\nNOT SENT: no address for the applicant or the agent"));
+  EXPECT_TRUE(mail::receipt_awaits_sending("Council\r\nNOT SENT: connection refused"));
+}
+
+// A listed document that storage refuses fails the submission: nothing of it stays
+// registered or stored, and no receipt goes out.
+TEST_P(ExactlyOnceTest, DocumentStorageRefusesFailsTheSubmissionAndKeepsNothing) {
+  // A folder stands where the second plan would be stored.
+  fs::create_directories(storage_ / "SUB1-2-102_01_B.PDF");
+  deliver(esubmission_raw("{m1} Extension", testing::complete_parts("{m1}", "AB1 2CD", applicant_)));
+  check();
+  EXPECT_EQ(count_in(kFailureFolder), 1u);
+  EXPECT_EQ(count_in(kSuccessFolder), 0u);
+  EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG", "\"RECEIPTREF\" = ?", {std::string(kNotRegistered)}).size(), 1u);
+  EXPECT_TRUE(rows("MAIN", "NEWMAIN").empty());
+  EXPECT_TRUE(rows("MAIN", "FOLDERTBL").empty());
+  EXPECT_EQ(stored_files(), 0u);
+  EXPECT_TRUE(sent_containing(applicant_).empty());
+  bool reason = false;
+  for (const auto& r : rows("VEXRA", "ERRORLOG")) {
+    reason |= r.text("ERRORDESCRIPTION").find("SUB1 not every listed document was filed") != std::string::npos;
+  }
+  EXPECT_TRUE(reason);
+}
+
+// Another process holding a database's write lock: a short hold is waited for; one that
+// outlasts the busy time-out leaves the mail in the Inbox with nothing of it written, and the
+// next check files it.
+class LockHolder {
+ public:
+  // Holds the write lock of `file` from a child process until released (or `seconds` pass).
+  LockHolder(const fs::path& file, int seconds) {
+    int ready[2], release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      auto db = platform::db::open_sqlite(file);
+      const bool held = db.ok() && (*db)->execute("BEGIN IMMEDIATE").ok();
+      const char c = held ? 'y' : 'n';
+      (void)!::write(ready[1], &c, 1);
+      pollfd p{release[0], POLLIN, 0};
+      ::poll(&p, 1, seconds * 1000);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char c = 'n';
+    held_ = ::read(ready[0], &c, 1) == 1 && c == 'y';
+    ::close(ready[0]);
+  }
+  ~LockHolder() { release(); }
+  bool held() const { return held_; }
+  void release() {
+    if (release_ >= 0) ::close(release_);
+    release_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+TEST_P(ExactlyOnceTest, LockedDatabaseIsWaitedForOrLeavesTheMailInTheInbox) {
+  if (GetParam() != Stack::local) GTEST_SKIP() << "file locks are SQLite's";
+  struct Case {
+    const char* tag;
+    const char* file;
+    int seconds;      // how long the other process holds the lock
+    bool waited_for;  // within the busy time-out
+  };
+  std::size_t filed = 0;
+  for (const Case& c : {Case{"{l1}", "KRVDB.MDB", 2, true}, Case{"{l2}", "Vexra.mdb", 2, true},
+                        Case{"{l3}", "KRVDB.MDB", 600, false}, Case{"{l4}", "Vexra.mdb", 600, false}}) {
+    SCOPED_TRACE(std::string(c.tag) + " " + c.file);
+    deliver(esubmission_raw(std::string(c.tag) + " Extension", testing::complete_parts(c.tag, "AB1 2CD", applicant_)));
+    LockHolder lock(f_.data() / c.file, c.seconds);
+    ASSERT_TRUE(lock.held());
+    const std::size_t documents = rows("MAIN", "NEWMAIN").size();
+    check();
+    if (!c.waited_for) {
+      EXPECT_EQ(count_in("INBOX"), 1u);
+      EXPECT_EQ(count_in(kFailureFolder), 0u);
+      EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG").size(), filed);
+      EXPECT_EQ(rows("MAIN", "NEWMAIN").size(), documents);
+      lock.release();
+      check();
+    }
+    EXPECT_EQ(count_in("INBOX"), 0u);
+    EXPECT_EQ(count_in(kSuccessFolder), ++filed);
+    EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG").size(), filed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, ExactlyOnceTest, ::testing::Values(Stack::local, Stack::servers),
+                         [](const auto& info) { return info.param == Stack::local ? "Maildir_SQLite" : "IMAP_PostgreSQL"; });
+
+}  // namespace
+}  // namespace vexra::intake
