@@ -1,11 +1,15 @@
 #include "platform/mailbox/imap_store.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "platform/mailbox/names.h"
 #include "platform/mailbox/outgoing.h"
@@ -13,6 +17,20 @@
 namespace vexra::platform::mailbox {
 
 namespace {
+
+// An open file in the temporary folder with no name, gone when closed.
+Result<int> anonymous_file() {
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) return Error(Errc::io, "no temporary folder for a fetched message: " + ec.message());
+  const int fd = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string tmpl = (dir / "vexra-fetch-XXXXXX").string();
+  const int named = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (named < 0) return Error(Errc::io, "cannot make a working copy in " + dir.string() + ": " + std::strerror(errno));
+  ::unlink(tmpl.c_str());
+  return named;
+}
 
 bool is_uid(std::string_view id) {
   return !id.empty() && id.size() <= 10 && std::all_of(id.begin(), id.end(), [](char c) {
@@ -68,6 +86,16 @@ std::vector<std::string> parse_search_uids(std::string_view response) {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
   });
   return uids;
+}
+
+std::optional<std::uint64_t> parse_fetch_size(std::string_view response) {
+  const auto at = response.find("RFC822.SIZE ");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::uint64_t size = 0;
+  const char* begin = response.data() + at + 12;
+  const auto [end, ec] = std::from_chars(begin, response.data() + response.size(), size);
+  if (ec != std::errc() || end == begin) return std::nullopt;
+  return size;
 }
 
 std::optional<Clock::time_point> parse_internaldate(std::string_view response, std::string_view uid) {
@@ -185,18 +213,23 @@ Status ImapStore::require_message(const MessageId& id) {
 
 Result<Message> ImapStore::fetch(const MessageId& id) {
   if (!is_uid(id)) return message_gone(id);
-  auto meta = inbox_command("UID FETCH " + id + " (INTERNALDATE)", "reading message " + id);
+  auto meta = inbox_command("UID FETCH " + id + " (INTERNALDATE RFC822.SIZE)", "reading message " + id);
   if (!meta) return meta.error();
   auto received = parse_internaldate(*meta, id);
   if (!received) return message_gone(id);
+  if (auto size = parse_fetch_size(*meta)) VEXRA_TRY(check_size(id, *size));
   auto s = session();
   if (!s) return s.error();
-  auto raw = (*s)->request(inbox_url() + "/;UID=" + id, {}, "fetching message " + id);
-  if (!raw) {
-    if (raw.error().code == Errc::not_found) return message_gone(id);
-    return raw.error();
+  // The message goes to a file of its own that vanishes with it: a large mail is never held whole.
+  auto fd = anonymous_file();
+  if (!fd) return fd.error();
+  auto fetched = (*s)->request_to_file(inbox_url() + "/;UID=" + id, *fd, "fetching message " + id);
+  if (!fetched.ok()) {
+    ::close(*fd);
+    if (fetched.error().code == Errc::not_found) return message_gone(id);
+    return fetched.error();
   }
-  auto msg = Message::parse(*raw);
+  auto msg = Message::parse_fd(*fd);
   if (!msg) return Error(msg.error().code, "message " + id + ": " + msg.error().message);
   msg->set_id(id);
   msg->set_received(*received);
