@@ -326,6 +326,80 @@ TEST_P(HostileValuesTest, FormFileFieldsKeepTheirValues) {
   }
 }
 
+// A form file whose encoding label is no plain charset name ("UTF 8" lost its hyphen) is read
+// in the legacy code page, so both databases take what it holds.
+TEST_P(HostileValuesTest, DISABLED_FormFileWithAnOddEncodingLabelIsReadInTheLegacyCodePage) {
+  const std::string sent = "Ren\xE9 \xED\xA0\x80";                         // no UTF-8: a surrogate's bytes
+  const std::string read = "Ren\xC3\xA9 \xC3\xAD\xC2\xA0\xE2\x82\xAC";  // as windows-1252 gives them
+  int n = 0;
+  for (const std::string label : {"UTF 8", "UTF\xFF" "8", "utf-8//IGNORE", "x-no-such"}) {
+    SCOPED_TRACE(label);
+    const std::string tag = "{E" + std::to_string(++n) + "}";
+    const std::string xml = "<?xml version='1.0' encoding='" + label + "'?><Form><Details><ApplicantName>" + sent +
+                            "</ApplicantName></Details><Documents><Document><FileName>PLAN1.PDF</FileName>"
+                            "<DrawingNumber>1</DrawingNumber><Description>" + sent +
+                            "</Description></Document></Documents></Form>";
+    ASSERT_TRUE(run_mail(hostile_mail(tag, "Jo", {{tag + ".XML", xml}, {"PLAN1.PDF", "%PDF-1.4 one"}})));
+    const std::string sub = "SUB" + std::to_string(++sub_no_);
+    auto details = rows("VEXRA", "SUBDETAILS", "\"SUBID\" = ?", {sub});
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].text("APPNAME"), clean_field_value(read, false, false));
+    auto docs = register_rows(sub);
+    ASSERT_EQ(docs.size(), 2u);
+    expect_stored("Description", docs[1].text("TITLE"), clean_field_value(read, true, true));
+    expect_register_total(docs.size());
+  }
+}
+
+// A drawing sent x-uuencoded: decoded whole though its lines lost their trailing blanks on
+// the way, or, cut short, an error that fails the mail with nothing filed. A name whose
+// encoded word decodes to a line break still matches its list entry.
+TEST_P(HostileValuesTest, DISABLED_UuencodedDrawingsAndNamesWithLineBreaks) {
+  const std::string pdf = "%PDF-1.4\n" + std::string(40, '\0') + "%%EOF";
+  const std::string whole = "begin 644 PLAN1.PDF\r\nM)5!$1BTQ+C0*\r\n)     \"4E14]&\r\n \r\nend\r\n";
+  const std::string cut = "begin 644 PLAN1.PDF\r\nM)5!$1BTQ+C0*\r\n";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string body;
+    bool filed;
+  } cases[] = {
+      {"whole", "PLAN1.PDF", whole, true},
+      {"cut short", "PLAN1.PDF", cut, false},
+      {"line break in the name", "=?utf-8?q?PLAN=0D=0A1.PDF?=", whole, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string tag = "{U" + std::to_string(++n) + "}";
+    const std::string xml =
+        "<?xml version='1.0'?><Form><Details><ApplicantName>Jo</ApplicantName></Details><Documents><Document>"
+        "<FileName>PLAN1.PDF</FileName><DrawingNumber>1</DrawingNumber></Document></Documents></Form>";
+    std::string raw = hostile_mail(tag, "Jo", {{tag + ".XML", xml}});
+    raw.insert(raw.rfind("--part-b--"), "--part-b\r\nContent-Type: application/pdf\r\n"
+                                        "Content-Transfer-Encoding: x-uuencode\r\nContent-Disposition: attachment; "
+                                        "filename=\"" + c.name + "\"\r\n\r\n" + c.body);
+    const auto before = files_now();
+    EXPECT_EQ(run_mail(raw), c.filed);
+    const std::string sub = "SUB" + std::to_string(++sub_no_);
+    auto docs = register_rows(sub);
+    std::size_t stored = 0;
+    for (const auto& p : files_now()) {
+      if (!before.count(p) && p.string().rfind(storage_.string() + "/", 0) == 0 && testing::read_file(p) == pdf) ++stored;
+    }
+    if (!c.filed) {
+      EXPECT_TRUE(logged("\"PLAN1.PDF\" does not decode whole"));
+      EXPECT_TRUE(docs.empty());
+      EXPECT_EQ(stored, 0u);
+      expect_register_total(0);
+      continue;
+    }
+    EXPECT_EQ(docs.size(), 2u);
+    EXPECT_EQ(stored, 1u) << "the drawing is stored as sent";
+    expect_register_total(docs.size());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stacks, HostileValuesTest, ::testing::Values(Stack::local, Stack::servers),
                          [](const auto& info) { return info.param == Stack::local ? "MaildirSQLite" : "ImapPostgreSQL"; });
 

@@ -253,6 +253,21 @@ TEST_P(StoreTest, TwentyMegabyteAttachmentRoundTrips) {
   EXPECT_TRUE(vexra::testing::read_file(*saved) == big);
 }
 
+TEST_P(StoreTest, MailOverTheSizeLimitIsRefusedAndStays) {
+  drop_into_inbox(mail(1), 1700000000);
+  drop_into_inbox(mail(2) + std::string(4000, 'x') + "\r\n", 1700000100);
+  store_->set_max_message_bytes(mail(1).size() + 100);
+  auto ids = store_->inbox_snapshot();
+  ASSERT_TRUE(ids.ok());
+  ASSERT_EQ(ids->size(), 2u);
+  EXPECT_TRUE(store_->fetch((*ids)[0]).ok());  // within the limit
+  auto big = store_->fetch((*ids)[1]);
+  ASSERT_FALSE(big.ok());
+  EXPECT_EQ(big.error().code, Errc::refused);
+  EXPECT_NE(big.error().message.find("more than the largest mail accepted"), std::string::npos) << big.error().message;
+  EXPECT_EQ(store_->inbox_snapshot()->size(), 2u);
+}
+
 TEST_P(StoreTest, WrongPasswordIsALogonFailureThatDoesNotShowIt) {
   if (GetParam() == Kind::maildir) GTEST_SKIP() << "the embedded store has no login";
   auto s = open();

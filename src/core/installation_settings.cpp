@@ -84,6 +84,12 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
     const int seconds = std::stoi(timeout);
     if (seconds >= 1 && seconds <= 3600) s.GatewayTimeout = seconds;
   }
+  std::string max_mail;
+  get("mail", "maxmailsize", max_mail);
+  if (!max_mail.empty() && max_mail.size() <= 6 && max_mail.find_first_not_of("0123456789") == std::string::npos) {
+    const int megabytes = std::stoi(max_mail);
+    if (megabytes >= 1 && megabytes <= 100000) s.MaxMailSize = megabytes;
+  }
   for (const auto& name : account_order) {
     const auto& kv = s.raw[lower("account " + name)];
     platform::mailbox::Account a;
@@ -98,6 +104,7 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
     a.from_address = val("fromaddress");
     a.from_name = val("fromname");
     a.is_default = truthy(val("default"));
+    a.max_message_bytes = static_cast<std::uint64_t>(s.MaxMailSize) << 20;
     s.accounts.push_back(std::move(a));
   }
   return s;

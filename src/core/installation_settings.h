@@ -6,6 +6,7 @@
 //   [database]  Password (system database / SQL login), Login (SQL login, default "dvSuper")
 //   [console]   Listen (default 127.0.0.1:8470)
 //   [gateway]   Url, Token, Timeout (seconds, default 30), Schemas (folder), Listen (host:port)
+//   [mail]      MaxMailSize (megabytes, default 100): larger mails are refused and left in the Inbox
 //   [account NAME]  StoreUrl, Login, TransportUrl, FromAddress, FromName, Default
 #pragma once
 
@@ -33,6 +34,7 @@ struct InstallationSettings {
   std::string GatewayListen;
   int GatewayTimeout = 30;        // seconds; a value that is not a whole number 1..3600 keeps 30
   std::string GatewaySchemas;     // empty: the back office gives the schemas
+  int MaxMailSize = 100;          // megabytes; a value that is not a whole number 1..100000 keeps 100
   std::vector<platform::mailbox::Account> accounts;
   // Every key of every section, for values no field names (section and key lower-cased).
   std::map<std::string, std::map<std::string, std::string>> raw;

@@ -48,6 +48,20 @@ TEST(InstallationSettings, GatewaySection) {
   }
 }
 
+TEST(InstallationSettings, MailSizeLimitReachesEveryAccount) {
+  auto s = parse_installation_settings("[account a]\nStoreUrl = maildir:///m\n[mail]\nMaxMailSize = 25\n");
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  EXPECT_EQ(s->MaxMailSize, 25);
+  ASSERT_EQ(s->accounts.size(), 1u);
+  EXPECT_EQ(s->accounts[0].max_message_bytes, 25ull << 20);
+  for (const char* bad : {"0", "-3", "ten", "100001", "99999999999", "1.5"}) {
+    auto t = parse_installation_settings(std::string("[account a]\n[mail]\nMaxMailSize=") + bad + "\n");
+    ASSERT_TRUE(t.ok()) << bad;
+    EXPECT_EQ(t->MaxMailSize, 100) << bad;
+    EXPECT_EQ(t->accounts[0].max_message_bytes, 100ull << 20) << bad;
+  }
+}
+
 // A line the parser cannot place would otherwise surface later as a missing account or a URL
 // without a scheme; the error names the file and the line but never the line's text.
 TEST(InstallationSettings, MalformedLinesNameFileAndLine) {

@@ -53,10 +53,9 @@ Result<std::string> read_list_file(const std::filesystem::path& path, std::strin
                                    bool drop_first_line) {
   auto bytes = platform::text::read_file_bytes(path, kMaxListFileBytes);
   if (!bytes) return bytes.error();
-  auto text = platform::text::to_utf8(*bytes, charset);
-  if (!text) return text.error();
+  const std::string text = platform::text::to_utf8_or_legacy(*bytes, charset);
   if (!drop_first_line) return text;
-  std::string_view rest = *text;
+  std::string_view rest = text;
   std::size_t end = 0;
   while (end < rest.size() && !is_line_end(rest[end])) ++end;
   return std::string(rest.substr(skip_separator(rest, end)));

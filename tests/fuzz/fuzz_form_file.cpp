@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::vector<docreg::DocumentRecord> docs(atts.size());
   intake::AssignAttachMentsXML(ctx, "SUB1", atts, docs, sub);
+  fuzz::expect_utf8_records(h.services);
+  for (const auto& doc : docs) fuzz::expect(fuzz::is_utf8(doc.TITLE) && fuzz::is_utf8(doc.DWGNO), "a register value is not UTF-8");
   fuzz::clear_scratch();
   return 0;
 }

@@ -74,6 +74,18 @@ void expect_clean_submission(const store::SubmissionRecord& sub, const std::vect
   for (const auto& e : map) expect(is_utf8(e.Value), "a field map value is not UTF-8");
 }
 
+void expect_utf8_records(const testing::FakeServices& services) {
+  for (const auto* lines : {&services.lines, &services.errors})
+    for (const auto& line : *lines) expect(is_utf8(line), "a log line is not UTF-8");
+  for (const auto& row : services.rows)
+    for (const std::string* v : {&row.type, &row.description, &row.sub_id, &row.action})
+      expect(is_utf8(*v), "an error row is not UTF-8");
+  for (const auto& [column, value] : services.doc_values) expect(is_utf8(value), "a document value is not UTF-8");
+  for (const auto& a : services.attach_log)
+    for (const std::string* v : {&a.AttachName, &a.OrigName, &a.DWGNO, &a.SHEETNO, &a.REVD, &a.TITLE, &a.PROJECT})
+      expect(is_utf8(*v), "an attachment log row is not UTF-8");
+}
+
 namespace {
 
 using testing::sub_field;

@@ -59,6 +59,10 @@ struct IntakeHarness {
   platform::proc::PosixRunner runner;
 };
 
+// Everything the readers handed on toward a database (status and error lines, error rows,
+// document values, attachment log rows) is valid UTF-8, whatever the input's encoding label.
+void expect_utf8_records(const testing::FakeServices& services);
+
 // The promises of the detail and form readers about what they stored.
 void expect_clean_submission(const store::SubmissionRecord& sub, const std::vector<store::SubFieldRecord>& map);
 

@@ -75,6 +75,7 @@ Result<Message> FakeStore::fetch(const MessageId& id) {
   }
   auto it = find_in_inbox(id);
   if (it == folders_["INBOX"].end()) return message_gone(id);
+  VEXRA_TRY(check_size(id, it->raw.size()));
   auto msg = Message::parse(it->raw);
   if (!msg) return Error(msg.error().code, "message " + id + ": " + msg.error().message);
   msg->set_id(id);

@@ -3,6 +3,7 @@
 // opens their stores and transports.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "platform/result.h"
 
 namespace vexra::platform::mailbox {
+
+// Largest mail a store hands on when the settings name no other size.
+inline constexpr std::uint64_t kDefaultMaxMessageBytes = 100ull << 20;
 
 struct Account {
   std::string name;           // the profile name that selects it
@@ -19,6 +23,8 @@ struct Account {
   std::string from_address;
   std::string from_name;
   bool is_default = false;
+  // A larger mail is refused by fetch (Errc::refused) and stays in the Inbox.
+  std::uint64_t max_message_bytes = kDefaultMaxMessageBytes;
 };
 
 // The account a profile name names, compared without regard to case. An empty profile

@@ -1,6 +1,9 @@
 #include "platform/mailbox/curl_session.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/mailbox/address.h"
@@ -22,7 +25,9 @@ void CurlSession::set_login(const std::string& user, const std::string& password
 
 void CurlSession::reset_request() {
   body_.clear();
+  received_ = 0;
   too_big_ = false;
+  sink_failed_ = false;
   last_line_.clear();
   errbuf_[0] = '\0';
   curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, protocols_.c_str());
@@ -56,6 +61,20 @@ Result<std::string> CurlSession::request(const std::string& url, const std::stri
   curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
   if (!custom.empty()) curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, custom.c_str());
   return perform(what);
+}
+
+Status CurlSession::request_to_file(const std::string& url, int fd, const std::string& what) {
+  if (!curl_) return Error(Errc::internal, "libcurl cannot start");
+  reset_request();
+  curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+  sink_fd_ = fd;
+  auto r = perform(what);
+  sink_fd_ = -1;
+  if (sink_failed_) {
+    return Error(Errc::io, clean_header_text(what) + ": cannot write a working copy: " + std::strerror(sink_errno_));
+  }
+  if (!r) return r.error();
+  return ok_status();
 }
 
 Result<std::string> CurlSession::upload(const std::string& url, std::string_view data,
@@ -104,11 +123,25 @@ Error CurlSession::error_for(CURLcode rc, const std::string& what) const {
 size_t CurlSession::on_write(char* data, size_t size, size_t n, void* self) {
   auto* s = static_cast<CurlSession*>(self);
   size_t len = size * n;
-  if (s->body_.size() + len > kMaxMailBytes) {
+  if (s->received_ + len > kMaxMailBytes) {
     s->too_big_ = true;
     return 0;  // makes curl stop with a write error
   }
-  s->body_.append(data, len);
+  s->received_ += len;
+  if (s->sink_fd_ < 0) {
+    s->body_.append(data, len);
+    return len;
+  }
+  for (size_t done = 0; done < len;) {
+    const ssize_t w = ::write(s->sink_fd_, data + done, len - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      s->sink_failed_ = true;
+      s->sink_errno_ = w < 0 ? errno : ENOSPC;
+      return 0;
+    }
+    done += static_cast<size_t>(w);
+  }
   return len;
 }
 

@@ -32,6 +32,9 @@ class CurlSession {
   // in an error.
   Result<std::string> request(const std::string& url, const std::string& custom,
                               const std::string& what);
+  // As request without a custom command, writing what the server sends into the open file
+  // `fd` rather than holding it.
+  Status request_to_file(const std::string& url, int fd, const std::string& what);
   // Uploads `data` to `url` (IMAP APPEND; SMTP DATA after the envelope set by the caller).
   Result<std::string> upload(const std::string& url, std::string_view data, const std::string& what);
 
@@ -54,7 +57,11 @@ class CurlSession {
   std::string protocols_;
   CURL* curl_ = nullptr;
   std::string body_;
+  int sink_fd_ = -1;  // where received data goes instead of body_, when set
+  size_t received_ = 0;
   bool too_big_ = false;
+  bool sink_failed_ = false;
+  int sink_errno_ = 0;
   std::string_view upload_;
   size_t upload_pos_ = 0;
   std::string last_line_;

@@ -1,11 +1,15 @@
 #include "platform/mailbox/imap_store.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "platform/mailbox/names.h"
 #include "platform/mailbox/outgoing.h"
@@ -68,6 +72,16 @@ std::vector<std::string> parse_search_uids(std::string_view response) {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
   });
   return uids;
+}
+
+std::optional<std::uint64_t> parse_fetch_size(std::string_view response) {
+  const auto at = response.find("RFC822.SIZE ");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::uint64_t size = 0;
+  const char* begin = response.data() + at + 12;
+  const auto [end, ec] = std::from_chars(begin, response.data() + response.size(), size);
+  if (ec != std::errc() || end == begin) return std::nullopt;
+  return size;
 }
 
 std::optional<Clock::time_point> parse_internaldate(std::string_view response, std::string_view uid) {
@@ -185,10 +199,11 @@ Status ImapStore::require_message(const MessageId& id) {
 
 Result<Message> ImapStore::fetch(const MessageId& id) {
   if (!is_uid(id)) return message_gone(id);
-  auto meta = inbox_command("UID FETCH " + id + " (INTERNALDATE)", "reading message " + id);
+  auto meta = inbox_command("UID FETCH " + id + " (INTERNALDATE RFC822.SIZE)", "reading message " + id);
   if (!meta) return meta.error();
   auto received = parse_internaldate(*meta, id);
   if (!received) return message_gone(id);
+  if (auto size = parse_fetch_size(*meta)) VEXRA_TRY(check_size(id, *size));
   auto s = session();
   if (!s) return s.error();
   auto raw = (*s)->request(inbox_url() + "/;UID=" + id, {}, "fetching message " + id);

@@ -48,6 +48,8 @@ class ImapStore : public Store {
 std::vector<std::string> parse_search_uids(std::string_view response);
 // INTERNALDATE of the FETCH response for `uid`; nullopt when the response has none.
 std::optional<Clock::time_point> parse_internaldate(std::string_view response, std::string_view uid);
+// The RFC822.SIZE of a FETCH response, when it gives one.
+std::optional<std::uint64_t> parse_fetch_size(std::string_view response);
 // A folder name as an IMAP quoted string (in modified UTF-7).
 std::string imap_quoted_folder(std::string_view folder);
 

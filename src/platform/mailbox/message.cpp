@@ -9,15 +9,13 @@
 #include "platform/mailbox/gmime_util.h"
 #include "platform/mailbox/html_text.h"
 #include "platform/mailbox/names.h"
+#include "platform/mailbox/uudecode.h"
 
 namespace fs = std::filesystem;
 
 namespace vexra::platform::mailbox {
 
 namespace {
-
-// Deeper nesting than this is not real mail; stop rather than recurse without end.
-constexpr int kMaxDepth = 40;
 
 std::string utf8_or_repaired(const char* s) { return s ? valid_utf8(s) : std::string(); }
 
@@ -87,6 +85,48 @@ std::string text_of(GMimePart* part) {
   return valid_utf8(take_gstring(g_mime_text_part_get_text(GMIME_TEXT_PART(part))));
 }
 
+// GMime's own uudecoding stops at the first line that lost its trailing blanks and says
+// nothing: the encoded lines are decoded here instead, one at a time.
+Status write_uudecoded(GMimeDataWrapper* content, GMimeStream* out, const std::string& name) {
+  GMimeStream* in = g_mime_data_wrapper_get_stream(content);
+  if (!in || g_mime_stream_reset(in) < 0) return Error(Errc::io, "cannot read the attachment \"" + name + "\"");
+  UuDecoder decoder;
+  std::string line, decoded;
+  char buffer[65536];
+  const auto flush = [&]() -> Status {
+    if (!decoded.empty() && g_mime_stream_write(out, decoded.data(), decoded.size()) < 0) {
+      return Error(Errc::io, "cannot write the attachment \"" + name + "\"");
+    }
+    decoded.clear();
+    return ok_status();
+  };
+  const auto take = [&](std::string_view text) -> Status {
+    if (auto st = decoder.line(text, decoded); !st.ok()) {
+      return Error(Errc::parse, "the attachment \"" + name + "\" does not decode whole: " + st.error().message);
+    }
+    return decoded.size() >= sizeof buffer ? flush() : ok_status();
+  };
+  for (;;) {
+    const gssize n = g_mime_stream_read(in, buffer, sizeof buffer);
+    if (n < 0) return Error(Errc::io, "cannot read the attachment \"" + name + "\"");
+    if (n == 0) break;
+    std::string_view chunk(buffer, static_cast<std::size_t>(n));
+    for (auto nl = chunk.find('\n'); nl != std::string_view::npos; nl = chunk.find('\n')) {
+      line.append(chunk.substr(0, nl));
+      VEXRA_TRY(take(line));
+      line.clear();
+      chunk.remove_prefix(nl + 1);
+    }
+    line.append(chunk);
+  }
+  if (!line.empty()) VEXRA_TRY(take(line));
+  VEXRA_TRY(flush());
+  if (auto st = decoder.finish(); !st.ok()) {
+    return Error(Errc::parse, "the attachment \"" + name + "\" does not decode whole: " + st.error().message);
+  }
+  return ok_status();
+}
+
 }  // namespace
 
 std::optional<Clock::time_point> from_unix_seconds(std::int64_t seconds) {
@@ -107,7 +147,9 @@ Status Attachment::write_to(GMimeStream* out) const {
     }
   } else if (GMIME_IS_PART(obj)) {
     GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(obj));
-    if (content && g_mime_data_wrapper_write_to_stream(content, out) < 0) {
+    if (content && g_mime_data_wrapper_get_encoding(content) == GMIME_CONTENT_ENCODING_UUENCODE) {
+      VEXRA_TRY(write_uudecoded(content, out, name_));
+    } else if (content && g_mime_data_wrapper_write_to_stream(content, out) < 0) {
       return Error(Errc::io, "cannot decode the attachment \"" + name_ + "\"");
     }
   }
@@ -150,10 +192,34 @@ Result<fs::path> Attachment::save(const fs::path& folder, std::string_view file_
 
 Result<Message> Message::parse(std::string_view raw) {
   ensure_gmime();
+  return parse_stream(std::shared_ptr<GMimeStream>(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()),
+                                                   GObjectUnref()));
+}
+
+Result<Message> Message::parse_file(const fs::path& path) {
+  ensure_gmime();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error(errno == ENOENT ? Errc::not_found : Errc::io, "cannot open " + path.string() + ": " + std::strerror(errno));
+  return parse_fd(fd);
+}
+
+Result<Message> Message::parse_fd(int fd) {
+  ensure_gmime();
+  // A stream over a descriptor starts where the descriptor stands.
+  if (::lseek(fd, 0, SEEK_SET) < 0) {
+    const int e = errno;
+    ::close(fd);
+    return Error(Errc::io, std::string("cannot read a message back: ") + std::strerror(e));
+  }
+  // The parser keeps each part as a window onto this stream, so no content is copied.
+  return parse_stream(std::shared_ptr<GMimeStream>(g_mime_stream_fs_new(fd), GObjectUnref()));
+}
+
+Result<Message> Message::parse_stream(std::shared_ptr<GMimeStream> stream) {
   Message m;
-  GMimeStream* stream = g_mime_stream_mem_new_with_buffer(raw.data(), raw.size());
-  m.stream_ = std::shared_ptr<GMimeStream>(stream, GObjectUnref());
-  GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
+  m.stream_ = std::move(stream);
+  GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(m.stream_.get()));
+  g_mime_parser_set_persist_stream(parser.get(), TRUE);
   GMimeMessage* msg = g_mime_parser_construct_message(parser.get(), nullptr);
   if (!msg) return Error(Errc::parse, "malformed mail: no message could be read from it");
   m.mime_ = std::shared_ptr<GMimeMessage>(msg, GObjectUnref());
@@ -180,18 +246,22 @@ Result<Message> Message::parse(std::string_view raw) {
   if (GDateTime* date = g_mime_message_get_date(msg)) {
     if (auto t = from_unix_seconds(g_date_time_to_unix(date))) m.received_ = *t;
   }
-  if (GMimeObject* body = g_mime_message_get_mime_part(msg)) m.collect(body, 0);
+  if (GMimeObject* body = g_mime_message_get_mime_part(msg)) VEXRA_TRY(m.collect(body, 0));
   if (m.text_.empty() && !m.html_.empty()) m.text_ = html_to_text(m.html_);
   return m;
 }
 
-void Message::collect(GMimeObject* obj, int depth) {
-  if (depth > kMaxDepth) return;
+Status Message::collect(GMimeObject* obj, int depth) {
+  // Deeper nesting is not real mail: refused, rather than read in part.
+  if (depth > kMaxMimeDepth) {
+    return Error(Errc::refused, "malformed mail: its MIME parts nest deeper than " + std::to_string(kMaxMimeDepth) +
+                                    " levels");
+  }
   if (GMIME_IS_MULTIPART(obj)) {
     GMimeMultipart* mp = GMIME_MULTIPART(obj);
     int n = g_mime_multipart_get_count(mp);
-    for (int i = 0; i < n; ++i) collect(g_mime_multipart_get_part(mp, i), depth + 1);
-    return;
+    for (int i = 0; i < n; ++i) VEXRA_TRY(collect(g_mime_multipart_get_part(mp, i), depth + 1));
+    return ok_status();
   }
   if (GMIME_IS_MESSAGE_PART(obj)) {
     Attachment a;
@@ -200,10 +270,11 @@ void Message::collect(GMimeObject* obj, int depth) {
     a.part_ = share_gobject(obj);
     const char* fname = g_mime_object_get_content_disposition_parameter(obj, "filename");
     if (!fname) fname = g_mime_object_get_content_type_parameter(obj, "name");
-    std::string name = utf8_or_repaired(fname);
+    std::string name = fname ? attachment_name(fname) : std::string();
     if (name.empty()) {
       GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(obj));
-      name = inner ? utf8_or_repaired(g_mime_message_get_subject(inner)) : "";
+      const char* subject = inner ? g_mime_message_get_subject(inner) : nullptr;
+      name = subject ? attachment_name(subject) : "";
       if (name.empty()) name = "message";
     }
     auto dot = name.rfind('.');
@@ -212,9 +283,9 @@ void Message::collect(GMimeObject* obj, int depth) {
     }
     a.name_ = std::move(name);
     attachments_.push_back(std::move(a));
-    return;
+    return ok_status();
   }
-  if (!GMIME_IS_PART(obj)) return;
+  if (!GMIME_IS_PART(obj)) return ok_status();
   GMimePart* part = GMIME_PART(obj);
   std::string type = type_of(obj);
   const char* fname = g_mime_part_get_filename(part);
@@ -229,18 +300,23 @@ void Message::collect(GMimeObject* obj, int depth) {
       html_ = text_of(part);
       have_html_ = true;
     }
-    return;
+    return ok_status();
   }
   Attachment a;
   a.content_type_ = type;
   a.part_ = share_gobject(obj);
-  a.name_ = named ? utf8_or_repaired(fname) : "attachment" + std::to_string(attachments_.size() + 1);
+  a.name_ = named ? attachment_name(fname) : std::string();
+  if (a.name_.empty()) a.name_ = "attachment" + std::to_string(attachments_.size() + 1);
   attachments_.push_back(std::move(a));
+  return ok_status();
 }
 
-std::string_view Message::raw() const {
+std::string Message::raw() const {
   if (!stream_) return {};
-  GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream_.get()));
+  GPtr<GMimeStream> whole(g_mime_stream_substream(stream_.get(), 0, -1));
+  GPtr<GMimeStream> copy(g_mime_stream_mem_new());
+  if (g_mime_stream_write_to_stream(whole.get(), copy.get()) < 0) return {};
+  GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(copy.get()));
   return {reinterpret_cast<const char*>(bytes->data), bytes->len};
 }
 

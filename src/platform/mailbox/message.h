@@ -28,17 +28,22 @@ std::optional<Clock::time_point> from_unix_seconds(std::int64_t seconds);
 // An id that a Store gives a message: an IMAP UID or a Maildir unique name.
 using MessageId = std::string;
 
+// Deepest nesting of MIME parts a mail may have; a deeper one is refused.
+inline constexpr int kMaxMimeDepth = 40;
+
 // One attachment: a MIME part with a file name or a disposition of "attachment", or an
 // attached message (saved as .eml). Its content is decoded only when asked for.
 class Attachment {
  public:
-  // The long name as received (RFC 2231 and RFC 2047 decoded); kept as data, never used as
-  // a path as it stands.
+  // The long name as received (RFC 2231 and RFC 2047 decoded) without its control characters,
+  // so that logs and list matching see the name the saved file gets; kept as data, never used
+  // as a path as it stands.
   const std::string& name() const { return name_; }
   const std::string& content_type() const { return content_type_; }  // "type/subtype"
   bool is_message() const { return is_message_; }
 
-  // The decoded content.
+  // The decoded content. Content that does not decode whole (a uuencoded body cut short or
+  // with a line that does not fit its length byte) is an Errc::parse error, never content.
   Result<std::string> data() const;
 
   // Writes the decoded content into `folder` under safe_file_name(file_name), or of the
@@ -59,8 +64,14 @@ class Attachment {
 
 class Message {
  public:
-  // Parses a whole raw message (LF or CRLF). Errc::parse when the bytes hold no header.
+  // Parses a whole raw message (LF or CRLF). Errc::parse when the bytes hold no header;
+  // Errc::refused when its MIME parts nest deeper than kMaxMimeDepth.
   static Result<Message> parse(std::string_view raw);
+  // As parse, reading the file as it goes: the parts' contents stay in the file (kept open
+  // while the message lives) and are decoded from it only when saved.
+  static Result<Message> parse_file(const std::filesystem::path& path);
+  // As parse_file, for a file already open; the message takes the descriptor over.
+  static Result<Message> parse_fd(int fd);
 
   const MessageId& id() const { return id_; }
   void set_id(MessageId id) { id_ = std::move(id); }
@@ -85,13 +96,14 @@ class Message {
   void set_received(Clock::time_point t) { received_ = t; }
 
   // The whole message as received.
-  std::string_view raw() const;
+  std::string raw() const;
 
   // The parsed GMime message (for building a forward that carries it).
   GMimeMessage* gmime() const { return mime_.get(); }
 
  private:
-  void collect(GMimeObject* obj, int depth);
+  static Result<Message> parse_stream(std::shared_ptr<GMimeStream> stream);
+  Status collect(GMimeObject* obj, int depth);
 
   MessageId id_;
   std::string subject_, text_, html_;

@@ -202,15 +202,87 @@ TEST(MessageParse, SenderWithoutAddressKeepsItsName) {
   }
 }
 
-TEST(MessageParse, DeeplyNestedMultipartsDoNotExhaustTheStack) {
+std::string nested_mail(int levels) {
   std::string raw = "Subject: deep\n";
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < levels; ++i) {
     raw += "Content-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\n\n--b" +
            std::to_string(i) + "\n";
   }
-  raw += "Content-Type: text/plain\n\nbottom\n";
-  auto m = Message::parse(raw);
-  EXPECT_TRUE(m.ok());
+  return raw + "Content-Type: text/plain; name=a.txt\n\nbottom\n";
+}
+
+TEST(MessageParse, NestingBeyondTheLimitIsRefusedNotReadInPart) {
+  auto at_limit = Message::parse(nested_mail(kMaxMimeDepth));
+  ASSERT_TRUE(at_limit.ok()) << at_limit.error().message;
+  EXPECT_EQ(at_limit->attachments().size(), 1u);
+  for (int levels : {kMaxMimeDepth + 1, 5000}) {  // 5000 would exhaust the stack if followed
+    auto m = Message::parse(nested_mail(levels));
+    ASSERT_FALSE(m.ok()) << levels;
+    EXPECT_EQ(m.error().code, Errc::refused);
+    EXPECT_NE(m.error().message.find("nest deeper than 40 levels"), std::string::npos) << m.error().message;
+  }
+}
+
+TEST(MessageParse, ControlCharactersLeaveAttachmentNames) {
+  auto m = Message::parse(
+      "Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n"
+      "--b\nContent-Disposition: attachment; filename=\"=?utf-8?q?PLAN=0D=0A1.PDF?=\"\n\nA\n"
+      "--b\nContent-Disposition: attachment; filename*=utf-8''DRG%0A%092%C2%85.PDF\n\nB\n"
+      "--b\nContent-Disposition: attachment; filename=\"=?utf-8?q?=0A=07?=\"\n\nC\n"
+      "--b\nContent-Type: message/rfc822\n\nSubject: =?utf-8?q?Old=0Amail?=\n\nbody\n--b--\n");
+  ASSERT_TRUE(m.ok()) << m.error().message;
+  ASSERT_EQ(m->attachments().size(), 4u);
+  EXPECT_EQ(m->attachments()[0].name(), "PLAN1.PDF");
+  EXPECT_EQ(m->attachments()[1].name(), "DRG2.PDF");
+  EXPECT_EQ(m->attachments()[2].name(), "attachment3");  // nothing left of the name
+  EXPECT_EQ(m->attachments()[3].name(), "Oldmail.eml");
+}
+
+// A PDF sent x-uuencoded, its lines stripped of their trailing blanks on the way.
+std::string uuencoded_mail(std::string_view body_lines) {
+  return "Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n"
+         "--b\nContent-Type: application/pdf; name=PLAN.PDF\nContent-Transfer-Encoding: x-uuencode\n\n"
+         "begin 644 PLAN.PDF\n" + std::string(body_lines) + "--b--\n";
+}
+
+TEST(AttachmentSave, UuencodedContentIsDecodedWholeOrNotAtAll) {
+  const std::string pdf = "%PDF-1.4\n" + std::string(40, '\0') + "%%EOF";
+  const std::string lines = "M)5!$1BTQ+C0*\n)     \"4E14]&\n \nend\n";
+  ScratchDir dir;
+  auto whole = Message::parse(uuencoded_mail(lines));
+  ASSERT_TRUE(whole.ok());
+  auto saved = whole->attachments()[0].save(dir.path);
+  ASSERT_TRUE(saved.ok()) << saved.error().message;
+  EXPECT_EQ(slurp(*saved), pdf);
+  fs::remove(*saved);
+
+  for (const std::string& broken : {std::string("M)5!$1BTQ+C0*\n"),  // cut short: no end
+                                    std::string("M)5!$1BTQ+C0*\n)     \"4E14]&AAAAAAAA\n \nend\n")}) {  // too long
+    auto m = Message::parse(uuencoded_mail(broken));
+    ASSERT_TRUE(m.ok());
+    auto p = m->attachments()[0].save(dir.path);
+    ASSERT_FALSE(p.ok()) << broken;
+    EXPECT_EQ(p.error().code, Errc::parse);
+    EXPECT_NE(p.error().message.find("\"PLAN.PDF\" does not decode whole"), std::string::npos) << p.error().message;
+    EXPECT_FALSE(m->attachments()[0].data().ok());
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path));  // no document, not even a partial one
+}
+
+TEST(MessageParse, FromAFileReadsAsFromMemory) {
+  ScratchDir dir;
+  { std::ofstream(dir.path / "mail.eml", std::ios::binary) << kSubmission; }
+  auto m = Message::parse_file(dir.path / "mail.eml");
+  ASSERT_TRUE(m.ok()) << m.error().message;
+  ASSERT_EQ(m->attachments().size(), 4u);
+  EXPECT_EQ(m->subject(), "{AB12} Plans for St. F\xC3\xA9lix");
+  EXPECT_EQ(*m->attachments()[1].data(), "%PDF-1.4\n");
+  EXPECT_EQ(m->raw(), kSubmission);
+  // The parts are read from the file only when saved.
+  auto saved = m->attachments()[0].save(dir.path);
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(slurp(*saved), "REF,NAME");
+  EXPECT_EQ(Message::parse_file(dir.path / "none.eml").error().code, Errc::not_found);
 }
 
 TEST(AttachmentSave, HostileNamesLandInsideTheFolder) {

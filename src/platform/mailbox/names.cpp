@@ -24,6 +24,23 @@ std::string valid_utf8(std::string_view s) {
   return out;
 }
 
+std::string attachment_name(std::string_view received) {
+  const std::string name = valid_utf8(received);
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7f) continue;
+    // C1 controls, U+0080..U+009F, are C2 80..C2 9F in UTF-8.
+    if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+      ++i;
+      continue;
+    }
+    out += name[i];
+  }
+  return out;
+}
+
 std::string safe_file_name(std::string_view received) {
   auto cut = received.find_last_of("/\\");
   if (cut != std::string_view::npos) received.remove_prefix(cut + 1);

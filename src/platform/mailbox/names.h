@@ -11,6 +11,10 @@ namespace vexra::platform::mailbox {
 // `s` as valid UTF-8: invalid bytes become U+FFFD.
 std::string valid_utf8(std::string_view s);
 
+// A received attachment name as valid UTF-8 without control characters (C0, DEL, C1): a
+// decoded line break must not split a log line nor stop the name matching its list entry.
+std::string attachment_name(std::string_view received);
+
 // Longest file name (in bytes) that saving an attachment writes.
 inline constexpr size_t kMaxFileNameBytes = 200;
 

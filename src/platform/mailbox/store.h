@@ -6,6 +6,7 @@
 // that has gone since the snapshot gives Errc::not_found, and the walk goes on.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,16 @@ class Store {
   // Stores a whole message (a saved copy of sent mail) into a folder, created when missing.
   // "INBOX" names the Inbox.
   virtual Status append(std::string_view folder, std::string_view raw) = 0;
+
+  // The largest message fetch reads; a larger one is Errc::refused (it stays where it is).
+  void set_max_message_bytes(std::uint64_t bytes) { max_message_bytes_ = bytes; }
+
+ protected:
+  // The refusal of a message of `size` bytes, or ok when it is within the limit.
+  Status check_size(const MessageId& id, std::uint64_t size) const;
+
+ private:
+  std::uint64_t max_message_bytes_ = kDefaultMaxMessageBytes;
 };
 
 // The error of a message that is no longer in the Inbox, alike for every store.

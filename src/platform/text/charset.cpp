@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <string>
 
@@ -97,6 +99,20 @@ std::string repair_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string to_utf8_or_legacy(std::string_view bytes, std::string_view charset) {
+  // iconv reads "UTF 8" or "UTF\xFF8" as UTF-8 by dropping what it does not expect, and takes
+  // "//IGNORE" as an option: a label is used only when it is a plain name.
+  const bool plain = charset.find("//") == std::string_view::npos &&
+                     std::all_of(charset.begin(), charset.end(), [](char c) {
+                       return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
+                              c == '.' || c == ':';
+                     });
+  auto converted = to_utf8(bytes, plain ? charset : kDefaultCharset);
+  if (!converted) converted = to_utf8(bytes, kDefaultCharset);
+  if (!converted) return repair_utf8(bytes);
+  return std::move(converted.value());
+}
+
 Result<std::string> to_utf8(std::string_view bytes, std::string_view charset) {
   if (bytes.starts_with(kUtf8Bom)) return repair_utf8(bytes.substr(kUtf8Bom.size()));
   if (charset.empty()) charset = kDefaultCharset;
@@ -129,6 +145,8 @@ Result<std::string> to_utf8(std::string_view bytes, std::string_view charset) {
   std::size_t dst_left = sizeof buffer;
   iconv(cd.get(), nullptr, nullptr, &dst, &dst_left);
   out.append(buffer, static_cast<std::size_t>(dst - buffer));
+  // A converter is outside code: what it hands back is checked like any other input.
+  if (!is_valid_utf8(out)) return repair_utf8(out);
   return out;
 }
 

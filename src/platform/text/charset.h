@@ -20,6 +20,11 @@ inline constexpr std::string_view kDefaultCharset = "windows-1252";
 // (Errc::unsupported).
 Result<std::string> to_utf8(std::string_view bytes, std::string_view charset = kDefaultCharset);
 
+// As to_utf8, but a charset name iconv does not know, or one that is no plain name (blanks,
+// bytes outside ASCII, "//" options), is read as kDefaultCharset: a label written by outside
+// software never stops its text from being read, nor leaks into the result.
+std::string to_utf8_or_legacy(std::string_view bytes, std::string_view charset);
+
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 

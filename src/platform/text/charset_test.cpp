@@ -52,6 +52,18 @@ TEST(Charset, UnknownCharsetIsAnError) {
   EXPECT_NE(got.error().message.find("no-such-charset"), std::string::npos);
 }
 
+TEST(Charset, LabelsThatAreNoPlainKnownNameMeanTheLegacyCodePage) {
+  const std::string bytes = "caf\xE9 \xED\xA0\x80 \xFF";  // not UTF-8: a surrogate, a stray byte
+  const std::string legacy = *to_utf8(bytes, kDefaultCharset);
+  for (std::string label : {"UTF 8", "UTF\xFF" "8", "utf-8//IGNORE", "UTF8//TRANSLIT", "no-such-charset", " utf-8"}) {
+    EXPECT_EQ(to_utf8_or_legacy(bytes, label), legacy) << label;
+  }
+  // Plain names keep their meaning.
+  EXPECT_EQ(to_utf8_or_legacy("\xD2\xC5\xC6", "KOI8-R"), "реф");
+  EXPECT_EQ(to_utf8_or_legacy(bytes, "UTF-8"), *to_utf8(bytes, "UTF-8"));
+  EXPECT_TRUE(is_valid_utf8(to_utf8_or_legacy(bytes, "UTF-8")));
+}
+
 TEST(Case, FoldsAsciiAndLatin1Only) {
   EXPECT_EQ(to_upper("{ab 12}ä ÿ ß ж"), "{AB 12}Ä Ÿ ß ж");
   EXPECT_TRUE(iequals("{Äb12}.csv", "{äB12}.CSV"));

@@ -103,11 +103,8 @@ Result<XmlDocument> load_xml(std::string_view bytes, const XmlLimits& limits) {
   } else {
     const std::string declared = declared_xml_encoding(bytes);
     const bool as_utf8 = declared.empty() || names_wide_encoding(declared);
-    auto converted = to_utf8(bytes, as_utf8 ? std::string_view("UTF-8") : std::string_view(declared));
-    if (!converted) {
-      return Error(Errc::parse, "XML declares an encoding that cannot be read: " + converted.error().message);
-    }
-    buffer = std::move(converted.value());
+    // An encoding name nobody knows is read as the legacy code page, like an undeclared file.
+    buffer = to_utf8_or_legacy(bytes, as_utf8 ? std::string_view("UTF-8") : std::string_view(declared));
   }
 
   XmlDocument loaded;

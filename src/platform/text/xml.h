@@ -7,7 +7,8 @@
 //   own entities would silently read as unexpanded "&name;" text, so we refuse it instead;
 // - the encoding named in the XML declaration is honoured: non-UTF-8 charsets (windows-1252,
 //   ISO-8859-1, any iconv name) are transcoded to UTF-8 before parsing; UTF-16/32 with a byte
-//   order mark is left to the parser. Every text of the result is UTF-8.
+//   order mark is left to the parser. A name that is no plain, known charset name is read as
+//   the legacy code page. Every text of the result is UTF-8.
 // Element names keep their prefixes exactly as written; namespaces are not resolved.
 #pragma once
 

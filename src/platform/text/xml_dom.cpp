@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "platform/text/charset.h"
 #include "platform/text/xml.h"
 
 namespace vexra::platform::text {
@@ -60,7 +61,8 @@ XmlElement XmlElement::child(std::string_view name) const {
 std::string XmlElement::text() const {
   std::string out;
   append_text(node(node_), out);
-  return out;
+  // A character reference may name a surrogate, which pugixml writes out as it stands.
+  return is_valid_utf8(out) ? out : repair_utf8(out);
 }
 
 std::string XmlElement::xml() const {
@@ -72,7 +74,7 @@ std::string XmlElement::xml() const {
 std::optional<XmlAttribute> XmlElement::first_attribute() const {
   const pugi::xml_attribute a = node(node_).first_attribute();
   if (!a) return std::nullopt;
-  return XmlAttribute{a.name(), a.value()};
+  return XmlAttribute{a.name(), repair_utf8(a.value())};
 }
 
 XmlDocument::XmlDocument() = default;

@@ -1,5 +1,7 @@
 #include "platform/text/xml.h"
 
+#include "platform/text/charset.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -31,12 +33,27 @@ TEST(Xml, DeclaredEncodingsAreReadAsUtf8) {
       // An 8-bit file that claims UTF-16 was written as UTF-8.
       {"<?xml version=\"1.0\" encoding=\"utf-16\"?><v>\xC3\xA9</v>", "é"},
       {std::string("\xFF\xFE<\0v\0>\0\xE9\0<\0/\0v\0>\0", 18), "é"},  // UTF-16LE with a BOM
+      // A label nobody knows, or one iconv would read loosely, means the legacy code page.
+      {"<?xml version=\"1.0\" encoding=\"x-no-such\"?><v>caf\xE9</v>", "café"},
+      {"<?xml version=\"1.0\" encoding=\"UTF 8\"?><v>caf\xE9\xED\xA0\x80</v>",
+       "caf\xC3\xA9\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+      {"<?xml version=\"1.0\" encoding=\"UTF\xFF" "8\"?><v>caf\xE9</v>", "café"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8//IGNORE\"?><v>caf\xE9</v>", "café"},
   };
   for (const auto& c : cases) {
     auto doc = load_xml(c.bytes);
     ASSERT_TRUE(doc.ok()) << c.bytes << ": " << doc.error().message;
     EXPECT_EQ(text_of(*doc, "v"), c.want);
   }
+}
+
+TEST(Xml, CharacterReferencesGiveValidUtf8) {
+  auto doc = load_xml("<v a=\"&#xD800;&#xDFFF;\">x&#xD800;y&#55296;</v>");
+  ASSERT_TRUE(doc.ok()) << doc.error().message;
+  const std::string text = text_of(*doc, "v");
+  EXPECT_TRUE(is_valid_utf8(text)) << text;
+  EXPECT_EQ(text.front(), 'x');
+  EXPECT_TRUE(is_valid_utf8(doc->root().first_attribute()->value));
 }
 
 TEST(Xml, PrefixesAreKeptAsWritten) {
@@ -79,7 +96,6 @@ TEST(Xml, RefusesAndRejects) {
   } cases[] = {
       {"<a>\n<b>\n</a>", Errc::parse, "line 3"},
       {"", Errc::parse, "No document element"},
-      {"<?xml version=\"1.0\" encoding=\"x-no-such\"?><a/>", Errc::parse, "x-no-such"},
       {"<!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;\">]><a>&lol2;</a>", Errc::refused,
        "DOCTYPE"},
       {"<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a>&x;</a>", Errc::refused, "DOCTYPE"},
