@@ -15,6 +15,7 @@
 #include "console/tree.h"
 #include "console/web_assets.h"
 #include "core/status_log.h"
+#include "platform/files/folder_list.h"
 
 namespace vexra::app {
 
@@ -169,9 +170,12 @@ ConsoleWeb::ConsoleWeb(Server& server, WorkThread& work, QueuedHost& host, conso
     : server_(server),
       work_(work),
       host_(host),
-      sign_in_(work, [this] {
-        if (auto st = listen(); !st.ok()) core::log_failure(server_, "Console", st.error());
-      }),
+      sign_in_(work,
+               [this] {
+                 auto st = listen();
+                 if (!st.ok()) core::log_failure(server_, "Console", st.error());
+                 return st.ok();
+               }),
       gate_(limits) {
   console::register_all_calls(calls_);
 }
@@ -222,6 +226,7 @@ HttpResponse ConsoleWeb::handle(const HttpRequest& req) {
     if (path == "/api/session") return ok({{"csrf", session->csrf}});
     if (path == "/api/shell") return shell();
     if (path == "/api/state") return state();
+    if (path == "/api/files") return folder(req);
     if (path.rfind("/api/", 0) == 0) return fail(404, "not found");
     return asset(path);
   }
@@ -401,6 +406,18 @@ HttpResponse ConsoleWeb::call(const std::string& name, const Json& args) {
   auto result = done.get();
   if (!result) return fail(200, result.error().message);
   return ok(*result);
+}
+
+HttpResponse ConsoleWeb::folder(const HttpRequest& req) {
+  auto arg = [&req](const char* name) {
+    auto it = req.query.find(name);
+    return it == req.query.end() ? std::string() : it->second;
+  };
+  auto list = platform::files::list_folder(arg("folder"), arg("pattern"));
+  if (!list) return fail(200, list.error().message);
+  Json entries = Json::array();
+  for (const auto& e : *list) entries.push_back({{"name", e.name}, {"folder", e.folder}});
+  return ok({{"folder", std::filesystem::absolute(arg("folder")).lexically_normal().string()}, {"entries", entries}});
 }
 
 HttpResponse ConsoleWeb::logo() {

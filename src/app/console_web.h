@@ -10,6 +10,7 @@
 //   GET  /api/session         the CSRF token again (after a reload)
 //   GET  /api/shell           tree, views, menus, caption, toolbar, help
 //   GET  /api/state           status cells, progress, verbose rows, the open dialog, the job
+//   GET  /api/files           ?folder=&pattern=: what the open-file dialog lists
 //   GET  /<other web files>   the view modules
 //   -- with a session and X-CSRF-Token --
 //   POST /api/view            {key}: opens the node's view
@@ -65,6 +66,7 @@ class ConsoleWeb {
   HttpResponse answer(const console::Json& args);
   HttpResponse action(const std::string& id);
   HttpResponse call(const std::string& name, const console::Json& args);
+  HttpResponse folder(const HttpRequest& req);
   HttpResponse logo();
 
   Server& server_;

@@ -3,7 +3,7 @@
 namespace vexra::app {
 
 console::SignInAttempt WebSignIn::wait(const console::SignInForm& form) {
-  if (on_show_) on_show_();
+  if (on_show_ && !on_show_()) return {};
   {
     std::lock_guard lock(mutex_);
     form_ = form;

@@ -23,8 +23,9 @@ class WebSignIn : public console::SignInWindow {
     std::string message;     // why a try was refused
   };
 
-  // on_show runs on the work thread each time the window is shown, before it waits.
-  WebSignIn(WorkThread& work, std::function<void()> on_show) : work_(work), on_show_(std::move(on_show)) {}
+  // on_show runs on the work thread each time the window is shown, before it waits; when it
+  // fails nobody can reach the window, which then counts as cancelled.
+  WebSignIn(WorkThread& work, std::function<bool()> on_show) : work_(work), on_show_(std::move(on_show)) {}
 
   // Work thread.
   console::SignInAttempt wait(const console::SignInForm& form) override;
@@ -40,7 +41,7 @@ class WebSignIn : public console::SignInWindow {
   void give(Verdict v);
 
   WorkThread& work_;
-  std::function<void()> on_show_;
+  std::function<bool()> on_show_;
   mutable std::mutex mutex_;
   std::optional<console::SignInForm> form_;  // set while open
   // Work thread only.

@@ -229,7 +229,8 @@ function showState(s) {
     tr.insertCell().textContent = message;
   }
   document.body.dataset.job = s.job || '';
-  showDialog(s.dialog, (answer) => post('/api/answer', answer).catch((e) => { $('notice').textContent = e.message; }));
+  showDialog(s.dialog, (answer) => post('/api/answer', answer).catch((e) => { $('notice').textContent = e.message; }),
+    (folder, pattern) => get('/api/files?' + new URLSearchParams({ folder, pattern })));
 }
 
 async function pollState() {

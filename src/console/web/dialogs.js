@@ -17,8 +17,28 @@ function button(id, text, onClick) {
   return b;
 }
 
-// Shows `d` (null: none open) and calls answer(body) with {id, button} or {id, text}.
-export function showDialog(d, answer) {
+// The open-file dialog's folder list: sub-folders open, a file fills the answer.
+async function fileList(d, field, list, listFolder, folder) {
+  let r;
+  try { r = await listFolder(folder, d.pattern); } catch (e) { list.textContent = e.message; return; }
+  field.value = r.folder.replace(/\/?$/, '/');
+  list.replaceChildren();
+  const entries = [{ name: '..', folder: true }, ...r.entries];
+  for (const e of entries) {
+    const li = document.createElement('li');
+    li.textContent = e.folder ? e.name + '/' : e.name;
+    li.className = e.folder ? 'folder' : 'file';
+    li.addEventListener('click', () => {
+      if (e.folder) fileList(d, field, list, listFolder, r.folder + '/' + e.name);
+      else field.value = r.folder.replace(/\/?$/, '/') + e.name;
+    });
+    list.append(li);
+  }
+}
+
+// Shows `d` (null: none open) and calls answer(body) with {id, button} or {id, text};
+// listFolder(folder, pattern) gives what an open-file dialog lists.
+export function showDialog(d, answer, listFolder) {
   if (!d) {
     shownId = null;
     $('dialog-backdrop').hidden = true;
@@ -53,14 +73,18 @@ export function showDialog(d, answer) {
     }
     field.id = 'dialog-answer';
     field.value = d.default_answer || '';
+    let files = null;
     if (d.kind === 'file') {
-      $('dialog-text').textContent = `${d.filter || ''} (${d.pattern || '*'}) in ${d.initial_folder || ''}`;
-      field.value = d.initial_folder ? d.initial_folder.replace(/\/?$/, '/') : '';
+      $('dialog-text').textContent = `${d.filter || ''} (${d.pattern || '*'})`;
+      files = document.createElement('ul');
+      files.id = 'dialog-files';
+      if (listFolder) fileList(d, field, files, listFolder, d.initial_folder || '/');
     }
     if (d.filter && d.kind === 'question') {
       field.addEventListener('input', () => { field.value = field.value.replace(filtered, ''); });
     }
     input.append(field);
+    if (files) input.append(files);
     const ok = button('dialog-ok', 'OK', () => {
       if (d.max_length > 0 && field.value.length >= d.max_length) return;
       send({ text: field.value });
