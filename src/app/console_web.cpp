@@ -216,6 +216,13 @@ HttpResponse ConsoleWeb::handle(const HttpRequest& req) {
   const std::string& path = req.path;
   if (req.method == "GET" && public_file(path)) return asset(path);
   if (req.method == "GET" && path == "/logo") return logo();
+  if (req.method == "POST") {
+    // Another site's page cannot send JSON here without asking first (which is never
+    // answered), nor from our own origin.
+    if (req.header("content-type").rfind("application/json", 0) != 0) return fail(415, "JSON only");
+    const std::string origin = req.header("origin");
+    if (!origin.empty() && origin != "http://" + req.header("host")) return fail(403, "Foreign origin");
+  }
   if (path.rfind("/api/signin", 0) == 0) return sign_in_request(req);
 
   const auto now = console::SessionGate::Clock::now();

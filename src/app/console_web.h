@@ -18,7 +18,8 @@
 //   POST /api/action/<item>   runs a menu item as a job (busy while another runs)
 //   POST /api/call/<name>     a view's named call, as a job
 // Answers are {"ok":true,"result":...} or {"ok":false,"error":"..."}; 401 without a session,
-// 403 with a bad token.
+// 403 with a bad token. The page is a browser tab: no window of it is kept on top or centred
+// (SetTopMost, SetNotTopMost and CentreForm mean nothing there); dialogs are modal in the page.
 #pragma once
 
 #include <condition_variable>
