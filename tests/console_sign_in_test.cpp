@@ -4,14 +4,11 @@
 #include <deque>
 
 #include "console/sign_in.h"
-#include "core/table_access.h"
 #include "mail_site.h"
-#include "platform/db/catalog.h"
 
 namespace vexra::console {
 namespace {
 
-namespace db = platform::db;
 using Kind = SignInAttempt::Kind;
 
 class ScriptedWindow : public SignInWindow {
@@ -37,16 +34,6 @@ SignInAttempt ok(const std::string& password) { return {Kind::ok, password, ""};
 struct SignIn : ::testing::Test {
   testing::MailSite site;
   ScriptedWindow window;
-
-  void set_manager(const std::string& column, const db::Value& value) {
-    auto t = core::OpenDBTable(site.server, "NAMESTBL", "KRVDB");
-    ASSERT_TRUE(t.ok());
-    ASSERT_TRUE(t->conn()
-                    .execute("UPDATE " + t->quoted() + " SET " + db::quote_ident(column) + " = ? WHERE " +
-                                 db::quote_ident("NAME") + " = ?",
-                             {value, "MANAGER"})
-                    .ok());
-  }
 };
 
 TEST_F(SignIn, WrongPasswordsAreRefusedUntilTheRightOne) {
@@ -67,14 +54,14 @@ TEST_F(SignIn, CancelEndsTheSignIn) {
 }
 
 TEST_F(SignIn, RightPasswordWithoutTheSupervisorRightIsNotEnough) {
-  set_manager("SecSuper", false);
+  site.update_manager("SecSuper", false);
   window.attempts = {ok("manager")};
   EXPECT_FALSE(fnManagerLogin(site.server, window));
   EXPECT_EQ(window.closed_signed_in, false);
 }
 
 TEST_F(SignIn, AnEmptyStoredPasswordNeverSignsIn) {
-  set_manager("Password", "");
+  site.update_manager("Password", "");
   window.attempts = {ok(""), {Kind::cancel, "", ""}};
   EXPECT_FALSE(fnManagerLogin(site.server, window));
   EXPECT_EQ(window.refusals, std::vector<std::string>{kInvalidPassword});
@@ -82,7 +69,7 @@ TEST_F(SignIn, AnEmptyStoredPasswordNeverSignsIn) {
 
 TEST_F(SignIn, NoManagerRowRefusesEveryPasswordButLetsADataSetBePicked) {
   site.server.docreg.CurrentUser.Password = "left over from another data set";
-  set_manager("NAME", "SOMEONE");
+  site.update_manager("NAME", "SOMEONE");
   site.host.answers = {platform::ui::Answer::ok};
   window.attempts = {ok("manager"), {Kind::pick, "", "OTHER"}};
   EXPECT_FALSE(fnManagerLogin(site.server, window));

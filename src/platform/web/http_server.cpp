@@ -1,5 +1,6 @@
 #include "platform/web/http_server.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/gateway/listener.h"
 
 namespace vexra::platform::web {
 
@@ -19,8 +19,6 @@ struct HttpServer::Impl {
 };
 
 namespace {
-
-constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -47,15 +45,39 @@ void serve(HttpServer::Impl& impl, const httplib::Request& req, httplib::Respons
 
 }  // namespace
 
-Result<std::unique_ptr<HttpServer>> HttpServer::start(const std::string& listen, HttpHandler handler) {
+bool split_listen_address(const std::string& listen, std::string& host, int& port) {
+  const auto colon = listen.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == listen.size()) return false;
+  host = listen.substr(0, colon);
+  if (host.front() == '[') {
+    if (host.size() < 3 || host.back() != ']') return false;
+    host = host.substr(1, host.size() - 2);
+  }
+  const std::string digits = listen.substr(colon + 1);
+  if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  port = std::stoi(digits);
+  return port <= 65535;
+}
+
+bool is_loopback_host(const std::string& host) {
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+  return false;
+}
+
+Result<std::unique_ptr<HttpServer>> HttpServer::start(const std::string& listen, HttpHandler handler,
+                                                      std::size_t max_body) {
   std::string host;
   int port = 0;
-  if (!gateway::split_listen_address(listen, host, port)) {
+  if (!split_listen_address(listen, host, port)) {
     return Error(Errc::invalid_argument, "\"" + listen + "\" is not a host:port address");
   }
   auto impl = std::make_unique<Impl>();
   impl->handler = std::move(handler);
-  impl->http.set_payload_max_length(kMaxBody);
+  impl->http.set_payload_max_length(max_body);
   Impl& self = *impl;
   auto route = [&self](const httplib::Request& req, httplib::Response& res) { serve(self, req, res); };
   impl->http.Get(".*", route);

@@ -3,6 +3,7 @@
 // serve it. The listener knows nothing of sessions or routes.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,11 +36,20 @@ struct HttpResponse {
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
+// Splits "host:port" ("[v6]:port" for IPv6); false when it is not of that form.
+bool split_listen_address(const std::string& listen, std::string& host, int& port);
+
+// Whether the host names a loopback address.
+bool is_loopback_host(const std::string& host);
+
+inline constexpr std::size_t kDefaultMaxBody = 4u * 1024u * 1024u;
+
 class HttpServer {
  public:
   // listen is "host:port"; port 0 takes a free one. Errc::invalid_argument for a bad
-  // address, Errc::io when it cannot be bound.
-  static Result<std::unique_ptr<HttpServer>> start(const std::string& listen, HttpHandler handler);
+  // address, Errc::io when it cannot be bound. A larger body than max_body is refused.
+  static Result<std::unique_ptr<HttpServer>> start(const std::string& listen, HttpHandler handler,
+                                                   std::size_t max_body = kDefaultMaxBody);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
