@@ -24,6 +24,17 @@ const views = [
   ['SUBMISSIONREPORT', 'Submission Reports', true, { ADD: true, ARCHIVE: true, 'BC-REG': true }],
 ];
 
+// Until no job runs; boxes on the way get their default button.
+async function settle(page) {
+  const end = Date.now() + 60000;
+  while (Date.now() < end) {
+    if (await page.evaluate(() => document.body.dataset.job === '')) return;
+    if (await page.isVisible('#dialog-backdrop')) await page.click('#dialog-buttons button:focus, #dialog-buttons button');
+    await page.waitForTimeout(200);
+  }
+  throw new Error('the job did not end');
+}
+
 async function signedIn(browser, url) {
   const page = await browser.newPage();
   await page.goto(url);
@@ -61,6 +72,8 @@ test('sign-in, every view, a check with its result, a box answered in the page, 
     await page.fill('#password', 'manager');
     await page.click('#signin-ok');
     await page.waitForSelector('#shell:not([hidden])');
+    // The start-up goes on after the sign-in; its boxes are answered in the page.
+    await settle(page);
     assert.match(await page.textContent('#help'), /^Vexra Server V /);
     await page.waitForFunction(() => document.getElementById('cell-8').textContent === 'Data Set:');
 

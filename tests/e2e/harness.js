@@ -22,6 +22,9 @@ export function makeSite(mails = 2) {
   return site;
 }
 
+const running = new Set();
+process.on('exit', () => { for (const p of running) p.kill('SIGKILL'); });
+
 // Runs vexra with no START on the site; resolves once the console's address is printed.
 export function startVexra(site, args = []) {
   const proc = spawn(path.join(build, 'vexra'), args, {
@@ -30,7 +33,8 @@ export function startVexra(site, args = []) {
   });
   let stderr = '';
   proc.stderr.on('data', (d) => { stderr += d; });
-  const exited = new Promise((resolve) => proc.on('exit', (code) => resolve(code)));
+  running.add(proc);
+  const exited = new Promise((resolve) => proc.on('exit', (code) => { running.delete(proc); resolve(code); }));
   const url = new Promise((resolve, reject) => {
     let out = '';
     proc.stdout.on('data', (d) => {
@@ -71,6 +75,18 @@ export class Client {
     return r;
   }
   post(p, body) { return this.send('POST', p, body ?? {}, { 'X-CSRF-Token': this.csrf }); }
+  async state() { return (await this.send('GET', '/api/state')).json.result; }
+  // Until no job runs (the start-up goes on after the sign-in); boxes on the way get their
+  // default button (the sample's back office is not running).
+  idle() {
+    return waitFor(async () => {
+      const s = await this.state();
+      if (s.dialog && s.dialog.kind === 'box') {
+        await this.post('/api/answer', { id: s.dialog.id, button: s.dialog.buttons[s.dialog.default_button - 1] });
+      }
+      return s.job === null;
+    });
+  }
 }
 
 export async function waitFor(fn, ms = 20000) {

@@ -34,8 +34,9 @@ test('nothing but the sign-in page without a session; changes need the CSRF toke
   assert.equal((await c.send('GET', '/api/state')).status, 200);
 
   // A job waiting on a box: other jobs are busy, the box is answered over HTTP.
+  await c.idle();
   assert.equal((await c.post('/api/action/mnuActionsClearTasks')).status, 200);
-  const dialog = await waitFor(async () => (await c.send('GET', '/api/state')).json.result.dialog);
+  const dialog = await waitFor(async () => (await c.state()).dialog);
   assert.deepEqual(dialog.buttons, ['yes', 'no']);
   assert.equal(dialog.default_button, 2);
   const busy = await c.post('/api/action/mnuActionsTaskCheck');
@@ -43,8 +44,8 @@ test('nothing but the sign-in page without a session; changes need the CSRF toke
   assert.match(busy.json.error, /busy/);
   assert.equal((await c.post('/api/answer', { id: dialog.id + 1, button: 'no' })).status, 409);
   assert.equal((await c.post('/api/answer', { id: dialog.id, button: 'no' })).status, 200);
-  await waitFor(async () => (await c.send('GET', '/api/state')).json.result.job === null);
-  assert.equal((await c.send('GET', '/api/state')).json.result.dialog, null);
+  await c.idle();
+  assert.equal((await c.state()).dialog, null);
 
   assert.equal((await c.post('/api/action/mnuOptionsExit')).status, 200);
   assert.equal(await vexra.exited, 0);

@@ -43,6 +43,7 @@ let signinShownFor = null;
 async function pollSignIn() {
   let s;
   try { s = await get('/api/signin'); } catch { return ended('Vexra Server has ended.'); }
+  if ($('signin').hidden) return;  // signed in meanwhile
   if (!s.open) {
     $('signin-message').textContent = 'Waiting for Vexra Server…';
     $('signin-ok').disabled = true;

@@ -3,6 +3,8 @@
 const $ = (id) => document.getElementById(id);
 
 let shownId = null;
+// Who takes the answer: the sign-in page or the shell, whichever showed the dialog last.
+let answerTo = null;
 
 const captions = { ok: 'OK', cancel: 'Cancel', abort: 'Abort', retry: 'Retry', ignore: 'Ignore', yes: 'Yes', no: 'No' };
 // Characters a filtered question refuses.
@@ -39,6 +41,7 @@ async function fileList(d, field, list, listFolder, folder) {
 // Shows `d` (null: none open) and calls answer(body) with {id, button} or {id, text};
 // listFolder(folder, pattern) gives what an open-file dialog lists.
 export function showDialog(d, answer, listFolder) {
+  answerTo = answer;
   if (!d) {
     shownId = null;
     $('dialog-backdrop').hidden = true;
@@ -55,7 +58,7 @@ export function showDialog(d, answer, listFolder) {
   buttons.replaceChildren();
   const send = (body) => {
     for (const b of buttons.querySelectorAll('button')) b.disabled = true;
-    answer({ id: d.id, ...body });
+    answerTo({ id: d.id, ...body });
   };
   if (d.kind === 'box') {
     d.buttons.forEach((name, i) => {
