@@ -37,6 +37,16 @@ struct MailSite : ServerFixture {
     server.mail_client.SMTP = true;
   }
 
+  // One column of the MANAGER user's row.
+  void update_manager(const std::string& column, const platform::db::Value& value) {
+    auto t = core::OpenDBTable(server, "NAMESTBL", "KRVDB");
+    if (!t) throw std::runtime_error(t.error().message);
+    auto n = t->conn().execute("UPDATE " + t->quoted() + " SET " + platform::db::quote_ident(column) + " = ? WHERE " +
+                                   platform::db::quote_ident("NAME") + " = ?",
+                               {value, "MANAGER"});
+    if (!n) throw std::runtime_error(n.error().message);
+  }
+
   // One row of a system-database table.
   void insert(const std::string& table, const std::vector<std::string>& columns,
               const platform::db::Params& values) {

@@ -21,22 +21,12 @@ bool has_column(MailSite& site, const std::string& table, const std::string& col
   return db::Catalog(t->conn()).column_exists(t->table(), column).value_or(false);
 }
 
-void update_manager(MailSite& site, const std::string& column, const db::Value& value) {
-  auto t = core::OpenDBTable(site.server, "NAMESTBL", "KRVDB");
-  ASSERT_TRUE(t.ok());
-  ASSERT_TRUE(t->conn()
-                  .execute("UPDATE " + t->quoted() + " SET " + db::quote_ident(column) + " = ? WHERE " +
-                               db::quote_ident("NAME") + " = ?",
-                           {value, "MANAGER"})
-                  .ok());
-}
-
 // The late columns are missing from a fresh user table: the first load adds them and takes
 // the default profile; the next load reads them.
 void load_adds_late_columns(MailSite& site) {
   for (const char* c : {"REDLINECOLOUR", "EMAILPROFILE", "ENABLEREFERENCES"}) ASSERT_FALSE(has_column(site, "NAMESTBL", c));
-  update_manager(site, "RedlineExt", ".dwg");
-  update_manager(site, "Full Name", "  Mary Manager ");
+  site.update_manager("RedlineExt", ".dwg");
+  site.update_manager("Full Name", "  Mary Manager ");
 
   ASSERT_TRUE(LoadUserDetails(site.server, "MANAGER").ok());
   const auto& u = site.server.docreg.CurrentUser;
@@ -52,9 +42,9 @@ void load_adds_late_columns(MailSite& site) {
   }
   EXPECT_TRUE(has_column(site, "WORKFLOWENTRIES", "COMMENT"));
 
-  update_manager(site, "EMAILPROFILE", "Planning");
-  update_manager(site, "REDLINECOLOUR", 255);
-  update_manager(site, "ENABLEREFERENCES", true);
+  site.update_manager("EMAILPROFILE", "Planning");
+  site.update_manager("REDLINECOLOUR", 255);
+  site.update_manager("ENABLEREFERENCES", true);
   ASSERT_TRUE(LoadUserDetails(site.server, "MANAGER").ok());
   EXPECT_EQ(u.EMAILPROFILE, "Planning");
   EXPECT_EQ(u.REDLINECOLOUR, 255);

@@ -1,6 +1,5 @@
 #include "app/jobs.h"
 
-#include "app/pending.h"
 #include "app/server.h"
 #include "console/config_check.h"
 #include "mail/mailbox_check.h"

@@ -1,27 +1,60 @@
-// Process entry: builds the real Env with the headless host, the Server context on it, and
-// runs Main.
+// Process entry: builds the real Env with its host (headless for a START job, the web console
+// for a manual start), the Server context on it, and runs Main.
 #include <cstdio>
 #include <iostream>
 
+#include "app/console_web.h"
+#include "app/queued_host.h"
 #include "app/server.h"
 #include "app/startup.h"
 #include "app/usage.h"
+#include "app/work_thread.h"
+#include "core/run_options.h"
 #include "core/status_log.h"
 #include "platform/env/posix_env.h"
 #include "platform/ui/host.h"
 
-int main(int argc, char** argv) {
-  using namespace vexra;
-  if (auto status = app::answer_information_request(argc, argv, std::cout)) return *status;
+namespace {
+
+using namespace vexra;
+
+void to_stderr(const std::string& line) {
+  std::fputs(line.c_str(), stderr);
+  std::fputc('\n', stderr);
+}
+
+int run_headless(const std::string& command_line) {
   platform::ui::HeadlessHost host(nullptr);
   platform::PosixEnv env(host);
   app::Server server(env);
   // Boxes of an unattended run become error lines forced into the daily log.
   host.set_log([&server](const std::string& text) { core::log_error_line(server, text, true); });
-  server.log.terminal = [](const std::string& line) {
-    std::fputs(line.c_str(), stderr);
-    std::fputc('\n', stderr);
-  };
-  server.run.command_line = app::join_command_line(argc, argv);
+  server.log.terminal = to_stderr;
+  server.run.command_line = command_line;
   return app::Main(server);
+}
+
+int run_manual(const std::string& command_line) {
+  app::WorkThread work;
+  app::QueuedHost host(work);
+  platform::PosixEnv env(host);
+  app::Server server(env);
+  server.log.terminal = to_stderr;
+  server.run.command_line = command_line;
+  app::ConsoleWeb console(server, work, host);
+  server.console = &console;
+  const int status = app::Main(server, work);
+  server.console = nullptr;
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (auto status = app::answer_information_request(argc, argv, std::cout)) return *status;
+  const std::string command_line = app::join_command_line(argc, argv);
+  auto start = core::get_run_value(command_line, "START");
+  // No START job: the operator works in the console.
+  if (start.ok() && start->empty()) return run_manual(command_line);
+  return run_headless(command_line);
 }

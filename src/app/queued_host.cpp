@@ -19,10 +19,18 @@ ui::Answer QueuedHost::message_box(const ui::Box& box) {
   return std::get<ui::Answer>(r);
 }
 
-std::optional<std::string> QueuedHost::ask(const ui::Question& q) {
-  Reply r = wait_for_reply(OpenBox{next_id_++, q}, std::optional<std::string>());
+std::optional<std::string> QueuedHost::wait_for_text(Shown shown) {
+  Reply r = wait_for_reply(OpenBox{next_id_++, std::move(shown)}, std::optional<std::string>());
   return std::get<std::optional<std::string>>(std::move(r));
 }
+
+std::optional<std::string> QueuedHost::ask(const ui::Question& q) { return wait_for_text(q); }
+
+std::optional<std::string> QueuedHost::edit_text(const ui::TextEdit& edit) { return wait_for_text(edit); }
+
+std::optional<std::string> QueuedHost::ask_password(const std::string& title) { return wait_for_text(PasswordAsk{title}); }
+
+std::optional<std::string> QueuedHost::open_file(const ui::FileDialog& dialog) { return wait_for_text(dialog); }
 
 void QueuedHost::set_status_cell(int col, const std::string& text) { cells_[col] = text; }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -163,6 +164,45 @@ TEST(QueuedHost, StoppingWithABoxOpenGivesItsDefaultAnswerAndEndsCleanly) {
   auto late = c.host.answer(1, Answer::yes);
   ASSERT_TRUE(ready(late));
   EXPECT_EQ(late.get().error().code, Errc::refused);
+}
+
+}  // namespace
+}  // namespace vexra::app
+
+namespace vexra::app {
+namespace {
+
+// The text dialogs wait like a box and take a text, never a button; the job's progress is read
+// beside them.
+TEST(QueuedHost, TextDialogsTakeTextsAndProgressIsRead) {
+  struct Case {
+    const char* name;
+    std::function<std::optional<std::string>(platform::ui::Host&)> raise;
+    std::optional<std::string> answer;
+  };
+  const Case cases[] = {
+      {"editor", [](platform::ui::Host& h) { return h.edit_text({"Receipt Text", "Dear"}); }, "Dear all"},
+      {"password", [](platform::ui::Host& h) { return h.ask_password("Mailbox password"); }, "s3cret"},
+      {"file", [](platform::ui::Host& h) { return h.open_file({"Template", "Word Documents", "*.doc", "/srv"}); },
+       std::nullopt},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Console c;
+    auto job = c.work.request_job("job", [&c, &k] {
+      c.host.set_progress(3, 7);
+      return k.raise(c.host);
+    });
+    StateSnapshot s = c.state();
+    ASSERT_TRUE(s.box);
+    EXPECT_EQ(s.progress, std::make_pair(3, 7));
+    EXPECT_EQ(c.answer(s.box->id, Answer::ok).error().code, Errc::invalid_argument);
+    ASSERT_TRUE(c.answer(s.box->id, k.answer).ok());
+    ASSERT_TRUE(ready(job));
+    auto r = job.get();
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(*r, k.answer);
+  }
 }
 
 }  // namespace

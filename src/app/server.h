@@ -6,10 +6,14 @@
 
 namespace vexra::app {
 
+class ConsoleWeb;
+
 struct Server : console::Server {
   explicit Server(platform::Env& env) : core::Server(env), console::Server(env) {}
   // Requests from the back office wait here for the work thread.
   InboundGate inbound_gate;
+  // Manual mode's console; null in command-line runs.
+  ConsoleWeb* console = nullptr;
 };
 
 }  // namespace vexra::app

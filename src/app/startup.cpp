@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "platform/files/atomic_file.h"
@@ -17,11 +19,13 @@
 #include "core/local_config.h"
 #include "app/assembly.h"
 #include "app/jobs.h"
-#include "app/pending.h"
+#include "app/console_web.h"
 #include "app/work_thread.h"
 #include "core/run_options.h"
 #include "core/schema_upkeep.h"
 #include "app/server.h"
+#include "console/sign_in.h"
+#include "console/status_bar.h"
 #include "platform/text/case.h"
 #include "core/time_text.h"
 #include "store/attach_log.h"
@@ -42,6 +46,21 @@ namespace vexra::app {
 using platform::text::trim_blanks;
 
 namespace {
+
+// A manual start without a console: nobody can sign in.
+class NoSignInWindow : public console::SignInWindow {
+ public:
+  console::SignInAttempt wait(const console::SignInForm&) override { return {}; }
+  void refused(const std::string&) override {}
+  void closed(bool, const std::string&) override {}
+};
+
+bool sign_in(Server& server) {
+  if (server.console) return console::fnManagerLogin(server, server.console->sign_in());
+  core::log_line(server, "No console to sign in on");
+  NoSignInWindow none;
+  return console::fnManagerLogin(server, none);
+}
 
 std::string user_name(const Server& server) {
   for (const char* v : {"USERNAME", "USER", "LOGNAME"}) {
@@ -154,7 +173,7 @@ int FormLoad(Server& server) {
 
     if (run.strStartMode.empty()) {
       core::log_line(server, "Request to start in manual mode");
-      signed_in = fnManagerLogin(server);
+      signed_in = sign_in(server);
       if (run.blnDataSetChanged) {
         core::CloseAllDatabases(server);
         core::CloseVexraDB(server);
@@ -189,16 +208,15 @@ int FormLoad(Server& server) {
   store::ensure_attach_log_doctype(server);
   store::subLoadTrackingColumns(server);
   store::ReadDvDefaults(server);
-  // The settings tab's starting page belongs to the console.
-  subInitTree(server);
+  // The tree is the page's own (console/tree.h).
   store::LoadConsoleMailSettings(server);
   store::LoadSubFields(server, server.store.SubFieldMap);
   store::LoadAttachFields(server, server.store.AttachFieldMap);
   store::LoadAllWorkflowRules(server);
-  subInitStatusGrid(server);
+  console::subInitStatusGrid(server);
   store::StartServices(server);
-  // The main window is the console's page: there is nothing to centre.
-  subSetHelpText(server);
+  // The main window is the console's page: there is nothing to centre, and no window to keep
+  // on top; the help text is the page's, from console/view_state.h.
   core::fnDoesFieldExist(server, "MAIN", "WORKFLOWENTRIES", "COMMENT", "STRING", 255, true, 3);
   core::fnSetFieldProperty(server, "MAIN", "WORKFLOWENTRIES", "COMMENT", "Jet OLEDB:Allow Zero Length", true);
 
@@ -210,8 +228,8 @@ int FormLoad(Server& server) {
 
 namespace {
 
-// The whole run, on the work thread.
-int run_main(Server& server) {
+// Start-up to the end of the load handler, on the work thread. The lock is kept for the run.
+int start_run(Server& server, std::optional<core::InstanceLock>& held) {
   // Requests from the back office are served only where the work lets them in.
   InboundGate::Work work(server.inbound_gate);
   connect_subsystems(server);
@@ -228,6 +246,7 @@ int run_main(Server& server) {
     core::log_failure(server, "MAIN", lock.error());
     return kExitFatal;
   }
+  held.emplace(std::move(*lock));
 
   server.run.strStartMode = core::GetRunValue(server, "START");
   server.run.strEndMode = core::GetRunValue(server, "END");
@@ -237,18 +256,26 @@ int run_main(Server& server) {
     return kExitFatal;
   }
   server.run.blnServerRunning = true;
+  return FormLoad(server);
+}
 
-  int status = FormLoad(server);
-  const bool loaded = status == kExitOk || status == kExitUnreachable;
+bool console_stays(const Server& server) {
+  std::string end = server.run.strEndMode;
+  for (char& c : end) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return end != "AUTO" && server.console;
+}
+
+// The main window's unload and the close-down, on the work thread.
+void end_run(Server& server, bool loaded) {
+  InboundGate::Work work(server.inbound_gate);
   if (loaded) {
-    std::string end = server.run.strEndMode;
-    for (char& c : end) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (end == "AUTO") {
-      server.run.blnClosingByCode = true;
-    } else if (!server.host.interactive()) {
-      core::log_line(server, "Main window closed: no console in an unattended run");
+    if (!console_stays(server)) {
+      if (server.console) {
+        server.run.blnClosingByCode = true;
+      } else {
+        core::log_line(server, "Main window closed: no console in an unattended run");
+      }
     }
-    // The main window's unload.
     server.run.blnServerRunning = false;
     server.host.pump();
   }
@@ -258,16 +285,30 @@ int run_main(Server& server) {
   server.run.blnVerboseShown = false;
   if (loaded && server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
   core::CloseAllDatabases(server);
-  return status;
 }
 
 }  // namespace
 
 int Main(Server& server) {
-  // Start-up, the START job and the close-down touch the Server: they are the work thread's job.
   WorkThread work;
-  auto status = work.request_job("start-up", [&server] { return run_main(server); }).get();
-  return status.ok() ? *status : kExitFatal;
+  return Main(server, work);
+}
+
+int Main(Server& server, WorkThread& work) {
+  // Start-up, the START job and the close-down touch the Server: they are the work thread's jobs.
+  std::optional<core::InstanceLock> lock;
+  auto started = work.request_job("start-up", [&server, &lock] { return start_run(server, lock); }).get();
+  const int status = started.ok() ? *started : kExitFatal;
+  const bool loaded = status == kExitOk || status == kExitUnreachable;
+  // Manual mode: the console runs its jobs until the operator chooses Exit.
+  if (loaded && console_stays(server)) server.console->wait_for_exit();
+  for (;;) {
+    auto ended = work.request_job("close-down", [&server, loaded] { end_run(server, loaded); }).get();
+    if (ended.ok() || ended.error().code != Errc::busy) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (server.console) server.console->stop();
+  return status;
 }
 
 }  // namespace vexra::app

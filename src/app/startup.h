@@ -7,6 +7,7 @@
 namespace vexra::app {
 
 struct Server;
+class WorkThread;
 
 // Exit statuses of a run.
 enum ExitCode : int {
@@ -26,6 +27,8 @@ int FormLoad(Server& server);
 // Main with the command line already joined; returns the process exit status. The run goes
 // on a work thread of its own (see WorkThread); this thread waits for it.
 int Main(Server& server);
+// The same on a given work thread (manual mode's host and console are built on it).
+int Main(Server& server, WorkThread& work);
 
 // argv[1..] joined with single blanks.
 std::string join_command_line(int argc, char** argv);

@@ -16,6 +16,7 @@ std::future<Result<StateSnapshot>> read_state(WorkThread& work, const core::Serv
     s.verbose_rows.assign(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(std::min(max_rows, rows.size())));
     s.box = host.open_box();
     s.job = work.running_job();
+    s.progress = host.progress();
     return s;
   });
 }

@@ -27,6 +27,7 @@ struct StateSnapshot {
   std::vector<std::pair<std::string, std::string>> verbose_rows;  // (time, message), newest first
   std::optional<QueuedHost::OpenBox> box;                         // what a person is asked now
   std::optional<std::string> job;                                 // the job running
+  std::pair<int, int> progress{0, 0};                             // value of max
 };
 
 // Any thread: the snapshot with at most max_rows verbose rows. The server and host must

@@ -125,8 +125,14 @@ class InboxCheck {
     }
     core::log_line(server_, "There are " + std::to_string(ids->size()) + " items in the inbox");
     // Newest first; the snapshot's ids stay valid whatever the handlers move or delete.
+    const int total = static_cast<int>(ids->size());
+    struct ProgressEnd {
+      platform::ui::Host& host;
+      ~ProgressEnd() { host.set_progress(0, 0); }
+    } progress_end{server_.host};
     for (std::size_t i = ids->size(); i > 0; --i) {
       if (i != ids->size()) safe_point(server_);
+      server_.host.set_progress(total - static_cast<int>(i) + 1, total);
       core::log_line(server_, "Selecting mail item (" + std::to_string(i) + ")");
       auto message = store.fetch((*ids)[i - 1]);
       if (!message.ok()) {

@@ -12,6 +12,7 @@
 
 #include "platform/gateway/request.h"
 #include "platform/result.h"
+#include "platform/web/http_server.h"
 
 namespace vexra::platform::gateway {
 
@@ -41,10 +42,7 @@ class Listener {
   std::unique_ptr<Impl> impl_;
 };
 
-// Splits "host:port" ("[v6]:port" for IPv6); false when it is not of that form.
-bool split_listen_address(const std::string& listen, std::string& host, int& port);
-
-// Whether the host names a loopback address.
-bool is_loopback_host(const std::string& host);
+using web::is_loopback_host;
+using web::split_listen_address;
 
 }  // namespace vexra::platform::gateway

@@ -1,0 +1,18 @@
+# Writes OUT, a C++ source holding every file under ROOT as a byte array, for the console's
+# asset table (console/web_assets.h). Run with cmake -P.
+file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/*)
+list(SORT files)
+set(arrays "")
+set(entries "")
+set(n 0)
+foreach(rel IN LISTS files)
+  file(READ ${ROOT}/${rel} hex HEX)
+  string(LENGTH "${hex}" hex_len)
+  math(EXPR size "${hex_len} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND arrays "const unsigned char f${n}[] = {${bytes}0};\n")
+  string(APPEND entries "    {\"/${rel}\", std::string_view(reinterpret_cast<const char*>(f${n}), ${size})},\n")
+  math(EXPR n "${n} + 1")
+endforeach()
+file(WRITE ${OUT}.tmp "// Generated from src/console/web by cmake/embed_web.cmake.\n#include \"console/web_assets.h\"\n\n#include <map>\n\nnamespace vexra::console {\nnamespace {\n${arrays}}  // namespace\n\nconst std::map<std::string_view, std::string_view>& web_files() {\n  static const std::map<std::string_view, std::string_view> files = {\n${entries}  };\n  return files;\n}\n\n}  // namespace vexra::console\n")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

@@ -1,0 +1,88 @@
+// Manual mode's console over HTTP: the page, sign-in and sessions, and the routes that hand
+// the page's requests to the work thread (state reads, dialog answers, views, menu items and
+// the views' named calls).
+//
+//   GET  /, /index.html, /app.js, /style.css, /logo   the sign-in page and shell (no session)
+//   GET  /api/signin          the sign-in window while it is open (no session)
+//   POST /api/signin          {password, data_set}; sets the session cookie, gives the CSRF token
+//   POST /api/signin/cancel, /api/signin/dataset {name}
+//   -- with a session --
+//   GET  /api/session         the CSRF token again (after a reload)
+//   GET  /api/shell           tree, views, menus, caption, toolbar, help
+//   GET  /api/state           status cells, progress, verbose rows, the open dialog, the job
+//   GET  /api/files           ?folder=&pattern=: what the open-file dialog lists
+//   GET  /<other web files>   the view modules
+//   -- with a session and X-CSRF-Token --
+//   POST /api/view            {key}: opens the node's view
+//   POST /api/answer          {id, button} or {id, text} (text null: cancelled)
+//   POST /api/action/<item>   runs a menu item as a job (busy while another runs)
+//   POST /api/call/<name>     a view's named call, as a job
+// Answers are {"ok":true,"result":...} or {"ok":false,"error":"..."}; 401 without a session,
+// 403 with a bad token. The page is a browser tab: no window of it is kept on top or centred
+// (SetTopMost, SetNotTopMost and CentreForm mean nothing there); dialogs are modal in the page.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/queued_host.h"
+#include "app/web_sign_in.h"
+#include "app/work_thread.h"
+#include "console/api.h"
+#include "console/sessions.h"
+#include "console/view_state.h"
+#include "platform/result.h"
+#include "platform/web/http_server.h"
+
+namespace vexra::app {
+
+struct Server;
+
+class ConsoleWeb {
+ public:
+  ConsoleWeb(Server& server, WorkThread& work, QueuedHost& host, console::SessionGate::Limits limits = {});
+  ~ConsoleWeb();
+
+  // Listens on the [console] address (once); the address goes to standard output.
+  Status listen();
+  int port() const;
+  console::SignInWindow& sign_in() { return sign_in_; }
+
+  // Blocks until the operator chose Exit (or stop()).
+  void wait_for_exit();
+  void stop();
+
+  platform::web::HttpResponse handle(const platform::web::HttpRequest& req);
+
+ private:
+  using HttpRequest = platform::web::HttpRequest;
+  using HttpResponse = platform::web::HttpResponse;
+
+  HttpResponse sign_in_request(const HttpRequest& req);
+  HttpResponse shell();
+  HttpResponse state();
+  HttpResponse open_view(const console::Json& args);
+  HttpResponse answer(const console::Json& args);
+  HttpResponse action(const std::string& id);
+  HttpResponse call(const std::string& name, const console::Json& args);
+  HttpResponse folder(const HttpRequest& req);
+  HttpResponse logo();
+
+  Server& server_;
+  WorkThread& work_;
+  QueuedHost& host_;
+  WebSignIn sign_in_;
+  console::SessionGate gate_;
+  console::ApiTable calls_;
+  std::mutex view_mutex_;
+  console::ViewState view_;
+  std::mutex exit_mutex_;
+  std::condition_variable exit_cv_;
+  bool exit_ = false;
+  std::string logo_path_;  // set before the listener runs
+  std::unique_ptr<platform::web::HttpServer> http_;
+};
+
+}  // namespace vexra::app

@@ -1,0 +1,23 @@
+#include "console/status_bar.h"
+
+#include "core/server.h"
+
+namespace vexra::console {
+
+void subInitStatusGrid(core::Server& server) {
+  auto& host = server.host;
+  host.set_status_cell(kStatusProgressLabel, "Progress");
+  host.set_progress(0, 0);
+  host.set_status_cell(kStatusLinkraLabel, "Linkra:");
+  host.set_status_cell(kStatusDataSetLabel, "Data Set:");
+  host.set_status_cell(kStatusDataSet, server.run.strCurrentDataSet);
+}
+
+void subSetProgress(core::Server& server, int percentage) {
+  server.host.set_progress(percentage, 100);
+  server.host.set_status_cell(kStatusProgress, std::to_string(percentage));
+}
+
+void SetStatusPanel(core::Server&, const std::string&, const std::string&) {}
+
+}  // namespace vexra::console

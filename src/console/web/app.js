@@ -1,0 +1,268 @@
+// The console's shell: sign-in, the tree and its views, menus, toolbar, status bar, verbose
+// list and the work thread's dialogs. Views are ES modules under views/ (render(el, ctx)).
+import { showDialog } from './dialogs.js';
+
+const $ = (id) => document.getElementById(id);
+let csrf = '';
+let shell = null;
+let toolbarHandler = null;
+let polling = null;
+
+async function request(method, path, body) {
+  const headers = { 'Content-Type': 'application/json' };
+  if (csrf) headers['X-CSRF-Token'] = csrf;
+  const res = await fetch(path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body),
+    credentials: 'same-origin' });
+  let data = null;
+  try { data = await res.json(); } catch { data = { ok: false, error: `HTTP ${res.status}` }; }
+  if (!data.ok) {
+    const e = new Error(data.error || `HTTP ${res.status}`);
+    e.status = res.status;
+    throw e;
+  }
+  return data.result;
+}
+const get = (path) => request('GET', path);
+const post = (path, body) => request('POST', path, body ?? {});
+
+function show(section) {
+  for (const id of ['signin', 'shell', 'ended']) $(id).hidden = id !== section;
+}
+
+function ended(text) {
+  clearInterval(polling);
+  showDialog(null);
+  $('ended-text').textContent = text || 'Vexra Server has ended.';
+  show('ended');
+}
+
+// --- Sign-in ---
+
+let signinShownFor = null;
+
+async function pollSignIn() {
+  let s;
+  try { s = await get('/api/signin'); } catch { return ended('Vexra Server has ended.'); }
+  if ($('signin').hidden) return;  // signed in meanwhile
+  if (!s.open) {
+    $('signin-message').textContent = 'Waiting for Vexra Server…';
+    $('signin-ok').disabled = true;
+    return;
+  }
+  $('signin-ok').disabled = false;
+  const key = JSON.stringify([s.data_sets, s.data_set]);
+  if (key !== signinShownFor) {
+    signinShownFor = key;
+    const list = $('dataset');
+    list.replaceChildren();
+    const names = s.data_sets.includes(s.data_set) || !s.data_set ? s.data_sets : [s.data_set, ...s.data_sets];
+    for (const name of names) {
+      const o = document.createElement('option');
+      o.value = o.textContent = name;
+      list.append(o);
+    }
+    list.value = s.data_set;
+    $('username').value = s.user;
+    if ($('signin-message').textContent.startsWith('Waiting')) $('signin-message').textContent = '';
+  }
+  showDialog(s.dialog || null, (body) => post('/api/signin/answer', body).catch(() => {}));
+}
+
+function startSignIn() {
+  show('signin');
+  clearInterval(polling);
+  pollSignIn();
+  polling = setInterval(pollSignIn, 1000);
+  $('password').focus();
+}
+
+$('signin-form').addEventListener('submit', async (ev) => {
+  ev.preventDefault();
+  $('signin-ok').disabled = true;
+  try {
+    const r = await post('/api/signin', { password: $('password').value, data_set: $('dataset').value });
+    $('password').value = '';
+    csrf = r.csrf;
+    clearInterval(polling);
+    startShell();
+  } catch (e) {
+    $('signin-message').textContent = e.message;
+    $('password').select();
+    $('signin-ok').disabled = false;
+  }
+});
+
+$('signin-cancel').addEventListener('click', async () => {
+  try { await post('/api/signin/cancel'); } catch { /* ends either way */ }
+  ended('Sign-in cancelled: Vexra Server has ended.');
+});
+
+$('dataset').addEventListener('change', async () => {
+  const name = $('dataset').value;
+  if (!name) return;
+  $('signin-message').textContent = `Switching to data set ${name}…`;
+  signinShownFor = null;
+  try { await post('/api/signin/dataset', { name }); } catch (e) { $('signin-message').textContent = e.message; }
+});
+
+// --- Shell ---
+
+function menuBar(menus) {
+  const bar = $('menubar');
+  bar.replaceChildren();
+  for (const m of menus) {
+    const wrap = document.createElement('div');
+    wrap.className = 'menu';
+    const head = document.createElement('button');
+    head.id = m.id;
+    head.textContent = m.caption.replace('&', '');
+    const list = document.createElement('ul');
+    list.hidden = true;
+    head.addEventListener('click', () => {
+      for (const other of bar.querySelectorAll('.menu ul')) if (other !== list) other.hidden = true;
+      list.hidden = !list.hidden;
+    });
+    for (const item of m.items) {
+      const li = document.createElement('li');
+      if (!item.id) {
+        li.className = 'sep';
+      } else {
+        const b = document.createElement('button');
+        b.id = item.id;
+        b.textContent = item.caption.replace('&', '');
+        b.addEventListener('click', () => { list.hidden = true; runItem(item.id); });
+        li.append(b);
+      }
+      list.append(li);
+    }
+    wrap.append(head, list);
+    bar.append(wrap);
+  }
+}
+
+async function runItem(id) {
+  $('notice').textContent = '';
+  try {
+    await post('/api/action/' + id);
+    if (id === 'mnuOptionsExit') ended('Vexra Server has ended.');
+  } catch (e) {
+    $('notice').textContent = e.message;
+  }
+}
+
+function treeView(nodes) {
+  const root = $('tree');
+  root.replaceChildren();
+  const lists = { '': root };
+  for (const n of nodes) {
+    const li = document.createElement('li');
+    const label = document.createElement('span');
+    label.className = 'node';
+    label.id = 'node-' + n.key;
+    label.dataset.key = n.key;
+    label.dataset.image = n.image;
+    label.setAttribute('role', 'treeitem');
+    label.textContent = n.text;
+    label.addEventListener('click', () => openView(n.key));
+    const children = document.createElement('ul');
+    li.append(label, children);
+    lists[n.parent].append(li);
+    lists[n.key] = children;
+  }
+}
+
+function applyView(v) {
+  $('caption').textContent = v.caption;
+  $('help').textContent = v.help;
+  const t = v.toolbar;
+  $('toolbar').hidden = !t.shown;
+  for (const key of ['ADD', 'SUB', 'BC-REG', 'BC-SYNC', 'ARCHIVE']) $('tb-' + key).disabled = !t[key];
+  $('banner-title').textContent = v.caption || shell.banner;
+}
+
+async function openView(key) {
+  $('notice').textContent = '';
+  let v;
+  try { v = await post('/api/view', { key }); } catch (e) { $('notice').textContent = e.message; return; }
+  if (!v.opened) return;  // a group node: nothing changes
+  for (const el of document.querySelectorAll('#tree .node.current')) el.classList.remove('current');
+  $('node-' + key).classList.add('current');
+  applyView(v);
+  toolbarHandler = null;
+  const el = $('view');
+  el.replaceChildren();
+  el.dataset.module = v.module;
+  const ctx = {
+    node: key,
+    call: (name, args) => post('/api/call/' + name, args ?? {}),
+    onToolbar: (fn) => { toolbarHandler = fn; },
+    setCaption: (text) => { $('caption').textContent = text; },
+  };
+  let mod;
+  try {
+    mod = await import(`./views/${v.module}.js`);
+  } catch {
+    el.textContent = 'This view is not available.';
+    return;
+  }
+  try { await mod.render(el, ctx); } catch (e) { $('notice').textContent = e.message; }
+}
+
+for (const b of document.querySelectorAll('#toolbar button')) {
+  b.addEventListener('click', () => { if (toolbarHandler) toolbarHandler(b.dataset.key); });
+}
+
+function showState(s) {
+  for (const [col, text] of Object.entries(s.cells)) {
+    const cell = $('cell-' + col);
+    if (cell) cell.textContent = text;
+  }
+  const p = s.progress;
+  $('progress').hidden = p.max <= 0;
+  $('progress').max = Math.max(p.max, 1);
+  $('progress').value = p.value;
+  $('progress-text').textContent = p.max > 0 ? `${p.value} of ${p.max}` : '';
+  const body = $('verbose').tBodies[0];
+  body.replaceChildren();
+  for (const [time, message] of s.verbose) {
+    const tr = body.insertRow();
+    tr.insertCell().textContent = time;
+    tr.insertCell().textContent = message;
+  }
+  document.body.dataset.job = s.job || '';
+  showDialog(s.dialog, (answer) => post('/api/answer', answer).catch((e) => { $('notice').textContent = e.message; }),
+    (folder, pattern) => get('/api/files?' + new URLSearchParams({ folder, pattern })));
+}
+
+async function pollState() {
+  try {
+    showState(await get('/api/state'));
+  } catch (e) {
+    if (e.status === 401 || e instanceof TypeError) ended('Vexra Server has ended.');
+  }
+}
+
+async function startShell() {
+  shell = await get('/api/shell');
+  show('shell');
+  menuBar(shell.menus);
+  treeView(shell.tree);
+  applyView(shell.view);
+  clearInterval(polling);
+  pollState();
+  polling = setInterval(pollState, 400);
+}
+
+document.addEventListener('click', (ev) => {
+  if (!ev.target.closest('.menu')) for (const l of document.querySelectorAll('.menu ul')) l.hidden = true;
+});
+
+async function boot() {
+  try {
+    csrf = (await get('/api/session')).csrf;
+    await startShell();
+  } catch {
+    startSignIn();
+  }
+}
+boot();

@@ -1,0 +1,118 @@
+// The console in Chromium: sign-in, the tree and its views, a check from the Actions menu,
+// a box answered in the page, and Exit.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { makeSite, startVexra, launch, fs, path } from './harness.js';
+
+const views = [
+  ['GENSETTINGS', 'Vexra Server - General Settings', false],
+  ['SUBMAILSETTINGS', 'Submission Mail Settings', false],
+  ['TRACKINGMAILSETTINGS', 'Tracking Mail Settings', false],
+  ['INFOMAILSETTINGS', 'Information Mail Settings', false],
+  ['SUBTEMPLATE', 'Submission Document Template', true, { ADD: true, ARCHIVE: false }],
+  ['SUBFIELDMAP', 'Submission Field Mappings', true, { ADD: true, ARCHIVE: false }],
+  ['ATTACHFIELDMAP', 'Submission Attachment Mappings', true, { ADD: true, ARCHIVE: false }],
+  ['WORKFLOWSETTINGS', 'Workflow Assignment Rules', true, { ADD: true, ARCHIVE: false }],
+  ['SUBMAILLOG', 'Incoming Submission Log', false],
+  ['SUBRECLOG', 'Outgoing Receipts Log', false],
+  ['SUBMAILATTACHLOG', 'Submissions Attachment Log', false],
+  ['INTRACKMAILLOG', 'Inbound Tracking Requests', false],
+  ['OUTTRACKMAILLOG', 'Outbound Tracking Responses', false],
+  ['ERRORLOG', 'Error Log', false],
+  ['WORKFLOWLOG', 'Workflow Prompting', false],
+  ['MANUALTASKS', 'Manual Task List', true, { ADD: false, ARCHIVE: false }],
+  ['SUBMISSIONREPORT', 'Submission Reports', true, { ADD: true, ARCHIVE: true, 'BC-REG': true }],
+];
+
+// Until no job runs; boxes on the way get their default button.
+async function settle(page) {
+  const end = Date.now() + 60000;
+  while (Date.now() < end) {
+    if (await page.evaluate(() => document.body.dataset.job === '')) return;
+    if (await page.isVisible('#dialog-backdrop')) await page.click('#dialog-buttons button:focus, #dialog-buttons button');
+    await page.waitForTimeout(200);
+  }
+  throw new Error('the job did not end');
+}
+
+async function signedIn(browser, url) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.waitForSelector('#signin:not([hidden])');
+  await page.waitForFunction(() => !document.getElementById('signin-ok').disabled);
+  return page;
+}
+
+test('cancelling the sign-in writes CLOSE.DAT and ends with status 3', async () => {
+  const site = makeSite(0);
+  const vexra = startVexra(site);
+  const browser = await launch();
+  try {
+    const page = await signedIn(browser, await vexra.url);
+    assert.equal(await page.inputValue('#username'), 'MANAGER');
+    assert.ok(await page.isDisabled('#username'));
+    await page.click('#signin-cancel');
+    assert.equal(await vexra.exited, 3);
+    assert.ok(fs.existsSync(path.join(site, 'local', 'CLOSE.DAT')));
+    await page.waitForSelector('#ended:not([hidden])');
+  } finally {
+    await browser.close();
+  }
+});
+
+test('sign-in, every view, a check with its result, a box answered in the page, Exit', async () => {
+  const site = makeSite(2);
+  const vexra = startVexra(site);
+  const browser = await launch();
+  try {
+    const page = await signedIn(browser, await vexra.url);
+    await page.fill('#password', 'wrong');
+    await page.click('#signin-ok');
+    await page.waitForFunction(() => document.getElementById('signin-message').textContent === 'Invalid Password, try again!');
+    await page.fill('#password', 'manager');
+    await page.click('#signin-ok');
+    await page.waitForSelector('#shell:not([hidden])');
+    // The start-up goes on after the sign-in; its boxes are answered in the page.
+    await settle(page);
+    assert.match(await page.textContent('#help'), /^Vexra Server V /);
+    await page.waitForFunction(() => document.getElementById('cell-8').textContent === 'Data Set:');
+
+    for (const [key, caption, shown, buttons] of views) {
+      await page.click('#node-' + key);
+      await page.waitForFunction((c) => document.getElementById('caption').textContent === c, caption);
+      assert.equal(await page.isHidden('#toolbar'), !shown, key);
+      for (const [b, enabled] of Object.entries(buttons || {})) {
+        assert.equal(await page.isEnabled('#tb-' + b), enabled, `${key} ${b}`);
+      }
+      assert.ok(!(await page.isDisabled('#tb-SUB')), key);
+    }
+    // A group node leaves the view as it was.
+    await page.click('#node-MAIL');
+    await page.waitForTimeout(300);
+    assert.equal(await page.textContent('#caption'), 'Submission Reports');
+
+    // Check Submissions from the Actions menu, its result in the verbose list.
+    await page.click('#mnuActions');
+    await page.click('#mnuActionsCheckSubMissions');
+    await page.waitForFunction(() => document.getElementById('verbose').textContent.includes('items in the inbox'),
+      null, { timeout: 60000 });
+    await page.waitForFunction(() => document.body.dataset.job === '', null, { timeout: 60000 });
+
+    // A Yes/No box raised by a job is answered in the page; the job then shows its next box.
+    await page.click('#mnuActions');
+    await page.click('#mnuActionsClearTasks');
+    await page.waitForSelector('#dialog-backdrop:not([hidden])');
+    assert.equal(await page.textContent('#dialog-text'), 'Are you sure you wish to delete all tasks');
+    await page.click('#dialog-yes');
+    await page.waitForFunction(() => document.getElementById('dialog-text').textContent === 'Attempt to delete all tasks complete');
+    await page.click('#dialog-ok');
+    await page.waitForSelector('#dialog-backdrop[hidden]', { state: 'attached' });
+
+    await page.click('#mnuOptionsHeader');
+    await page.click('#mnuOptionsExit');
+    assert.equal(await vexra.exited, 0);
+    await page.waitForSelector('#ended:not([hidden])');
+  } finally {
+    await browser.close();
+  }
+});

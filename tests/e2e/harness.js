@@ -1,0 +1,102 @@
+// Starts `vexra` in manual mode on a fresh sample installation and drives Debian's Chromium.
+//   VEXRA_BUILD: the build tree holding vexra and vexra-mksite (default <repo>/build)
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const build = process.env.VEXRA_BUILD || path.join(repo, 'build');
+
+// A sample installation with `mails` e-submissions waiting; both listeners on free ports.
+export function makeSite(mails = 2) {
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), 'vexra-e2e-'));
+  execFileSync(path.join(repo, 'examples', 'demo', 'make-site'), [site, path.join(build, 'vexra-mksite'), String(mails)],
+    { stdio: 'pipe' });
+  const ini = path.join(site, 'VEXRA.INI');
+  let text = fs.readFileSync(ini, 'utf8').replace(/^Listen = 127\.0\.0\.1:8471$/m, 'Listen = 127.0.0.1:0');
+  text = text.replace(/^\[console\][^[]*/m, '');
+  fs.writeFileSync(ini, text + '\n[console]\nListen = 127.0.0.1:0\n', { mode: 0o600 });
+  return site;
+}
+
+const running = new Set();
+process.on('exit', () => { for (const p of running) p.kill('SIGKILL'); });
+
+// Runs vexra with no START on the site; resolves once the console's address is printed.
+export function startVexra(site, args = []) {
+  const proc = spawn(path.join(build, 'vexra'), args, {
+    env: { ...process.env, RUDDISK: site },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stderr = '';
+  proc.stderr.on('data', (d) => { stderr += d; });
+  running.add(proc);
+  const exited = new Promise((resolve) => proc.on('exit', (code) => { running.delete(proc); resolve(code); }));
+  const url = new Promise((resolve, reject) => {
+    let out = '';
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/console: (http:\/\/\S+)/);
+      if (m) resolve(m[1]);
+    });
+    exited.then((code) => reject(new Error(`vexra ended with status ${code} before its console was up: ${stderr}`)));
+  });
+  return { proc, url, exited, stderr: () => stderr };
+}
+
+export async function launch() {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// A plain HTTP client that keeps the session cookie, as a page would.
+export class Client {
+  constructor(base) { this.base = base; this.cookie = ''; this.csrf = ''; }
+  async send(method, p, body, headers = {}) {
+    const h = { 'Content-Type': 'application/json', ...headers };
+    if (this.cookie) h.Cookie = this.cookie;
+    const res = await fetch(new URL(p, this.base), { method, headers: h, body: body === undefined ? undefined : JSON.stringify(body) });
+    const set = res.headers.get('set-cookie');
+    if (set) this.cookie = set.split(';')[0];
+    let json = null;
+    try { json = await res.json(); } catch { /* not JSON */ }
+    return { status: res.status, json, headers: res.headers };
+  }
+  async signIn(password) {
+    const r = await this.send('POST', '/api/signin', { password, data_set: '' });
+    if (r.json && r.json.ok) this.csrf = r.json.result.csrf;
+    return r;
+  }
+  post(p, body) { return this.send('POST', p, body ?? {}, { 'X-CSRF-Token': this.csrf }); }
+  async state() { return (await this.send('GET', '/api/state')).json.result; }
+  // Until no job runs (the start-up goes on after the sign-in); boxes on the way get their
+  // default button (the sample's back office is not running).
+  idle() {
+    return waitFor(async () => {
+      const s = await this.state();
+      if (s.dialog && s.dialog.kind === 'box') {
+        await this.post('/api/answer', { id: s.dialog.id, button: s.dialog.buttons[s.dialog.default_button - 1] });
+      }
+      return s.job === null;
+    });
+  }
+}
+
+export async function waitFor(fn, ms = 20000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+export { fs, path };
