@@ -29,6 +29,9 @@ class RemovalTest : public testing::RoadSite {
     RoadSite::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     register_removal_calls(api_);
+    // The result mail goes out from the information mailbox: here the submissions account.
+    auto& boxes = f_.server.store.working_mailboxes;
+    boxes.INFORMATION = boxes.SUBMISSIONS;
   }
 
   // SUB1 filed by the intake, with the rows a removal must find: a revision history on the
@@ -117,7 +120,7 @@ TEST_P(RemovalTest, DeleteThroughTheCallsRemovesTheSubmissionAndTellsTheApplican
     EXPECT_EQ(count("VEXRA", table, std::string("\"") + column + "\" = ?", {"SUB1"}), 0u) << table;
   }
   EXPECT_EQ(count("MAIN", "FOLDERTBL", "\"FDWGNO\" = ? OR \"CDWGNO\" = ?", {"SUB1/A", "SUB1/A"}), 0u);
-  EXPECT_EQ(count("MAIN", "WORKFLOWDOCS", "\"Document\" LIKE ?", {"SUB1/A%"}), 0u);
+  EXPECT_EQ(count("MAIN", "WORKFLOWDOCS", "\"DOCUMENT\" LIKE ?", {"SUB1/A%"}), 0u);
   // The submission document goes with its history; the attachments keep theirs.
   EXPECT_EQ(count("MAIN", "HISTORY", "\"DWGNO\" = ?", {"SUB1/A"}), 0u);
   EXPECT_EQ(count("MAIN", "DEVHISTORY", "\"DWGNO\" = ?", {"SUB1/A"}), 0u);

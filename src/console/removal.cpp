@@ -103,6 +103,9 @@ Status for_each_document(mail::Server& server, const std::string& sub_id, Each e
   return ok_status();
 }
 
+// Every code must name a row of the mode's window.
+Status check_codes(const std::string& mode, const std::vector<std::string>& codes);
+
 }  // namespace
 
 std::vector<RemovalTask> removal_tasks(const std::string& mode) {
@@ -196,16 +199,26 @@ Status subPerformRemovalTask(Server& server, const std::string& mode, const std:
   return ok_status();
 }
 
-Result<std::vector<TaskOutcome>> run_removal(Server& server, const std::string& mode, const std::string& sub_id,
-                                             const std::vector<std::string>& codes) {
-  if (mode != "ARCHIVE" && mode != "DELETE") return Error(Errc::invalid_argument, "mode must be ARCHIVE or DELETE");
-  if (sub_id.empty()) return Error(Errc::invalid_argument, "Select a sub from the list first");
+namespace {
+
+Status check_codes(const std::string& mode, const std::vector<std::string>& codes) {
   const auto rows = removal_tasks(mode);
   for (const auto& code : codes) {
     if (std::none_of(rows.begin(), rows.end(), [&](const RemovalTask& t) { return t.code == code; })) {
       return Error(Errc::invalid_argument, "no removal task " + code + " in mode " + mode);
     }
   }
+  return ok_status();
+}
+
+}  // namespace
+
+Result<std::vector<TaskOutcome>> run_removal(Server& server, const std::string& mode, const std::string& sub_id,
+                                             const std::vector<std::string>& codes) {
+  if (mode != "ARCHIVE" && mode != "DELETE") return Error(Errc::invalid_argument, "mode must be ARCHIVE or DELETE");
+  if (sub_id.empty()) return Error(Errc::invalid_argument, "Select a sub from the list first");
+  VEXRA_TRY(check_codes(mode, codes));
+  const auto rows = removal_tasks(mode);
   std::vector<TaskOutcome> out;
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
     if (std::find(codes.begin(), codes.end(), it->code) == codes.end()) continue;
@@ -284,6 +297,7 @@ Result<Json> run_call(Server& server, const Json& args) {
     if (!c.is_string()) return Error(Errc::invalid_argument, "every entry of 'codes' must be a text");
     codes.push_back(c.get<std::string>());
   }
+  VEXRA_TRY(check_codes(*mode, codes));
   Json result{{"cancelled", false}, {"complete", false}, {"message", ""}, {"outcomes", Json::array()}};
   if (codes.empty()) {
     result["message"] = "Nothing was ticked: nothing was done";

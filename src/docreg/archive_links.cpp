@@ -29,11 +29,15 @@ Status move_folder_rows(Server& server, const std::string& number, const std::st
   const std::string where = " WHERE " + q("FDWGNO") + " = ? AND " + q("FSHEETNO") + " = ?";
   auto rows = t->conn().query("SELECT * FROM " + t->quoted() + where, {number, sheet});
   if (!rows) return rows.error();
+  // The folder's own row first: the archive writes it only while no row names the folder.
   for (const auto& row : *rows) {
     const std::string project = trimmed(row, "Fproject");
     if (!project.empty()) {
       VEXRA_TRY(CreateFolder(server, trimmed(row, "FDWGNO"), trimmed(row, "FSHEETNO"), project, "ARCH"));
-    } else {
+    }
+  }
+  for (const auto& row : *rows) {
+    if (trimmed(row, "Fproject").empty()) {
       VEXRA_TRY(Addtofold(server, trimmed(row, "FDWGNO"), trimmed(row, "FSHEETNO"), "ARCH", trimmed(row, "CDWGNO"),
                           trimmed(row, "CSHEETNO"), trimmed(row, "CDBSOURCE")));
     }

@@ -1,6 +1,7 @@
 #include "docreg/parts.h"
 
 #include <cctype>
+#include <string>
 
 #include "core/boxes.h"
 #include "core/table_access.h"
@@ -79,6 +80,12 @@ std::string part_key(const std::string& key) {
   if (key == "MAIN" || key == "SCAN" || key.empty()) return "PARTSDB";
   if (key == "ARCH") return "ARCHDB";
   return "KRVDB";
+}
+
+// A field never given a value holds NULs only.
+std::string without_nuls(std::string text) {
+  std::erase(text, '\0');
+  return text;
 }
 
 bool empty_or_nul(const std::string& field) {
@@ -195,7 +202,7 @@ Result<bool> SavePart(Server& server, PartRecord& part, const std::string& key) 
     PartRecord::set(*field, empty_or_nul(*field) ? "N/S" : trimmed(*field));
   }
   for (const std::string* field : {&part.PartNo, &part.Desc, &part.Group}) {
-    if (trimmed(*field).empty()) return false;
+    if (trimmed(without_nuls(*field)).empty()) return false;
   }
   VEXRA_TRY(SaveGroup(server, trimmed(part.Group), "Auto created group", "", false));
   auto t = core::OpenDBTable(server, "PARTS", part_key(key));
@@ -206,7 +213,8 @@ Result<bool> SavePart(Server& server, PartRecord& part, const std::string& key) 
   auto found = t->conn().query_one("SELECT 1 AS X FROM " + t->quoted() + " WHERE " + eqs({"PartNo"}), {part_no});
   if (!found) return found.error();
   if (!*found) {
-    auto added = t->conn().execute("INSERT INTO " + t->quoted() + " (" + q("PartNo") + ") VALUES (?)", {part.PartNo});
+    // Stored trimmed, so that the look-ups by the trimmed number find it again.
+    auto added = t->conn().execute("INSERT INTO " + t->quoted() + " (" + q("PartNo") + ") VALUES (?)", {part_no});
     if (!added) return added.error();
   }
   std::string sets = q("DESC") + " = ?, " + q("SupplierID") + " = ?, " + q("Material") + " = ?, " + q("Colour") +
@@ -217,12 +225,8 @@ Result<bool> SavePart(Server& server, PartRecord& part, const std::string& key) 
     sets += ", " + q(("User" + std::to_string(i + 1)).c_str()) + " = ?";
     values.emplace_back(part.User[i]);
   }
-  // A new row was added with the full-width number: match both spellings.
   values.emplace_back(part_no);
-  values.emplace_back(part.PartNo);
-  auto r = t->conn().execute("UPDATE " + t->quoted() + " SET " + sets + " WHERE " + q("PartNo") + " = ? OR " +
-                                 q("PartNo") + " = ?",
-                             values);
+  auto r = t->conn().execute("UPDATE " + t->quoted() + " SET " + sets + " WHERE " + q("PartNo") + " = ?", values);
   if (!r) return r.error();
   VEXRA_TRY(tx->commit());
   return true;
