@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "docreg/desktop_grid.h"
 #include "docreg/users.h"
 
 namespace vexra::docreg {
@@ -19,6 +20,16 @@ struct DocRegState {
   std::vector<std::string> NameList;
   // Register columns the row writer has no field for, each logged once per run.
   std::set<std::string> unknown_columns_logged;
+
+  // The document system's desktop list. Nothing in this server turns the list on, so the
+  // archive never refreshes a row of it; the values stay as the document system keeps them.
+  bool desktop_list_on = false;
+  int desktop_list_kind = 0;
+  DesktopGrid* desktop_grid = nullptr;
+  std::vector<std::string> desktop_column_keys;
+  bool refresh_app_icons = false;
+  // The keys of the application pictures ("AppsIcons16"), in picture order.
+  std::vector<std::string> app_icon_keys;
 };
 
 }  // namespace vexra::docreg

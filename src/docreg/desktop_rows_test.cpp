@@ -1,0 +1,85 @@
+#include "docreg/desktop_rows.h"
+
+#include <gtest/gtest.h>
+
+#include "docreg/document_removal.h"
+#include "support/server_fixture.h"
+
+namespace vexra::docreg {
+namespace {
+
+using testing::ServerFixture;
+
+TEST(DesktopRows, ArchivingNeverTouchesTheListWhileItIsOff) {
+  ServerFixture f;
+  f.make_site();
+  DesktopGrid grid;
+  grid.rows.resize(1);
+  f.server.docreg.desktop_grid = &grid;
+  f.server.docreg.desktop_list_kind = 0;  // the switch stays off
+  DocumentRecord r;
+  r.DWGNO = "D1";
+  r.SHEETNO = "01";
+  r.DBSOURCE = "MAIN";
+  ASSERT_TRUE(ArchiveDocument(f.server, r, true).ok());
+  EXPECT_EQ(grid.rows.size(), 1u);
+}
+
+TEST(DesktopRows, RowCellsFollowTheColumnKeys) {
+  ServerFixture f;
+  f.make_site();
+  f.server.docreg.app_icon_keys.assign(19, "");
+  f.server.docreg.app_icon_keys.push_back("XLS");  // the twentieth picture: index 19
+  DocumentRecord r;
+  r.DWGNO = "D1";
+  r.SHEETNO = "01";
+  r.APP = "[INTERNAL]";
+  r.EXT = ".XLS";
+  r.DVUSER1 = "first";
+  r.DVUSER10 = "tenth";
+  DesktopGrid grid;
+  std::string text;
+  BuildDocGridRow(f.server, r, grid, text, {"TREE", "NONE", "SELECT", "APPSICON", "DVUSER10", "DVUSER1", "EXT"}, -1);
+  EXPECT_EQ(text, "\t\t\t\t19\ttenth\tfirst\t.XLS\t");  // no documents under it: the first cell is empty
+}
+
+TEST(DesktopRows, IconIndexSearchesFromTheTwentiethPicture) {
+  ServerFixture f;
+  f.server.docreg.app_icon_keys = {"PDF"};
+  f.server.docreg.app_icon_keys.resize(21, "");
+  f.server.docreg.app_icon_keys[20] = "PDF";
+  std::string index = "keep";
+  FindIconIndex(f.server, " PDF ", index);
+  EXPECT_EQ(index, "20");
+  index = "keep";
+  FindIconIndex(f.server, "DOC", index);
+  EXPECT_EQ(index, "keep");
+  FindIconIndex(f.server, "  ", index);
+  EXPECT_EQ(index, "");
+}
+
+TEST(ViewerMode, ViewTypesSetTheirPropertiesAndItems) {
+  ServerFixture f;
+  std::vector<std::pair<int, int>> props, items;
+  Viewer v{[&](int m, int value) { props.emplace_back(m, value); },
+           [&](int i, int s) {
+             items.emplace_back(i, s);
+             return 0L;
+           }};
+  subSetRxViewType(f.server, 12, v);
+  EXPECT_EQ(props, (std::vector<std::pair<int, int>>{{2, 1}, {5, 0}, {4, 0}, {3, 0}}));
+  ASSERT_EQ(items.size(), 17u);
+  for (auto [i, s] : items) EXPECT_EQ(s, (i >= 5 && i <= 10) || i == 13 || i == 14 ? 1 : 0) << i;
+  props.clear();
+  items.clear();
+  subSetRxViewType(f.server, 0, v);
+  EXPECT_EQ(props.size(), 4u);
+  EXPECT_TRUE(items.empty());
+  props.clear();
+  for (int type : {7, 99}) subSetRxViewType(f.server, type, v);
+  EXPECT_TRUE(props.empty());
+  EXPECT_TRUE(items.empty());
+}
+
+}  // namespace
+}  // namespace vexra::docreg

@@ -1,0 +1,34 @@
+#include "docreg/key_transaction.h"
+
+#include <algorithm>
+
+#include "docreg/server.h"
+
+namespace vexra::docreg {
+
+namespace db = platform::db;
+
+Result<KeyTransaction> KeyTransaction::begin(Server& server,
+                                             const std::vector<std::pair<std::string, std::string>>& keys) {
+  KeyTransaction kt;
+  std::vector<db::Connection*> seen;
+  for (const auto& [key, table] : keys) {
+    auto access = core::OpenDBTable(server, table, key);
+    if (!access) return access.error();
+    db::Connection* conn = &access->conn();
+    kt.accesses_.push_back(std::move(*access));
+    if (std::find(seen.begin(), seen.end(), conn) != seen.end()) continue;
+    seen.push_back(conn);
+    auto tx = db::Transaction::begin(*conn, db::TxKind::immediate);
+    if (!tx) return tx.error();
+    kt.transactions_.push_back(std::move(*tx));
+  }
+  return kt;
+}
+
+Status KeyTransaction::commit() {
+  for (auto& tx : transactions_) VEXRA_TRY(tx.commit());
+  return ok_status();
+}
+
+}  // namespace vexra::docreg
