@@ -229,7 +229,7 @@ int FormLoad(Server& server) {
 namespace {
 
 // Start-up to the end of the load handler, on the work thread. The lock is kept for the run.
-int start_run(Server& server, std::optional<core::InstanceLock>& held) {
+int start_run(Server& server, std::vector<core::InstanceLock>& held) {
   // Requests from the back office are served only where the work lets them in.
   InboundGate::Work work(server.inbound_gate);
   connect_subsystems(server);
@@ -246,7 +246,7 @@ int start_run(Server& server, std::optional<core::InstanceLock>& held) {
     core::log_failure(server, "MAIN", lock.error());
     return kExitFatal;
   }
-  held.emplace(std::move(*lock));
+  held = std::move(*lock);
 
   server.run.strStartMode = core::GetRunValue(server, "START");
   server.run.strEndMode = core::GetRunValue(server, "END");
@@ -296,7 +296,7 @@ int Main(Server& server) {
 
 int Main(Server& server, WorkThread& work) {
   // Start-up, the START job and the close-down touch the Server: they are the work thread's jobs.
-  std::optional<core::InstanceLock> lock;
+  std::vector<core::InstanceLock> lock;
   auto started = work.request_job("start-up", [&server, &lock] { return start_run(server, lock); }).get();
   const int status = started.ok() ? *started : kExitFatal;
   const bool loaded = status == kExitOk || status == kExitUnreachable;
