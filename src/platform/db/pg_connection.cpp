@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/db/statement_count.h"
 #include "platform/text/case.h"
 
 namespace vexra::platform::db {
@@ -208,6 +209,7 @@ class PgConnection final : public Connection {
       values[i] = store[i].data();
       lengths[i] = static_cast<int>(store[i].size());
     }
+    count_statements(1, 1);
     PgResult res(PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), types.data(),
                               values.data(), lengths.data(), formats.data(), 0));
     auto status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
@@ -225,6 +227,7 @@ class PgConnection final : public Connection {
   // Two statements in one simple query; a failure after BEGIN must not leave the session
   // inside a failed transaction that nobody knows of.
   Result<PgResult> begin_immediate() {
+    count_statements(2, 1);
     PgResult res(PQexec(conn_, kBeginImmediate));
     auto status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return res;

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/mailbox/maildir.h"
 
@@ -98,11 +96,8 @@ Result<Message> MaildirStore::fetch(const MessageId& id) {
   VEXRA_TRY(require_logon());
   auto path = locate(id);
   if (!path) return path.error();
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return message_gone(id);
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  auto msg = Message::parse(buf.str());
+  auto msg = Message::parse_file(*path);
+  if (!msg && msg.error().code == Errc::not_found) return message_gone(id);
   if (!msg) return Error(msg.error().code, "message " + id + ": " + msg.error().message);
   msg->set_id(id);
   msg->set_received(mtime_of(*path));

@@ -1,6 +1,7 @@
 #include "platform/mailbox/message.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -150,8 +151,40 @@ Result<fs::path> Attachment::save(const fs::path& folder, std::string_view file_
 
 Result<Message> Message::parse(std::string_view raw) {
   ensure_gmime();
+  return parse_stream(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()));
+}
+
+Result<Message> Message::parse_file(const fs::path& file) {
+  ensure_gmime();
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error(Errc::not_found, "cannot open " + file.string() + ": " + std::strerror(errno));
+  struct stat st {};
+  const guint hint = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<guint>(st.st_size) : 4096;
+  // One byte past the size: a file that has not grown is read in one call, the second
+  // finds its end.
+  GByteArray* bytes = g_byte_array_sized_new(hint + 1);
+  g_byte_array_set_size(bytes, hint + 1);
+  guint have = 0;
+  Status read_all = ok_status();
+  for (;;) {
+    if (have == bytes->len) g_byte_array_set_size(bytes, bytes->len * 2);
+    ssize_t n = ::read(fd, bytes->data + have, bytes->len - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) read_all = Error(Errc::io, "cannot read " + file.string() + ": " + std::strerror(errno));
+    if (n <= 0) break;
+    have += static_cast<guint>(n);
+  }
+  g_byte_array_set_size(bytes, have);
+  ::close(fd);
+  if (!read_all.ok()) {
+    g_byte_array_unref(bytes);
+    return read_all.error();
+  }
+  return parse_stream(g_mime_stream_mem_new_with_byte_array(bytes));  // the stream owns the bytes
+}
+
+Result<Message> Message::parse_stream(GMimeStream* stream) {
   Message m;
-  GMimeStream* stream = g_mime_stream_mem_new_with_buffer(raw.data(), raw.size());
   m.stream_ = std::shared_ptr<GMimeStream>(stream, GObjectUnref());
   GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
   GMimeMessage* msg = g_mime_parser_construct_message(parser.get(), nullptr);

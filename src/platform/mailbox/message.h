@@ -61,6 +61,9 @@ class Message {
  public:
   // Parses a whole raw message (LF or CRLF). Errc::parse when the bytes hold no header.
   static Result<Message> parse(std::string_view raw);
+  // Reads the file once, sized from its length, and parses it without copying the bytes
+  // again. Errc::not_found when the file cannot be opened.
+  static Result<Message> parse_file(const std::filesystem::path& file);
 
   const MessageId& id() const { return id_; }
   void set_id(MessageId id) { id_ = std::move(id); }
@@ -91,6 +94,7 @@ class Message {
   GMimeMessage* gmime() const { return mime_.get(); }
 
  private:
+  static Result<Message> parse_stream(GMimeStream* stream);
   void collect(GMimeObject* obj, int depth);
 
   MessageId id_;
