@@ -52,9 +52,10 @@ Status rebuild_changing(Connection& conn, const std::string& table, const std::v
 
 // On SQLite what the connection's KnownTables learnt holds while the schema cookie stands still
 // (any change by any connection moves it on). PostgreSQL has no cheap cookie: there it holds
-// while the process's schema stamp stands still, which every column change made here (on any
-// connection) moves on; columns changed by another process are seen once this connection
-// rolls back or is opened again.
+// while the process's schema stamp stands still, which every change of the schema made by
+// this process moves on (the catalog's, and any ALTER, DROP or CREATE run on any connection);
+// columns changed by another process are seen once this connection rolls back or is opened
+// again.
 Result<KnownTables*> Catalog::known() {
   KnownTables& known = conn_.known_tables();
   if (conn_.dialect() == Dialect::sqlite) {

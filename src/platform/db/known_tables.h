@@ -21,7 +21,8 @@
 namespace vexra::platform::db {
 
 // A stamp of the schema as this process changed it: moved on by every change the catalog
-// makes, on any connection. Another process's changes do not move it.
+// makes and every schema statement run on PostgreSQL, on any connection. Another process's
+// changes do not move it.
 std::int64_t process_schema_stamp();
 
 class KnownTables {

@@ -33,6 +33,18 @@ void ignore_notice(void*, const char*) {}
 // SQLite's writers do. Sent as one simple query: one round trip instead of two.
 constexpr const char* kBeginImmediate = "BEGIN; SELECT pg_advisory_xact_lock(6216471970958038104)";
 
+// A statement that may change columns: what the catalog learnt (on every connection of the
+// process) no longer holds once it ran.
+bool changes_schema(std::string_view sql) {
+  const auto start = sql.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  sql.remove_prefix(start);
+  for (std::string_view word : {"ALTER", "DROP", "CREATE"}) {
+    if (sql.size() > word.size() && ascii_iequals(sql.substr(0, word.size()), word)) return true;
+  }
+  return false;
+}
+
 std::string field(const PGresult* r, int code) {
   const char* f = PQresultErrorField(r, code);
   return f ? f : "";
@@ -214,6 +226,7 @@ class PgConnection final : public Connection {
                               values.data(), lengths.data(), formats.data(), 0));
     auto status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+      if (changes_schema(sql)) known_tables().note_schema_change();
       // COMMIT of a transaction that already failed answers ROLLBACK, not an error.
       if (ascii_iequals(sql, "COMMIT") && std::strcmp(PQcmdStatus(res.get()), "ROLLBACK") == 0) {
         return Error(Errc::database, "the transaction failed earlier and was rolled back");
