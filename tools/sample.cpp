@@ -155,7 +155,7 @@ Status seed_server_db(KeyDb& c, const fs::path& root, const fs::path& templates)
                     {"ConfirmWebsiteEmail", "website@vexra.example"},
                     {"ApproveText", "Your submission [SUBID] has been approved ([CREATEDATE])."},
                     {"RejectText", "Your submission [SUBID] has been refused ([CREATEDATE])."},
-                    {"PromptEnabled", true},
+                    {"PromptEnabled", true}, {"AutoTempDelete", true},
                     {"PromptText", "Submissions [SUBID] are due for a decision by [OVERDUEDATE]."},
                     {"OverdueText", "Submissions [SUBID] were due for a decision by [OVERDUEDATE]."}})));
   // The payment text and the register field that takes the building-control ID are later

@@ -1,9 +1,10 @@
-// intake_bench [--vexra BINARY] [--keep] [--pdf-kb K] [--imap-pg] [N...]
+// intake_bench [--vexra BINARY] [--keep] [--pdf-kb K] [--imap-pg] [--perf] [--sizes] [N...]
 // Times whole runs of the server over N sample e-submissions (each a detail file, an
 // attachment list, three PDFs of K KB and a zipped fourth; default N = 100 and 1000, K = 100)
 // waiting in the Inbox of a fresh installation, beside the floor of the same work: a Maildir
 // Inbox over SQLite files, or with --imap-pg a dovecot Inbox over PostgreSQL (the servers of
-// scripts/services, named by its env file).
+// scripts/services, named by its env file). With --sizes, a series of a few mails with PDFs
+// of 100 KB, 10 MB and 100 MB instead, for the peak memory per mail size.
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "child.h"
 #include "floor.h"
 #include "log_latency.h"
+#include "same_files_floor.h"
 #include "platform/db/sql.h"
 #include "sample.h"
 #include "servers.h"
@@ -34,6 +36,8 @@ struct Options {
   fs::path binary;
   bool keep = false;
   bool imap_pg = false;
+  bool perf = false;
+  bool sizes = false;
   tools::SampleMailOptions mails;
 };
 
@@ -44,6 +48,7 @@ struct Row {
   std::int64_t documents = 0;
   std::uint64_t mail_bytes = 0;
   bench::FloorRun floor;
+  bench::FloorRun same_files;
   bench::Latency latency;
 };
 
@@ -166,7 +171,8 @@ Result<Row> bench_one(const Options& opt, const fs::path& work, int n) {
   } dropper{stack, opt.keep};
   VEXRA_TRY(stack ? lay_out_servers(site, *stack, opt, n, row) : lay_out_maildir(site, opt, n, row));
 
-  auto run = bench::run_child(opt.binary, site.root, {"[START=CHECKSUBS]", "[END=AUTO]"}, site.root / "vexra.out");
+  auto run = bench::run_child(opt.binary, site.root, {"[START=CHECKSUBS]", "[END=AUTO]"}, site.root / "vexra.out",
+                              opt.perf);
   VEXRA_TRY(run);
   row.run = *run;
   if (row.run.exit_status != 0)
@@ -181,6 +187,11 @@ Result<Row> bench_one(const Options& opt, const fs::path& work, int n) {
   VEXRA_TRY(floor);
   row.floor = *floor;
   fs::remove_all(work / ("floor-" + std::to_string(n)));
+  auto same = bench::run_same_files_floor(work / ("floor2-" + std::to_string(n)), n, sample_files(opt.mails));
+  VEXRA_TRY(same);
+  row.same_files = *same;
+  fs::remove_all(work / ("floor2-" + std::to_string(n)));
+  if (!opt.keep) fs::remove_all(site.root);
   return row;
 }
 
@@ -192,7 +203,9 @@ std::string seconds_text(double s) {
 }
 
 int usage(const char* self) {
-  std::fprintf(stderr, "usage: %s [--vexra BINARY] [--keep] [--pdf-kb K (0..10000)] [--imap-pg] [N (1..10000)...]\n",
+  std::fprintf(stderr,
+               "usage: %s [--vexra BINARY] [--keep] [--pdf-kb K (0..102400)] [--imap-pg] [--perf] [--sizes] "
+               "[N (1..10000)...]\n",
                self);
   return 2;
 }
@@ -217,8 +230,12 @@ int main(int argc, char** argv) {
       opt.keep = true;
     } else if (!std::strcmp(argv[i], "--imap-pg")) {
       opt.imap_pg = true;
+    } else if (!std::strcmp(argv[i], "--perf")) {
+      opt.perf = true;
+    } else if (!std::strcmp(argv[i], "--sizes")) {
+      opt.sizes = true;
     } else if (!std::strcmp(argv[i], "--pdf-kb") && i + 1 < argc) {
-      const long kb = number(argv[++i], 0, 10000);
+      const long kb = number(argv[++i], 0, 102400);
       if (kb < 0) return usage(argv[0]);
       opt.mails.pdf_bytes = static_cast<std::size_t>(kb) * 1024;
     } else {
@@ -227,7 +244,9 @@ int main(int argc, char** argv) {
       counts.push_back(static_cast<int>(n));
     }
   }
-  if (counts.empty()) counts = {100, 1000};
+  std::vector<std::size_t> pdf_sizes{opt.mails.pdf_bytes};
+  if (opt.sizes) pdf_sizes = {100 * 1024, 10 * 1024 * 1024, 100 * 1024 * 1024};
+  if (counts.empty()) counts = opt.sizes ? std::vector<int>{2} : std::vector<int>{100, 1000};
   if (access(opt.binary.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "intake_bench: no server binary at %s (give --vexra)\n", opt.binary.c_str());
     return 2;
@@ -239,34 +258,58 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path work = tmpl;
-  std::printf("server %s, %ld CPUs, work in %s\n%s; per submission CSV + INV + 3 PDFs of %zu KB + 1 zip\n\n",
-              opt.binary.c_str(), sysconf(_SC_NPROCESSORS_ONLN), work.c_str(),
-              opt.imap_pg ? "dovecot IMAP + PostgreSQL" : "Maildir + SQLite", opt.mails.pdf_bytes / 1024);
-  std::printf("%6s %9s %8s %9s %8s %8s %8s %8s %8s %8s %7s\n", "N", "mail KB", "docs", "wall s", "subs/s",
-              "RSS MB", "p50 s", "p90 s", "p99 s", "floor s", "ratio");
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("server %s, %ld CPUs, load average %.2f %.2f %.2f, work in %s\n%s; per submission CSV + INV + 3 PDFs"
+              " + 1 zipped PDF\n\n",
+              opt.binary.c_str(), sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2], work.c_str(),
+              opt.imap_pg ? "dovecot IMAP + PostgreSQL" : "Maildir + SQLite");
+  std::printf("%6s %7s %9s %7s %8s %7s %7s %5s %5s %5s | %6s %6s %7s %8s %6s %6s | %7s %6s %7s %6s\n", "N", "PDF KB",
+              "mail KB", "docs", "wall s", "subs/s", "RSS MB", "p50", "p90", "p99", "usr ms", "sys ms", "faults",
+              "syscalls", "stmts", "trips", "floor s", "ratio", "floor2 s", "ratio2");
+  std::printf("%6s %7s %9s %7s %8s %7s %7s %5s %5s %5s | %36s %6s | %7s %6s %7s %6s\n", "", "", "", "", "", "", "", "",
+              "", "", "per submission", "", "", "", "", "");
   int rc = 0;
-  for (int n : counts) {
-    auto row = bench_one(opt, work, n);
-    if (!row.ok()) {
-      std::fprintf(stderr, "intake_bench: N=%d: %s\n", n, row.error().message.c_str());
-      rc = 1;
-      continue;
+  for (std::size_t pdf : pdf_sizes) {
+    opt.mails.pdf_bytes = pdf;
+    for (int n : counts) {
+      auto row = bench_one(opt, work, n);
+      if (!row.ok()) {
+        std::fprintf(stderr, "intake_bench: N=%d: %s\n", n, row.error().message.c_str());
+        rc = 1;
+        continue;
+      }
+      const auto& r = *row;
+      const double per = 1.0 / r.n;
+      const auto count_text = [&](long long v) {
+        char buf[32];
+        if (v < 0) return std::string("-");
+        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(v) * per);
+        return std::string(buf);
+      };
+      std::printf(
+          "%6d %7zu %9.0f %7lld %8.2f %7.1f %7.1f %5s %5s %5s | %6.2f %6.2f %7.0f %8s %6s %6s | %7.3f %6.1f %7.3f %6.1f\n",
+          r.n, pdf / 1024, r.mail_bytes / 1024.0, static_cast<long long>(r.documents), r.run.wall_seconds,
+          r.n / r.run.wall_seconds, r.run.peak_rss_kb / 1024.0, seconds_text(r.latency.p50).c_str(),
+          seconds_text(r.latency.p90).c_str(), seconds_text(r.latency.p99).c_str(), 1000 * r.run.user_seconds * per,
+          1000 * r.run.system_seconds * per, r.run.minor_faults * per, count_text(r.run.syscalls).c_str(),
+          count_text(r.run.statements).c_str(), count_text(r.run.round_trips).c_str(), r.floor.wall_seconds,
+          r.floor.wall_seconds > 0 ? r.run.wall_seconds / r.floor.wall_seconds : 0.0, r.same_files.wall_seconds,
+          r.same_files.wall_seconds > 0 ? r.run.wall_seconds / r.same_files.wall_seconds : 0.0);
+      if (r.documents != r.expected_documents) {
+        std::printf("       (expected %d documents: some submissions were not filed; see the daily log)\n",
+                    r.expected_documents);
+        rc = 1;
+      }
+      std::fflush(stdout);
     }
-    const auto& r = *row;
-    std::printf("%6d %9.0f %8lld %9.2f %8.1f %8.1f %8s %8s %8s %8.3f %7.1f\n", r.n, r.mail_bytes / 1024.0,
-                static_cast<long long>(r.documents), r.run.wall_seconds, r.n / r.run.wall_seconds,
-                r.run.peak_rss_kb / 1024.0, seconds_text(r.latency.p50).c_str(), seconds_text(r.latency.p90).c_str(),
-                seconds_text(r.latency.p99).c_str(), r.floor.wall_seconds,
-                r.floor.wall_seconds > 0 ? r.run.wall_seconds / r.floor.wall_seconds : 0.0);
-    if (r.documents != r.expected_documents) {
-      std::printf("       (expected %d documents: some submissions were not filed; see the daily log)\n",
-                  r.expected_documents);
-      rc = 1;
-    }
-    std::fflush(stdout);
   }
-  std::printf("\nlatency: one submission's \"Selecting mail item\" line to the next, from the daily log;"
-              " its time stamps are whole seconds\n");
+  std::printf("\nlatency (p50..p99, s): one submission's \"Selecting mail item\" line to the next, from the daily"
+              " log; its time stamps are whole seconds\n"
+              "per submission: user and system CPU, minor page faults (getrusage of the child), system calls"
+              " (--perf), database statements and server round trips (the server's own count)\n"
+              "floor: the attachments written once and one row per document; floor2: the same files, renames"
+              " and rows the road makes, with plain system calls; ratio = wall / floor\n");
   if (opt.keep) {
     std::printf("kept %s\n", work.c_str());
   } else {

@@ -1,6 +1,9 @@
 // Process entry: builds the real Env with its host (headless for a START job, the web console
 // for a manual start), the Server context on it, and runs Main.
+#include <malloc.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/console_web.h"
@@ -11,6 +14,7 @@
 #include "app/work_thread.h"
 #include "core/run_options.h"
 #include "core/status_log.h"
+#include "platform/db/statement_count.h"
 #include "platform/env/posix_env.h"
 #include "platform/ui/host.h"
 
@@ -31,7 +35,14 @@ int run_headless(const std::string& command_line) {
   host.set_log([&server](const std::string& text) { core::log_error_line(server, text, true); });
   server.log.terminal = to_stderr;
   server.run.command_line = command_line;
-  return app::Main(server);
+  const int status = app::Main(server);
+  // For the benchmark, which reads the run's cost from outside.
+  if (std::getenv("VEXRA_COUNT_STATEMENTS")) {
+    const auto count = platform::db::statement_count();
+    std::fprintf(stderr, "statements %llu round trips %llu\n", static_cast<unsigned long long>(count.statements),
+                 static_cast<unsigned long long>(count.round_trips));
+  }
+  return status;
 }
 
 int run_manual(const std::string& command_line) {
@@ -51,6 +62,12 @@ int run_manual(const std::string& command_line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A mail's buffers (its bytes, decoded attachments, the workbook) are freed and allocated
+  // again for every mail: with the allocator's default thresholds each round maps and unmaps
+  // fresh pages, and the page faults cost more than the work. Below these sizes memory is
+  // kept and reused; a very large attachment is still mapped and handed back at once.
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   if (auto status = app::answer_information_request(argc, argv, std::cout)) return *status;
   const std::string command_line = app::join_command_line(argc, argv);
   auto start = core::get_run_value(command_line, "START");

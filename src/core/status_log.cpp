@@ -24,28 +24,6 @@ using platform::text::trim_blanks;
 
 namespace {
 
-// Appends one line, creating the file with its header when it is new, in one write so that
-// lines of two processes never interleave. Never throws.
-void append_daily_line(const fs::path& path, const std::string& header, const std::string& line) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  struct stat st {};
-  std::string text;
-  if (::fstat(fd, &st) == 0 && st.st_size == 0) text = header + '\n';
-  text += line;
-  text += '\n';
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  ::close(fd);
-}
-
 std::string quote_field(std::string_view v) {
   std::string out = "'";
   for (char c : v) {
@@ -134,8 +112,9 @@ void subLogStatus(Server& server, std::string& message, bool window, bool is_err
     server.host.verbose_add(t + "\t" + line);
   }
   if (to_file || server.mail_client.LOGFILES) {
-    append_daily_line(daily_log_path(server, now), "Vexra Server Log File " + long_stamp(now),
-                      hhnnss(now) + "\t" + line);
+    server.log.daily_file.append(
+        daily_log_path(server, now), [&] { return "Vexra Server Log File " + long_stamp(now); },
+        hhnnss(now) + "\t" + line);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/daily_log_file.h"
 #include "platform/result.h"
 
 namespace vexra::core {
@@ -29,6 +30,7 @@ struct StatusLog {
   std::function<void(const std::string&)> terminal;
   // Texts the terminal never shows (passwords, tokens): each is written there as kHiddenText.
   std::vector<std::string> secrets;
+  DailyLogFile daily_file;
 };
 
 inline constexpr const char* kHiddenText = "********";

@@ -88,6 +88,28 @@ TEST(StatusLog, EmptyServerFolderUsesProgramFolder) {
   EXPECT_FALSE(std::filesystem::exists(f.dir / "bin" / "ErrorLog.txt"));
 }
 
+// The file stays open for the run: a new day, or a file removed meanwhile, must still get a
+// file of its own with its header.
+TEST(StatusLog, DailyFileFollowsTheDateAndSurvivesItsRemoval) {
+  ServerFixture f;
+  f.write_local_config();
+  log_line(f.server, "one", true);
+  log_line(f.server, "two", true);
+  EXPECT_EQ(f.daily_log(), "Vexra Server Log File 04/03/2026 05:06:07\n05:06:07\tone\n05:06:07\ttwo\n");
+
+  std::filesystem::remove(daily_log_path(f.server, f.server.now()));
+  log_line(f.server, "after removal", true);
+  EXPECT_EQ(f.daily_log(), "Vexra Server Log File 04/03/2026 05:06:07\n05:06:07\tafter removal\n");
+
+  const auto today = daily_log_path(f.server, f.server.now());
+  f.env.time += std::chrono::hours(24);
+  log_line(f.server, "next day", true);
+  const auto tomorrow = daily_log_path(f.server, f.server.now());
+  ASSERT_NE(today, tomorrow);
+  EXPECT_EQ(testing::read_file(tomorrow), "Vexra Server Log File 05/03/2026 05:06:07\n05:06:07\tnext day\n");
+  EXPECT_EQ(testing::read_file(today), "Vexra Server Log File 04/03/2026 05:06:07\n05:06:07\tafter removal\n");
+}
+
 TEST(ErrorLogFile, FieldsAreQuotedAndApostrophesDoubled) {
   ServerFixture f;
   f.write_local_config();

@@ -34,30 +34,17 @@ const Counter kCounters[] = {
     {"TREE", "TreeCount", nullptr, ""},
 };
 
-// Increases the counter of `column` in the first row and returns its new value.
+// Increases the counter of `column` and returns its new value: one statement, so the draw
+// waits only on the row it moves and never on another process's longer transaction.
 Result<std::int64_t> increment(Server& server, const char* column) {
   auto t = core::OpenDBTable(server, "COUNTERTBL", "KRVDB");
   if (!t) return t.error();
-  auto tx = db::Transaction::begin(t->conn(), db::TxKind::immediate);
-  if (!tx) return tx.error();
   const std::string col = db::quote_ident(column);
-  auto row = t->conn().query_one("SELECT " + col + " FROM " + t->quoted());
+  auto row = t->conn().query_one("UPDATE " + t->quoted() + " SET " + col + " = COALESCE(" + col +
+                                 ", 0) + 1 RETURNING " + col);
   if (!row) return row.error();
   if (!*row) return Error(Errc::not_found, "COUNTERTBL has no row");
-  const db::Value& current = (*row)->at(0);
-  std::int64_t next = current.as_int() + 1;
-  // Only the row read is moved on: the old value (or Null) picks it out.
-  auto changed = current.is_null()
-                     ? t->conn().execute("UPDATE " + t->quoted() + " SET " + col + " = ? WHERE " +
-                                             col + " IS NULL",
-                                         {next})
-                     : t->conn().execute("UPDATE " + t->quoted() + " SET " + col + " = ? WHERE " +
-                                             col + " = ?",
-                                         {next, current.as_int()});
-  if (!changed) return changed.error();
-  if (*changed < 1) return Error(Errc::database, std::string("the counter ") + column + " was not stored");
-  VEXRA_TRY(tx->commit());
-  return next;
+  return (*row)->at(0).as_int();
 }
 
 }  // namespace

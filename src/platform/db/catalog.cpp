@@ -26,6 +26,16 @@ std::string quote_stored(std::string_view name) {
 }  // namespace catalog_detail
 
 namespace {
+// Around a change of the schema: what was learnt is asked for anew first (another process
+// may have changed it), and dropped by every connection of the process afterwards.
+struct SchemaChange {
+  explicit SchemaChange(Connection& conn) : conn(conn) { conn.known_tables().forget(); }
+  ~SchemaChange() { conn.known_tables().note_schema_change(); }
+  SchemaChange(const SchemaChange&) = delete;
+  SchemaChange& operator=(const SchemaChange&) = delete;
+  Connection& conn;
+};
+
 // Rebuilds a SQLite table with the definition of one column changed, values kept.
 Status rebuild_changing(Connection& conn, const std::string& table, const std::vector<ColumnInfo>& cols,
                         const std::string& column, const std::function<void(ColumnDef&)>& change) {
@@ -41,21 +51,24 @@ Status rebuild_changing(Connection& conn, const std::string& table, const std::v
 }  // namespace
 
 // On SQLite what the connection's KnownTables learnt holds while the schema cookie stands still
-// (any change by any connection moves it on). PostgreSQL has no such cookie and other
-// connections of this process (the catalog's own, another key's) change columns, so there
-// only the tables found are learnt, until this connection changes the schema through the
-// catalog, rolls back or is opened again.
+// (any change by any connection moves it on). PostgreSQL has no cheap cookie: there it holds
+// while the process's schema stamp stands still, which every change of the schema made by
+// this process moves on (the catalog's, and any ALTER, DROP or CREATE run on any connection);
+// columns changed by another process are seen once this connection rolls back or is opened
+// again.
 Result<KnownTables*> Catalog::known() {
   KnownTables& known = conn_.known_tables();
   if (conn_.dialect() == Dialect::sqlite) {
     auto version = conn_.query_one("PRAGMA schema_version");
     if (!version) return version.error();
     known.hold_at_version(*version ? (**version).integer("schema_version") : -1);
+  } else {
+    known.hold_at_version(process_schema_stamp());
   }
   return &known;
 }
 
-void Catalog::forget() { conn_.known_tables().forget(); }
+void Catalog::forget() { conn_.known_tables().note_schema_change(); }
 
 Result<std::optional<std::string>> Catalog::find_table(std::string_view table) {
   auto known = this->known();
@@ -85,8 +98,7 @@ Result<std::vector<ColumnInfo>> Catalog::columns(std::string_view table) {
   if (const auto* cols = (*known)->columns(table)) return *cols;
   auto t = stored_table(table);
   if (!t) return t.error();
-  if (conn_.dialect() != Dialect::sqlite) return pg::columns(conn_, *t);
-  auto cols = sqlite::columns(conn_, *t);
+  auto cols = conn_.dialect() == Dialect::sqlite ? sqlite::columns(conn_, *t) : pg::columns(conn_, *t);
   if (!cols) return cols.error();
   (*known)->learn_columns(table, *cols);
   return cols;
@@ -120,10 +132,7 @@ Status Catalog::create_table(const TableDef& def) {
 }
 
 Status Catalog::add_column(std::string_view table, const ColumnDef& column) {
-  struct Forget {
-    Catalog& c;
-    ~Forget() { c.forget(); }
-  } forget_after{*this};
+  SchemaChange change{conn_};
   auto t = stored_table(table);
   if (!t) return t.error();
   auto tx = Transaction::begin(conn_, TxKind::immediate);
@@ -141,10 +150,7 @@ Status Catalog::add_column(std::string_view table, const ColumnDef& column) {
 }
 
 Status Catalog::rename_column(std::string_view table, std::string_view from, std::string_view to) {
-  struct Forget {
-    Catalog& c;
-    ~Forget() { c.forget(); }
-  } forget_after{*this};
+  SchemaChange change{conn_};
   auto t = stored_table(table);
   if (!t) return t.error();
   auto tx = Transaction::begin(conn_, TxKind::immediate);
@@ -174,10 +180,7 @@ Status Catalog::rename_column(std::string_view table, std::string_view from, std
 }
 
 Status Catalog::resize_text_column(std::string_view table, std::string_view column, int size) {
-  struct Forget {
-    Catalog& c;
-    ~Forget() { c.forget(); }
-  } forget_after{*this};
+  SchemaChange change{conn_};
   if (size <= 0) return Error(Errc::invalid_argument, fmt::format("'{}': size {} is not a text size", column, size));
   auto t = stored_table(table);
   if (!t) return t.error();

@@ -38,13 +38,14 @@ Status Connection::commit() {
   std::string sql = depth_ == 1 ? "COMMIT" : fmt::format("RELEASE SAVEPOINT vx_sp{}", depth_ - 1);
   auto r = execute(sql);
   if (!r) return r.error();
-  --depth_;
+  if (--depth_ == 0) known_tables_.settle();
   return ok_status();
 }
 
 Status Connection::rollback() {
   if (depth_ == 0) return Error(Errc::internal, "rollback without a transaction");
   known_tables_.forget();  // it may hold a schema that is being rolled back
+  if (depth_ == 1) known_tables_.settle();
   if (depth_ == 1) {
     --depth_;  // whatever ROLLBACK reports, the transaction is over
     auto r = execute("ROLLBACK");

@@ -1,8 +1,28 @@
 #include "platform/db/known_tables.h"
 
+#include <atomic>
 #include <utility>
 
 namespace vexra::platform::db {
+
+namespace {
+std::atomic<std::int64_t> schema_stamp{0};
+}  // namespace
+
+std::int64_t process_schema_stamp() { return schema_stamp.load(); }
+
+void KnownTables::note_schema_change() {
+  forget();
+  ++schema_stamp;
+  change_pending_ = true;
+}
+
+void KnownTables::settle() {
+  if (!change_pending_) return;
+  change_pending_ = false;
+  forget();
+  ++schema_stamp;
+}
 
 std::optional<std::string> KnownTables::stored_name(std::string_view table) const {
   if (auto hit = tables_.find(table); hit != tables_.end()) return hit->second;

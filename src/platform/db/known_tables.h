@@ -20,6 +20,11 @@
 
 namespace vexra::platform::db {
 
+// A stamp of the schema as this process changed it: moved on by every change the catalog
+// makes and every schema statement run on PostgreSQL, on any connection. Another process's
+// changes do not move it.
+std::int64_t process_schema_stamp();
+
 class KnownTables {
  public:
   // The stored name learnt for `table`, or nullopt.
@@ -37,7 +42,15 @@ class KnownTables {
   // Drops everything learnt.
   void forget();
 
+  // Called by the catalog after it changed the schema through this connection: what every
+  // connection of the process learnt is dropped at once, and again when the change's
+  // outermost transaction ends (settle), since another connection may have learnt the old
+  // columns meanwhile.
+  void note_schema_change();
+  void settle();
+
  private:
+  bool change_pending_ = false;
   std::int64_t version_ = -1;  // -1: not tied to a version
   std::map<std::string, std::string, std::less<>> tables_;
   std::map<std::string, std::vector<ColumnInfo>, std::less<>> columns_;

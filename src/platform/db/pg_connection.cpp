@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/db/statement_count.h"
 #include "platform/text/case.h"
 
 namespace vexra::platform::db {
@@ -31,6 +32,18 @@ void ignore_notice(void*, const char*) {}
 // held to the end of the transaction, so that immediate transactions follow one another as
 // SQLite's writers do. Sent as one simple query: one round trip instead of two.
 constexpr const char* kBeginImmediate = "BEGIN; SELECT pg_advisory_xact_lock(6216471970958038104)";
+
+// A statement that may change columns: what the catalog learnt (on every connection of the
+// process) no longer holds once it ran.
+bool changes_schema(std::string_view sql) {
+  const auto start = sql.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  sql.remove_prefix(start);
+  for (std::string_view word : {"ALTER", "DROP", "CREATE"}) {
+    if (sql.size() > word.size() && ascii_iequals(sql.substr(0, word.size()), word)) return true;
+  }
+  return false;
+}
 
 std::string field(const PGresult* r, int code) {
   const char* f = PQresultErrorField(r, code);
@@ -230,10 +243,12 @@ class PgConnection final : public Connection {
       values[i] = store[i].data();
       lengths[i] = static_cast<int>(store[i].size());
     }
+    count_statements(1, 1);
     PgResult res(PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), types.data(),
                               values.data(), lengths.data(), formats.data(), 0));
     auto status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+      if (changes_schema(sql)) known_tables().note_schema_change();
       // COMMIT of a transaction that already failed answers ROLLBACK, not an error.
       if (ascii_iequals(sql, "COMMIT") && std::strcmp(PQcmdStatus(res.get()), "ROLLBACK") == 0) {
         return Error(Errc::database, "the transaction failed earlier and was rolled back");
@@ -247,6 +262,7 @@ class PgConnection final : public Connection {
   // Two statements in one simple query; a failure after BEGIN must not leave the session
   // inside a failed transaction that nobody knows of.
   Result<PgResult> begin_immediate() {
+    count_statements(2, 1);
     PgResult res(PQexec(conn_, kBeginImmediate));
     auto status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return res;

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/db/statement_count.h"
 #include "platform/text/case.h"
 
 namespace vexra::platform::db {
@@ -247,6 +248,7 @@ class SqliteConnection final : public Connection {
       }
     } reset{stmt};
     VEXRA_TRY(bind(stmt, params, sql));
+    count_statements(1, 0);
     // The columns are read after the first step: a kept statement is prepared again there
     // when the schema changed meanwhile, and "*" may then stand for more columns.
     int rc = sqlite3_step(stmt);

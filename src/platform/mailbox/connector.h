@@ -12,6 +12,8 @@
 
 namespace vexra::platform::mailbox {
 
+class SmtpLinks;
+
 class Connector {
  public:
   virtual ~Connector() = default;
@@ -21,11 +23,17 @@ class Connector {
   virtual Result<std::unique_ptr<Transport>> open_transport(const Account& account, const std::string& password) = 0;
 };
 
-// The real one: by the schemes of the account's URLs (open_store, open_transport).
+// The real one: by the schemes of the account's URLs (open_store, open_transport). Its SMTP
+// transports share one connection per server and login for as long as the connector lives.
 class UrlConnector : public Connector {
  public:
+  UrlConnector();
+  ~UrlConnector() override;
   Result<std::unique_ptr<Store>> open_store(const Account& account) override;
   Result<std::unique_ptr<Transport>> open_transport(const Account& account, const std::string& password) override;
+
+ private:
+  std::unique_ptr<SmtpLinks> smtp_links_;
 };
 
 }  // namespace vexra::platform::mailbox

@@ -107,6 +107,31 @@ TEST(MessageParse, ReadsWhatTheIntakeNeeds) {
   EXPECT_EQ(m->raw(), kSubmission);
 }
 
+// Read from its file the mail is the same as parsed from its bytes, whatever the file's size
+// against the read buffer; a missing file is not_found.
+TEST(MessageParse, FromAFileReadsTheSameAsFromItsBytes) {
+  ScratchDir dir;
+  std::string big = kSubmission;
+  big.insert(big.find("\r\n\r\n") + 4, std::string(200000, 'x') + "\r\n");
+  for (const std::string& raw : {std::string(kSubmission), big}) {
+    const fs::path file = dir.path / "mail";
+    std::ofstream(file, std::ios::binary) << raw;
+    auto from_file = Message::parse_file(file);
+    auto from_bytes = Message::parse(raw);
+    ASSERT_TRUE(from_file.ok()) << from_file.error().message;
+    ASSERT_TRUE(from_bytes.ok());
+    EXPECT_EQ(from_file->raw(), raw);
+    EXPECT_EQ(from_file->subject(), from_bytes->subject());
+    EXPECT_EQ(from_file->text(), from_bytes->text());
+    ASSERT_EQ(from_file->attachments().size(), from_bytes->attachments().size());
+    for (std::size_t i = 0; i < from_file->attachments().size(); ++i)
+      EXPECT_EQ(*from_file->attachments()[i].data(), *from_bytes->attachments()[i].data());
+  }
+  auto missing = Message::parse_file(dir.path / "gone");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().code, Errc::not_found);
+}
+
 TEST(MessageParse, HtmlOnlyMailGivesTextAndNoAttachments) {
   auto m = Message::parse(
       "From: a@b.example\nSubject: {T1}\nContent-Type: text/html; charset=utf-8\n\n"

@@ -4,14 +4,35 @@
 
 namespace vexra::platform::mailbox {
 
-SmtpTransport::SmtpTransport(Account account, MailUrl url, std::string password)
-    : account_(std::move(account)), url_(std::move(url)), password_(std::move(password)) {}
+SmtpLink::SmtpLink() = default;
+SmtpLink::~SmtpLink() = default;
+
+std::shared_ptr<SmtpLink> SmtpLinks::link(const MailUrl& url, const std::string& login,
+                                          const std::string& password) {
+  std::string key = url.base();
+  for (const std::string* part : {&login, &password}) {
+    key += '\0';
+    key += *part;
+  }
+  std::lock_guard lock(mutex_);
+  auto& link = links_[key];
+  if (!link) link = std::make_shared<SmtpLink>();
+  return link;
+}
+
+SmtpTransport::SmtpTransport(Account account, MailUrl url, std::string password, std::shared_ptr<SmtpLink> link)
+    : account_(std::move(account)),
+      url_(std::move(url)),
+      password_(std::move(password)),
+      link_(link ? std::move(link) : std::make_shared<SmtpLink>()) {}
 
 Status SmtpTransport::send(const OutgoingMessage& mail) {
   auto built = with_account_sender(account_, mail).build();
   if (!built) return built.error();
 
-  CurlSession session(url_, "smtp,smtps");
+  std::lock_guard lock(link_->mutex);
+  if (!link_->session) link_->session = std::make_unique<CurlSession>(url_, "smtp,smtps");
+  CurlSession& session = *link_->session;
   if (!account_.login.empty()) session.set_login(account_.login, password_);
   // The envelope: addresses were checked to be single addr-specs, so no '<', '>' or CRLF.
   std::string from = "<" + built->from + ">";
@@ -21,8 +42,12 @@ Status SmtpTransport::send(const OutgoingMessage& mail) {
   curl_easy_setopt(session.handle(), CURLOPT_MAIL_RCPT, rcpts);
   auto r = session.upload(url_.base(), built->data,
                           "sending \"" + clean_header_text(mail.subject_text()) + "\"");
+  curl_easy_setopt(session.handle(), CURLOPT_MAIL_RCPT, nullptr);
   curl_slist_free_all(rcpts);
-  if (!r) return r.error();
+  if (!r) {
+    link_->session.reset();
+    return r.error();
+  }
   return ok_status();
 }
 

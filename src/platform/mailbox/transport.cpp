@@ -5,14 +5,16 @@
 
 namespace vexra::platform::mailbox {
 
-Result<std::unique_ptr<Transport>> open_transport(const Account& account, const std::string& password) {
+Result<std::unique_ptr<Transport>> open_transport(const Account& account, const std::string& password,
+                                                  SmtpLinks* links) {
   auto url = parse_mail_url(account.transport_url);
   if (!url) return Error(url.error().code, "account " + account.name + ": " + url.error().message);
   if (url->scheme == "maildir") {
     return std::unique_ptr<Transport>(std::make_unique<MaildirTransport>(account, url->path));
   }
   if (url->scheme == "smtp" || url->scheme == "smtps") {
-    return std::unique_ptr<Transport>(std::make_unique<SmtpTransport>(account, *url, password));
+    auto link = links ? links->link(*url, account.login, password) : nullptr;
+    return std::unique_ptr<Transport>(std::make_unique<SmtpTransport>(account, *url, password, std::move(link)));
   }
   return Error(Errc::unsupported, "account " + account.name + ": mail cannot be sent by " +
                                       url->scheme + "://");

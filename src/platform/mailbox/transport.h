@@ -21,7 +21,10 @@ class Transport {
 
 // The transport of an account by the scheme of its transport URL: smtp, smtps or maildir.
 // The password is used only for the server's login and never appears in a message.
-Result<std::unique_ptr<Transport>> open_transport(const Account& account, const std::string& password);
+// With `links`, SMTP transports share their connections through it.
+class SmtpLinks;
+Result<std::unique_ptr<Transport>> open_transport(const Account& account, const std::string& password,
+                                                  SmtpLinks* links = nullptr);
 
 // `mail` with the account's From filled in when it has none.
 OutgoingMessage with_account_sender(const Account& account, const OutgoingMessage& mail);
