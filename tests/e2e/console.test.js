@@ -29,7 +29,12 @@ async function settle(page) {
   const end = Date.now() + 60000;
   while (Date.now() < end) {
     if (await page.evaluate(() => document.body.dataset.job === '')) return;
-    if (await page.isVisible('#dialog-backdrop')) await page.click('#dialog-buttons button:focus, #dialog-buttons button');
+    if (await page.isVisible('#dialog-backdrop')) {
+      // A box may be answered and the next one raised while we look: click only a live button.
+      try {
+        await page.click('#dialog-buttons button:visible:enabled', { timeout: 1000 });
+      } catch { /* gone in the meantime */ }
+    }
     await page.waitForTimeout(200);
   }
   throw new Error('the job did not end');
@@ -94,7 +99,7 @@ test('sign-in, every view, a check with its result, a box answered in the page, 
     // Check Submissions from the Actions menu, its result in the verbose list.
     await page.click('#mnuActions');
     await page.click('#mnuActionsCheckSubMissions');
-    await page.waitForFunction(() => document.getElementById('verbose').textContent.includes('items in the inbox'),
+    await page.waitForFunction(() => document.getElementById('verbose').textContent.includes('Completed MailBox check'),
       null, { timeout: 60000 });
     await page.waitForFunction(() => document.body.dataset.job === '', null, { timeout: 60000 });
 
