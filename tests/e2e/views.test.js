@@ -63,11 +63,13 @@ test('views show what a check filed, save a setting and remove a submission', as
     await openView(page, 'SUBMAILLOG', 'Incoming Submission Log');
     await page.waitForFunction(() => document.querySelectorAll('[id^=log-grid] tbody tr').length >= 2);
 
-    // The report finds them by days; a chosen one is remembered by name.
+    // The report finds them by Sub ID; a chosen one is remembered by name.
     await openView(page, 'SUBMISSIONREPORT', 'Submission Reports');
     await page.waitForSelector('#report-days option[value="1"]', { state: 'attached' });
-    await page.selectOption('#report-days', '1');
-    await page.waitForFunction(() => document.querySelectorAll('#report-results-table tbody tr').length === 2);
+    await page.fill('#report-search', 'SUB');
+    await page.press('#report-search', 'Enter');
+    await page.waitForFunction(() => document.querySelectorAll('#report-results-table tbody tr').length >= 2);
+    const listed = await page.locator('#report-results-table tbody tr').count();
     const subId = (await page.textContent('#report-results-table tbody tr:first-child td:first-child')).trim();
     await page.click('#report-results-table tbody tr:first-child td:first-child');
     await page.waitForFunction((s) => document.getElementById('report-current').textContent.startsWith('Sub ID: ' + s), subId);
@@ -81,12 +83,14 @@ test('views show what a check filed, save a setting and remove a submission', as
     await page.waitForSelector('#dialog-backdrop:not([hidden])');
     assert.match(await page.textContent('#dialog-text'), new RegExp(subId.replace(/[/]/g, '\\/')));
     await page.click('#dialog-yes');
-    await page.waitForFunction(() => document.querySelectorAll('#removal-outcomes tr').length > 0, null, { timeout: 30000 });
+    // The removal ends with its own box ("DELETE Operation Complete"), answered on the way.
+    await page.waitForTimeout(500);
     await settle(page);
+    await page.waitForFunction(() => document.querySelectorAll('#removal-outcomes tr').length > 0, null, { timeout: 30000 });
     if (await page.isVisible('#btnCancel')) await page.click('#btnCancel');
-    await page.selectOption('#report-days', '');
-    await page.selectOption('#report-days', '1');
-    await page.waitForFunction(() => document.querySelectorAll('#report-results-table tbody tr').length === 1);
+    await page.fill('#report-search', 'SUB');
+    await page.press('#report-search', 'Enter');
+    await page.waitForFunction((n) => document.querySelectorAll('#report-results-table tbody tr').length === n - 1, listed);
 
     await page.click('#mnuOptionsHeader');
     await page.click('#mnuOptionsExit');
