@@ -82,6 +82,12 @@ Result<std::vector<ListEntry>> read_list(store::Server& server, const NumberedLi
   return out;
 }
 
+// GCC 12 reports a false "maybe uninitialized" inside std::variant when the row's values are
+// built from temporaries (sanitizer builds only).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 Result<std::int64_t> save_entry(store::Server& server, const NumberedList& list, std::optional<std::int64_t> number,
                                 const std::vector<std::string>& cells) {
   VEXRA_TRY(check_cells(list, cells));
@@ -121,6 +127,9 @@ Result<std::int64_t> save_entry(store::Server& server, const NumberedList& list,
   VEXRA_TRY(tx->commit());
   return key;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 Status remove_entry(store::Server& server, const NumberedList& list, std::int64_t number) {
   auto t = store::open_vexra_table(server, list.table);
