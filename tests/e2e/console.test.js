@@ -2,7 +2,7 @@
 // a box answered in the page, and Exit.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeSite, startVexra, launch, fs, path } from './harness.js';
+import { makeSite, startVexra, launch, settle, fs, path } from './harness.js';
 
 const views = [
   ['GENSETTINGS', 'Vexra Server - General Settings', false],
@@ -23,22 +23,6 @@ const views = [
   ['MANUALTASKS', 'Manual Task List', true, { ADD: false, ARCHIVE: false }],
   ['SUBMISSIONREPORT', 'Submission Reports', true, { ADD: true, ARCHIVE: true, 'BC-REG': true }],
 ];
-
-// Until no job runs; boxes on the way get their default button.
-async function settle(page) {
-  const end = Date.now() + 60000;
-  while (Date.now() < end) {
-    if (await page.evaluate(() => document.body.dataset.job === '')) return;
-    if (await page.isVisible('#dialog-backdrop')) {
-      // A box may be answered and the next one raised while we look: click only a live button.
-      try {
-        await page.click('#dialog-buttons button:visible:enabled', { timeout: 1000 });
-      } catch { /* gone in the meantime */ }
-    }
-    await page.waitForTimeout(200);
-  }
-  throw new Error('the job did not end');
-}
 
 async function signedIn(browser, url) {
   const page = await browser.newPage();

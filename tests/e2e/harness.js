@@ -99,4 +99,20 @@ export async function waitFor(fn, ms = 20000) {
   }
 }
 
+// Page side: until no job runs; boxes on the way get their default button.
+export async function settle(page) {
+  const end = Date.now() + 60000;
+  while (Date.now() < end) {
+    if (await page.evaluate(() => document.body.dataset.job === '')) return;
+    if (await page.isVisible('#dialog-backdrop')) {
+      // A box may be answered and the next one raised while we look: click only a live button.
+      try {
+        await page.click('#dialog-buttons button:visible:enabled', { timeout: 1000 });
+      } catch { /* gone in the meantime */ }
+    }
+    await page.waitForTimeout(200);
+  }
+  throw new Error('the job did not end');
+}
+
 export { fs, path };

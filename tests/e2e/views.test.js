@@ -3,22 +3,7 @@
 // and a removal carried out in the page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeSite, startVexra, launch } from './harness.js';
-
-async function settle(page) {
-  const end = Date.now() + 60000;
-  while (Date.now() < end) {
-    if (await page.evaluate(() => document.body.dataset.job === '')) return;
-    if (await page.isVisible('#dialog-backdrop')) {
-      // A box may be answered and the next one raised while we look: click only a live button.
-      try {
-        await page.click('#dialog-buttons button:visible:enabled', { timeout: 1000 });
-      } catch { /* gone in the meantime */ }
-    }
-    await page.waitForTimeout(200);
-  }
-  throw new Error('the job did not end');
-}
+import { makeSite, startVexra, launch, settle } from './harness.js';
 
 async function openView(page, key, caption) {
   await page.click('#node-' + key);
