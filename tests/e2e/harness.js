@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { afterEach } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -22,8 +23,12 @@ export function makeSite(mails = 2) {
   return site;
 }
 
+// A test that fails half-way leaves its vexra running; its open pipes would keep the test
+// process (and the whole run) waiting, so every test ends by killing what it started.
 const running = new Set();
-process.on('exit', () => { for (const p of running) p.kill('SIGKILL'); });
+const killRunning = () => { for (const p of running) p.kill('SIGKILL'); };
+process.on('exit', killRunning);
+afterEach(killRunning);
 
 // Runs vexra with no START on the site; resolves once the console's address is printed.
 export function startVexra(site, args = []) {

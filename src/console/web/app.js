@@ -189,14 +189,17 @@ async function openView(key) {
   $('node-' + key).classList.add('current');
   applyView(v);
   toolbarHandler = null;
-  const el = $('view');
-  el.replaceChildren();
-  el.dataset.module = v.module;
+  // Each opening renders into its own box: a slower view still loading from an earlier click
+  // then fills a box no longer shown instead of replacing the view opened after it.
+  const el = document.createElement('div');
+  $('view').replaceChildren(el);
+  $('view').dataset.module = v.module;
+  const current = () => el.isConnected;
   const ctx = {
     node: key,
     call: (name, args) => post('/api/call/' + name, args ?? {}),
-    onToolbar: (fn) => { toolbarHandler = fn; },
-    setCaption: (text) => { $('caption').textContent = text; },
+    onToolbar: (fn) => { if (current()) toolbarHandler = fn; },
+    setCaption: (text) => { if (current()) $('caption').textContent = text; },
   };
   let mod;
   try {
@@ -205,7 +208,7 @@ async function openView(key) {
     el.textContent = 'This view is not available.';
     return;
   }
-  try { await mod.render(el, ctx); } catch (e) { $('notice').textContent = e.message; }
+  try { await mod.render(el, ctx); } catch (e) { if (current()) $('notice').textContent = e.message; }
 }
 
 for (const b of document.querySelectorAll('#toolbar button')) {
