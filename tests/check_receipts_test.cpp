@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "check_site.h"
+#include "mail/pending_receipts.h"
 #include "mail/receipts.h"
 #include "testing/fake_mailbox.h"
 
@@ -137,6 +138,40 @@ TEST_F(ReceiptTest, ReceiptThatDoesNotGoOutIsLoggedAsNotSent) {
     fs::remove_all(site_.central() / "RECEIPTS");
   }
   EXPECT_TRUE(sent().empty());
+}
+
+std::string message_id(const mb::BuiltMail& m) {
+  const auto at = m.data.find("Message-Id: ");
+  return at == std::string::npos ? "" : m.data.substr(at + 12, m.data.find('\r', at) - at - 12);
+}
+
+// A run killed after a receipt went out but before its row was rewritten leaves the row as it
+// was written before the send; the next check sends that receipt again as the same mail.
+TEST_F(ReceiptTest, ReceiptCutShortInItsSendingGoesAgainAsTheSameMail) {
+  ASSERT_TRUE(store::subSaveSubLog(site_.server, sub_).ok());
+  // The site address is not in the log; the assembled program reads it from the submission table.
+  const std::string site = sub_.LocAdd1;
+  site_.server.mail.handlers.site_address = [&](Server&, store::SubmissionRecord& r) { r.LocAdd1 = site; };
+  ASSERT_EQ(SendReceipt(site_.server, session_, sub_), ReceiptOutcome::mailed);
+  ASSERT_EQ(sent().size(), 1u);
+  auto rows = site_.rows("RECLOG");
+  ASSERT_EQ(rows.size(), 1u);
+  const std::string comment = rows[0].text("SubRecComment");
+  site_.exec("UPDATE RECLOG SET SubRecComment = ? WHERE SubRecID = ?",
+             {comment + "\r\n" + kNotSentMark + "the run ended while it was being sent", sub_.ReceiptRef});
+
+  send_pending_receipts(site_.server, session_);
+  ASSERT_EQ(sent().size(), 2u);
+  EXPECT_FALSE(message_id(sent()[0]).empty());
+  EXPECT_EQ(message_id(sent()[1]), message_id(sent()[0]));
+  rows = site_.rows("RECLOG");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].text("SubRecComment"), comment);
+
+  // Another receipt of the same submission is another mail.
+  ASSERT_EQ(SendReceipt(site_.server, session_, sub_), ReceiptOutcome::mailed);
+  ASSERT_EQ(sent().size(), 3u);
+  EXPECT_NE(message_id(sent()[2]), message_id(sent()[0]));
 }
 
 TEST_F(ReceiptTest, ReceiptWithoutAnIdIsReportedOnceAndEntered) {

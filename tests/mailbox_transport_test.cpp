@@ -150,6 +150,39 @@ TEST(MaildirTransport, DeliversEachMailAsAFileAndForwardsTheOriginalWhole) {
   EXPECT_EQ(*inner->attachments()[0].data(), "ODD");
 }
 
+// A mail marked to be sent once is one file in the outbox however often it is sent, also
+// after a reader has moved it to cur/; unmarked mails are each delivered.
+TEST(MaildirTransport, MailMarkedOnceIsKeptOnce) {
+  TempDir tmp;
+  const fs::path box = tmp.path() / "outbox";
+  auto t = open_transport(smtp_account("maildir://" + box.string()), "");
+  ASSERT_TRUE(t.ok()) << t.error().message;
+  auto mail = [](const std::string& key) {
+    OutgoingMessage m;
+    m.to("ann@example.org").subject("Receipt").text("body");
+    if (!key.empty()) m.once(key);
+    return m;
+  };
+  auto files = [&] {
+    std::vector<std::string> out;
+    for (const char* sub : {"new", "cur"})
+      for (auto& e : fs::directory_iterator(box / sub)) out.push_back(vexra::testing::read_file(e.path()));
+    return out;
+  };
+  ASSERT_TRUE((*t)->send(mail("receipt REC1 of SUB1")).ok());
+  ASSERT_TRUE((*t)->send(mail("receipt REC1 of SUB1")).ok());
+  ASSERT_EQ(files().size(), 1u);
+  const fs::path first = fs::directory_iterator(box / "new")->path();
+  fs::rename(first, box / "cur" / (first.filename().string() + ":2,S"));
+  ASSERT_TRUE((*t)->send(mail("receipt REC1 of SUB1")).ok());
+  EXPECT_EQ(files().size(), 1u);
+  ASSERT_TRUE((*t)->send(mail("receipt REC2 of SUB1")).ok());
+  ASSERT_TRUE((*t)->send(mail("")).ok());
+  ASSERT_TRUE((*t)->send(mail("")).ok());
+  EXPECT_EQ(files().size(), 4u);
+  EXPECT_TRUE(fs::is_empty(box / "tmp"));
+}
+
 TEST(TransportFactory, RefusesUnknownSchemesAndCredentialsInUrls) {
   Account acc = smtp_account("pop3://mail.example");
   EXPECT_EQ(open_transport(acc, "").error().code, Errc::invalid_argument);

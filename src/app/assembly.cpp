@@ -4,6 +4,7 @@
 #include "app/server.h"
 #include "intake/planning.h"
 #include "intake/stored_files.h"
+#include "intake/submission_table.h"
 #include "intake/submissions.h"
 #include "mail/error_report.h"
 #include "mail/tracking_reply.h"
@@ -34,6 +35,9 @@ void connect_subsystems(Server& server) {
     mail::answer_tracking_request(s, session, message);
   };
   server.mail.handlers.clear_interrupted = [&server](mail::Server&) { intake::clear_interrupted_submissions(server); };
+  server.mail.handlers.site_address = [&server](mail::Server&, store::SubmissionRecord& record) {
+    intake::fill_site_address(server, record);
+  };
   server.store.send_error_mail = [&server](store::Server&, const store::ErrorMail& report) {
     return mail::SendErrorMail(server, report);
   };

@@ -189,4 +189,16 @@ std::string GetSubTableValue(Server& server, const std::string& table, const std
   return v ? v->as_text() : "";
 }
 
+void fill_site_address(Server& server, store::SubmissionRecord& record) {
+  const std::string& table = server.store.general.VEXRASUBTABLE;
+  const auto value = [&](const char* column) {
+    return table.empty() ? std::string() : GetSubTableValue(server, table, record.SubID, column);
+  };
+  record.LocAdd1 = value("LOC_ADD1");
+  record.LocAdd2 = value("LOC_ADD2");
+  record.LocAdd3 = value("LOC_ADD3");
+  record.LocAdd4 = value("LOC_ADD4");
+  record.LocPostcode = value("LOC_POSTCODE");
+}
+
 }  // namespace vexra::intake

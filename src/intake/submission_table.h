@@ -15,6 +15,7 @@
 #include "platform/db/value.h"
 #include "platform/result.h"
 #include "store/field_maps.h"
+#include "store/submission_log.h"
 
 namespace vexra::intake {
 struct Server;
@@ -57,5 +58,9 @@ Result<bool> write_sub_table_row(const core::TableAccess& table, const std::stri
 // the table or column does not exist, or anything fails. Logs nothing.
 std::string GetSubTableValue(Server& server, const std::string& table, const std::string& sub_id,
                              const std::string& column);
+
+// The site address of `record`'s submission (LOC_ADD1..4, LOC_POSTCODE of its row in the
+// submission table, VEXRASUBTABLE) into its memory-only fields; empty where there is none.
+void fill_site_address(Server& server, store::SubmissionRecord& record);
 
 }  // namespace vexra::intake

@@ -8,6 +8,10 @@ namespace vexra::platform::mailbox {
 class Message;
 }
 
+namespace vexra::store {
+struct SubmissionRecord;
+}
+
 namespace vexra::mail {
 
 struct Server;
@@ -25,6 +29,9 @@ struct MailHandlers {
   std::function<void(Server&, MailSession&, const platform::mailbox::Message&)> tracking;
   // Clears what submissions cut short by a killed run left behind.
   std::function<void(Server&)> clear_interrupted;
+  // Fills the site address of a logged submission (kept only in its submission-table row), for
+  // a receipt sent again by a later check.
+  std::function<void(Server&, store::SubmissionRecord&)> site_address;
 };
 
 struct MailState {

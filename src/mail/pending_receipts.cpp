@@ -48,6 +48,7 @@ void send_pending_receipts(Server& server, MailSession& session) {
                                        w.sub_id);
       continue;
     }
+    if (server.mail.handlers.site_address) server.mail.handlers.site_address(server, record);
     core::log_line(server, record.SubID + ":Sending receipt " + w.receipt_id + ", which did not go out before");
     deliver_receipt(server, session, record, w.receipt_id);
   }

@@ -27,6 +27,7 @@ constexpr const char* kCrLf = "\r\n";
 // Why a receipt was rightly not mailed; any other reason is a failure, sent again later.
 constexpr const char* kReceiptsOff = "receipts are switched off";
 constexpr const char* kNoAddress = "no address for the applicant or the agent";
+constexpr const char* kCutShort = "the run ended while it was being sent";
 
 // The filled receipt file; an error says why no receipt document can go out.
 Result<fs::path> make_receipt_file(Server& server, const store::ReceiptRecord& rec,
@@ -142,6 +143,12 @@ ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store
     mail.attachments = {file->string()};
     mail.body = rec.SubRecComment;
     mail.skip_spooler_wait = true;
+    mail.once_key = "receipt " + receipt_id + " of " + record.SubID;
+    // Logged before it goes: a run cut short after the send must find the receipt, and send
+    // it again under the same ID (the outbox keeps one) rather than make a second one.
+    store::ReceiptRecord sending = rec;
+    sending.SubRecComment += std::string(kCrLf) + kNotSentMark + kCutShort;
+    ignore_failure(store::SaveReceiptLog(server, sending), "SaveReceiptLog has logged it");
     not_sent = not_mailed(SendCdoMessageInSession(server, session, mail));
     failed = not_sent.has_value();
   }

@@ -73,6 +73,7 @@ mb::OutgoingMessage compose(Server& server, const ComposedMail& mail, const std:
 
   // One blank per attachment position follows the body, as the mail texts always had it.
   out.subject(mail.subject).text(mail.body + std::string(mail.attachments.size() + 1, ' '));
+  if (!mail.once_key.empty()) out.once(mail.once_key);
   for (const auto& path : mail.attachments) {
     std::filesystem::path p(path);
     core::log_line(server, w.attachment + (w.attachment_by_name ? p.filename().string() : path));

@@ -52,6 +52,7 @@ struct ComposedMail {
   std::string body;
   bool skip_spooler_wait = false;
   std::string internal_sender;  // the sender an internal message names; empty: the profile
+  std::string once_key;         // names a mail a cut-short run may send again (see OutgoingMessage::once)
 };
 
 enum class Delivery {

@@ -80,12 +80,9 @@ class PaymentMail {
     fill.submission.SubID = sub_id_;
     std::string id = sub_id_, no_bc;
     (void)store::LoadSubLog(server_, id, fill.submission, no_bc);  // an unknown one leaves its tokens empty
-    const std::string& table = server_.store.general.VEXRASUBTABLE;
-    const auto site_value = [&](const char* column) {
-      return table.empty() ? std::string() : intake::GetSubTableValue(server_, table, sub_id_, column);
-    };
-    fill.site = {site_value("LOC_ADD1"), site_value("LOC_ADD2"), site_value("LOC_ADD3"), site_value("LOC_ADD4"),
-                 site_value("LOC_POSTCODE")};
+    intake::fill_site_address(server_, fill.submission);
+    const auto& s = fill.submission;
+    fill.site = {s.LocAdd1, s.LocAdd2, s.LocAdd3, s.LocAdd4, s.LocPostcode};
 
     std::string body = server_.store.general.PaymentText;
     FillPaymentText(body, fill);

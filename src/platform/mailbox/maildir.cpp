@@ -65,10 +65,10 @@ std::string maildir_unique_name() {
          std::to_string(getpid()) + "R" + std::to_string(randombytes_random()) + "." + h;
 }
 
-Result<fs::path> maildir_deliver(const fs::path& dir, std::string_view data, bool seen) {
-  if (sodium_init() < 0) return Error(Errc::internal, "libsodium cannot start");
-  VEXRA_TRY(maildir_ensure_layout(dir));
-  std::string name = maildir_unique_name();
+namespace {
+
+// `data` written and synced into dir/tmp/<name>.
+Result<fs::path> write_tmp(const fs::path& dir, std::string_view data, const std::string& name) {
   fs::path tmp = dir / "tmp" / name;
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return io_error("cannot deliver into", dir, errno);
@@ -89,12 +89,47 @@ Result<fs::path> maildir_deliver(const fs::path& dir, std::string_view data, boo
     ::unlink(tmp.c_str());
     return io_error("cannot write", tmp, err);
   }
+  return tmp;
+}
+
+}  // namespace
+
+Result<fs::path> maildir_deliver(const fs::path& dir, std::string_view data, bool seen) {
+  if (sodium_init() < 0) return Error(Errc::internal, "libsodium cannot start");
+  VEXRA_TRY(maildir_ensure_layout(dir));
+  std::string name = maildir_unique_name();
+  auto written = write_tmp(dir, data, name);
+  if (!written) return written.error();
+  const fs::path& tmp = *written;
   fs::path final_path = seen ? dir / "cur" / (name + ":2,S") : dir / "new" / name;
   if (std::rename(tmp.c_str(), final_path.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
     return io_error("cannot deliver", final_path, err);
   }
+  return final_path;
+}
+
+Result<fs::path> maildir_deliver_once(const fs::path& dir, std::string_view data, const std::string& name) {
+  if (name.empty() || name.find_first_of("/:") != std::string::npos || name[0] == '.') {
+    return Error(Errc::invalid_argument, "not a mail file name: " + name);
+  }
+  if (sodium_init() < 0) return Error(Errc::internal, "libsodium cannot start");
+  VEXRA_TRY(maildir_ensure_layout(dir));
+  // A reader that has seen it moved it to cur/ with its flags; an outbox is read by tests and
+  // people, who leave these few.
+  for (const char* flags : {"", ":2,", ":2,S"}) {
+    fs::path seen = dir / "cur" / (name + flags);
+    if (::access(seen.c_str(), F_OK) == 0) return seen;
+  }
+  auto written = write_tmp(dir, data, maildir_unique_name());
+  if (!written) return written.error();
+  const fs::path final_path = dir / "new" / name;
+  // link() does not replace: of two deliveries of one mail, the first is kept.
+  const int rc = ::link(written->c_str(), final_path.c_str());
+  const int err = errno;
+  ::unlink(written->c_str());
+  if (rc != 0 && err != EEXIST) return io_error("cannot deliver", final_path, err);
   return final_path;
 }
 

@@ -26,8 +26,15 @@ std::string maildir_unique_name();
 
 // Writes `data` into dir/tmp, synced, then renames it into dir/new (seen=false) or into
 // dir/cur with the Seen flag. Returns the delivered file's path.
+
 Result<std::filesystem::path> maildir_deliver(const std::filesystem::path& dir, std::string_view data,
                                       bool seen = false);
+
+// Delivers `data` into dir/new under `name` (a bare unique name, no flags) unless a mail of
+// that name is already in new/ or cur/: a mail sent again after a cut-short run is kept once.
+// Returns the path of the mail of that name.
+Result<std::filesystem::path> maildir_deliver_once(const std::filesystem::path& dir, std::string_view data,
+                                                   const std::string& name);
 
 // The unique part of a Maildir file name (before ":2,").
 std::string maildir_unique_part(const std::string& file_name);

@@ -10,7 +10,8 @@ MaildirTransport::MaildirTransport(Account account, std::filesystem::path root)
 Status MaildirTransport::send(const OutgoingMessage& mail) {
   auto built = with_account_sender(account_, mail).build();
   if (!built) return built.error();
-  auto delivered = maildir_deliver(root_, built->data);
+  auto delivered = built->once_key.empty() ? maildir_deliver(root_, built->data)
+                                           : maildir_deliver_once(root_, built->data, built->once_key + ".once");
   if (!delivered) return delivered.error();
   return ok_status();
 }

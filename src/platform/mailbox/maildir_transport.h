@@ -1,5 +1,5 @@
 // A local outbox for the demo and tests: every mail sent is delivered as one file into a
-// Maildir's new/.
+// Maildir's new/; a mail marked to be sent once is kept once however often it is sent.
 #pragma once
 
 #include <filesystem>

@@ -23,14 +23,31 @@ void add_mailbox(GMimeMessage* msg, GMimeAddressType type, const Address& a) {
                              a.address.c_str());
 }
 
-std::string new_message_id(const std::string& from) {
-  unsigned char rnd[16];
-  randombytes_buf(rnd, sizeof rnd);
+std::string hex(const unsigned char* bytes, std::size_t n) {
   static const char kHex[] = "0123456789abcdef";
-  std::string id;
-  for (unsigned char b : rnd) {
-    id += kHex[b >> 4];
-    id += kHex[b & 15];
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 15];
+  }
+  return out;
+}
+
+// A hash of `key` when the mail is to be sent once; otherwise empty.
+std::string once_hash(const std::string& key) {
+  if (key.empty()) return "";
+  unsigned char h[16];
+  crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(key.data()), key.size(), nullptr, 0);
+  return hex(h, sizeof h);
+}
+
+// Random, or the once-key's hash; at the sender's domain.
+std::string new_message_id(const std::string& from, const std::string& once_hash) {
+  std::string id = once_hash;
+  if (id.empty()) {
+    unsigned char rnd[16];
+    randombytes_buf(rnd, sizeof rnd);
+    id = hex(rnd, sizeof rnd);
   }
   auto at = from.rfind('@');
   return id + "@" + (at == std::string::npos ? std::string("vexra.invalid") : from.substr(at + 1));
@@ -82,6 +99,11 @@ OutgoingMessage& OutgoingMessage::attach_message(const Message& original) {
   return *this;
 }
 
+OutgoingMessage& OutgoingMessage::once(std::string key) {
+  once_ = std::move(key);
+  return *this;
+}
+
 Result<BuiltMail> OutgoingMessage::build() const {
   ensure_gmime();
   if (sodium_init() < 0) return Error(Errc::internal, "libsodium cannot start");
@@ -107,7 +129,8 @@ Result<BuiltMail> OutgoingMessage::build() const {
   GDateTime* now = g_date_time_new_now_local();
   g_mime_message_set_date(msg.get(), now);
   g_date_time_unref(now);
-  g_mime_message_set_message_id(msg.get(), new_message_id(out.from).c_str());
+  out.once_key = once_hash(once_);
+  g_mime_message_set_message_id(msg.get(), new_message_id(out.from, out.once_key).c_str());
 
   GMimeObject* body = nullptr;  // owned reference
   if (has_text_ && has_html_) {

@@ -17,6 +17,7 @@ struct BuiltMail {
   std::string from;                     // envelope sender (addr-spec)
   std::vector<std::string> recipients;  // envelope recipients: To then Cc, addr-specs
   std::string data;                     // the message, CRLF line ends
+  std::string once_key;                 // from OutgoingMessage::once(): hex, else empty
 };
 
 class OutgoingMessage {
@@ -33,6 +34,10 @@ class OutgoingMessage {
   OutgoingMessage& attach_file(std::filesystem::path path, std::string name = {});
   // A received message attached whole (message/rfc822), so nothing of it is lost.
   OutgoingMessage& attach_message(const Message& original);
+  // Marks a mail that a cut-short run may send again: `key` names it the same every time, its
+  // Message-ID is made from the key (a receiver can drop a repeat) and an outbox folder keeps
+  // one copy.
+  OutgoingMessage& once(std::string key);
 
   bool has_from() const { return !from_.address.empty(); }
   const std::string& subject_text() const { return subject_; }
@@ -48,7 +53,7 @@ class OutgoingMessage {
   };
   Address from_;
   std::vector<Address> to_, cc_;
-  std::string subject_, text_, html_;
+  std::string subject_, text_, html_, once_;
   bool has_text_ = false, has_html_ = false;
   std::vector<FileAttachment> files_;
   std::vector<Message> messages_;
