@@ -21,13 +21,28 @@ class DailyLogFile {
   void append(const std::filesystem::path& path, const std::function<std::string()>& header,
               const std::string& line);
 
+  // Between hold() and release() lines are kept and written together (also when the day's file
+  // changes or kHeldLimit bytes are kept): a submission's hundred lines cost one write. Lines
+  // kept when the process is killed are lost, so callers hold only around one unit of work.
+  void hold() { held_ = true; }
+  void release();
+  // Writes what is kept now, holding on (an error line must not wait for the end of the work).
+  void flush() { write_kept(); }
+
+  // Writes what is kept and closes the file.
   void close();
+
+  static constexpr std::size_t kHeldLimit = 64 * 1024;
 
  private:
   bool holds(const std::filesystem::path& path) const;
+  bool open(const std::filesystem::path& path, const std::function<std::string()>& header);
+  void write_kept();
 
   std::filesystem::path path_;
   int fd_ = -1;
+  bool held_ = false;
+  std::string kept_;  // lines for path_ not yet written
 };
 
 }  // namespace vexra::core

@@ -110,6 +110,36 @@ TEST(StatusLog, DailyFileFollowsTheDateAndSurvivesItsRemoval) {
   EXPECT_EQ(testing::read_file(today), "Vexra Server Log File 04/03/2026 05:06:07\n05:06:07\tafter removal\n");
 }
 
+// Held lines reach the file together when the work ends, in order, with the day's header;
+// an error line takes what is kept with it at once; a new day's file gets only its own lines.
+TEST(StatusLog, HeldLinesAreWrittenTogetherAndErrorsAtOnce) {
+  ServerFixture f;
+  f.write_local_config();
+  const std::string header = "Vexra Server Log File 04/03/2026 05:06:07\n";
+  {
+    const HeldLogLines held(f.server);
+    log_line(f.server, "one", true);
+    log_line(f.server, "two", true);
+    EXPECT_EQ(f.daily_log(), "");
+    log_error_line(f.server, "bad", true);
+    EXPECT_EQ(f.daily_log(), header + "05:06:07\tone\n05:06:07\ttwo\n05:06:07\tER:BAD\n");
+    log_line(f.server, "three", true);
+    EXPECT_EQ(f.daily_log(), header + "05:06:07\tone\n05:06:07\ttwo\n05:06:07\tER:BAD\n");
+  }
+  EXPECT_EQ(f.daily_log(), header + "05:06:07\tone\n05:06:07\ttwo\n05:06:07\tER:BAD\n05:06:07\tthree\n");
+
+  const auto today = daily_log_path(f.server, f.server.now());
+  {
+    const HeldLogLines held(f.server);
+    log_line(f.server, "late", true);
+    f.env.time += std::chrono::hours(24);
+    log_line(f.server, "next day", true);
+  }
+  EXPECT_NE(testing::read_file(today).find("\tlate\n"), std::string::npos);
+  EXPECT_EQ(testing::read_file(daily_log_path(f.server, f.server.now())),
+            "Vexra Server Log File 05/03/2026 05:06:07\n05:06:07\tnext day\n");
+}
+
 TEST(ErrorLogFile, FieldsAreQuotedAndApostrophesDoubled) {
   ServerFixture f;
   f.write_local_config();
