@@ -42,6 +42,26 @@ TEST(FileCopy, OutcomesAndOverwrite) {
   EXPECT_EQ(files, 1);
 }
 
+// A work copy goes into storage without a second write of its data, never over a stored
+// file, and stays stored when the work folder goes.
+TEST(FileCopy, WorkCopyIsPlacedOnceAndOutlivesItsFolder) {
+  ServerFixture f;
+  const fs::path work = f.dir / "work";
+  write_file(work / "a.pdf", "drawing");
+  const fs::path dst = f.dir / "store" / "deep" / "x.pdf";
+  EXPECT_EQ(*place_work_copy(f.server, work / "a.pdf", dst), CopyOutcome::copied);
+  struct stat a {}, b {};
+  ASSERT_EQ(::stat((work / "a.pdf").c_str(), &a), 0);
+  ASSERT_EQ(::stat(dst.c_str(), &b), 0);
+  EXPECT_EQ(a.st_ino, b.st_ino);
+
+  write_file(work / "b.pdf", "another");
+  EXPECT_EQ(*place_work_copy(f.server, work / "b.pdf", dst), CopyOutcome::kept_existing);
+  EXPECT_EQ(*place_work_copy(f.server, work / "none.pdf", dst), CopyOutcome::source_missing);
+  fs::remove_all(work);
+  EXPECT_EQ(read_file(dst), "drawing");
+}
+
 TEST(FileCopy, AFolderThatCannotBeWrittenFailsAndLeavesNothing) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   ServerFixture f;

@@ -108,4 +108,15 @@ Result<CopyOutcome> subFileCopy(Server& server, const fs::path& source,
   }
 }
 
+Result<CopyOutcome> place_work_copy(Server& server, const fs::path& source, const fs::path& destination) {
+  std::error_code ec;
+  if (!fs::is_regular_file(source, ec)) return CopyOutcome::source_missing;
+  const fs::path folder = destination.parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, ec)) VEXRA_TRY(core::MakePath(server.host, (folder / "").string()));
+  // link() is atomic and refuses an existing name, as the copy's last step does.
+  if (::link(source.c_str(), destination.c_str()) == 0) return CopyOutcome::copied;
+  if (errno == EEXIST) return CopyOutcome::kept_existing;
+  return subFileCopy(server, source, destination, true, false);
+}
+
 }  // namespace vexra::docreg

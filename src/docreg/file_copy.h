@@ -29,4 +29,10 @@ Result<CopyOutcome> subFileCopy(Server& server, const std::filesystem::path& sou
                                 const std::filesystem::path& destination, bool make_folder,
                                 bool overwrite);
 
+// A work copy that is thrown away once filed goes to `destination` (folders made, never
+// replacing a file) as a second name of the same file where the file system allows, so its
+// data is not written again; elsewhere (another file system, no links) as subFileCopy.
+Result<CopyOutcome> place_work_copy(Server& server, const std::filesystem::path& source,
+                                    const std::filesystem::path& destination);
+
 }  // namespace vexra::docreg

@@ -114,7 +114,9 @@ namespace {
 Status store_copy(Server& server, IntakeContext& ctx, const std::string& sub_id, const std::string& filedesc,
                   const fs::path& from, const fs::path& to) {
   VEXRA_TRY(note_stored_file(ctx.settings, sub_id, filedesc, to));
-  auto copied = docreg::subFileCopy(server, from, to, true, false);
+  // A work folder removed after filing needs no copy of its own.
+  auto copied = ctx.settings.AutoTempDelete ? docreg::place_work_copy(server, from, to)
+                                            : docreg::subFileCopy(server, from, to, true, false);
   if (!copied) return copied.error();
   switch (*copied) {
     case docreg::CopyOutcome::copied: return ok_status();

@@ -63,13 +63,16 @@ EntryKind kind_of(::archive_entry* e) {
 
 // libarchive converts names through the thread's locale; a UTF-8 one for the duration of
 // the pass keeps UTF-8 names intact without touching the process locale.
+// The locale is made once for the process (loading it reads the locale files each time).
 struct Reader::LocaleGuard {
-  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  static locale_t utf8_locale() {
+    static const locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return made;
+  }
+  locale_t utf8 = utf8_locale();
   locale_t previous = utf8 ? uselocale(utf8) : static_cast<locale_t>(nullptr);
   ~LocaleGuard() {
-    if (!utf8) return;
-    uselocale(previous);
-    freelocale(utf8);
+    if (utf8) uselocale(previous);
   }
 };
 
