@@ -17,17 +17,10 @@ class CheckTest : public ::testing::Test {
   CheckTest() : mail_(site_.env.fake_mail) {
     site_.env.mail_slot = &mail_;
     site_.env.runner_slot = &site_.env.scripted_runner;
-    site_.server.installation.accounts = {account("Fake", true), account("subs"), account("track")};
+    site_.server.installation.accounts = testing::check_accounts();
     site_.server.store.general.BADEMAILSTO = "bad@council.example";
   }
 
-  static mb::Account account(const std::string& name, bool is_default = false) {
-    mb::Account a;
-    a.name = name;
-    a.from_address = "subs@council.example";
-    a.is_default = is_default;
-    return a;
-  }
   std::vector<std::string> inbox_subjects() {
     std::vector<std::string> out;
     for (const auto& m : mail_.store.folder("INBOX")) out.push_back(mb::Message::parse(m.raw)->subject());

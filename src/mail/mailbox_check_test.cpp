@@ -22,7 +22,7 @@ class CheckTest : public ::testing::Test {
   CheckTest() : mail_(site_.env.fake_mail), store_(mail_.store), transport_(mail_.transport) {
     site_.env.mail_slot = &mail_;
     site_.env.runner_slot = &site_.env.scripted_runner;
-    server().installation.accounts = {account("Fake", true), account("subs"), account("track")};
+    server().installation.accounts = testing::check_accounts();
     server().store.general.BADEMAILSTO = "bad@council.example";
     auto record = [this](const char* name) {
       return [this, name](Server&, MailSession&, const mb::Message& m, const std::string& profile, bool) {
@@ -37,13 +37,6 @@ class CheckTest : public ::testing::Test {
     };
   }
 
-  static mb::Account account(const std::string& name, bool is_default = false) {
-    mb::Account a;
-    a.name = name;
-    a.from_address = "subs@council.example";
-    a.is_default = is_default;
-    return a;
-  }
   Server& server() { return site_.server; }
   std::vector<std::string> inbox_subjects() {
     std::vector<std::string> out;

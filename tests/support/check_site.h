@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/table_access.h"
+#include "platform/mailbox/account.h"
 #include "platform/db/sql.h"
 #include "support/layer_fixture.h"
 
@@ -66,6 +67,20 @@ inline std::string raw_mail(const std::string& subject, const std::vector<std::s
          "\"\r\n\r\ndata of " + name + "\r\n";
   }
   return m + "--b1--\r\n";
+}
+
+// The accounts of a check over the fake mail: a default one and two more, all sending as
+// subs@council.example.
+inline std::vector<platform::mailbox::Account> check_accounts() {
+  std::vector<platform::mailbox::Account> out;
+  for (const char* name : {"Fake", "subs", "track"}) {
+    platform::mailbox::Account a;
+    a.name = name;
+    a.from_address = "subs@council.example";
+    a.is_default = out.empty();
+    out.push_back(a);
+  }
+  return out;
 }
 
 }  // namespace vexra::testing
