@@ -5,7 +5,6 @@
 #include <fstream>
 #include <set>
 
-#include "app/schema.h"
 #include "platform/files/atomic_file.h"
 #include "core/databases.h"
 #include "core/password.h"
@@ -74,9 +73,16 @@ Status add_counters(db::Connection& conn, const std::string& table) {
   return ok_status();
 }
 
+// A schema of the lower layers only (their unit tests) lacks the tables the seed rows go into.
+bool has_table(const db::DatabaseSchema& schema, const std::string& name) {
+  for (const auto& t : schema.tables)
+    if (t.name == name) return true;
+  return false;
+}
+
 }  // namespace
 
-Status create_site(const SiteOptions& o) {
+Status create_site(const SiteOptions& o, const platform::db::SchemaRegistry& schema_registry) {
   std::error_code ec;
   for (const char* d : {"local", "central", "data", "temp"}) fs::create_directories(o.root / d, ec);
   bool sql = !o.pg_conninfo.empty();
@@ -105,7 +111,7 @@ Status create_site(const SiteOptions& o) {
     VEXRA_TRY(db::ensure_pg_types(*pg));
   }
   std::set<std::string> made;  // SQL mode: two keys' rules can name one table
-  for (const auto& schema : app::system_schema().databases()) {
+  for (const auto& schema : schema_registry.databases()) {
     const auto* info = core::find_db_key(schema.key);
     fs::path file = (schema.key == "DESKTOP" ? local : data) / std::string(info->file_name);
     if (!sql || schema.key == "DESKTOP" || schema.key == "VEXRA") {
@@ -113,8 +119,9 @@ Status create_site(const SiteOptions& o) {
       auto c = db::open_sqlite(file, {.create = true});
       VEXRA_TRY(c);
       if (!sql || schema.key == "DESKTOP") VEXRA_TRY(db::create_tables(**c, schema));
-      if (!sql && schema.key == "MAIN") VEXRA_TRY(add_manager(**c, "NAMESTBL", o.manager_password));
-      if (!sql && schema.key == "VEXRA") VEXRA_TRY(add_counters(**c, "COUNTERS"));
+      if (!sql && schema.key == "MAIN" && has_table(schema, "NAMESTBL"))
+        VEXRA_TRY(add_manager(**c, "NAMESTBL", o.manager_password));
+      if (!sql && schema.key == "VEXRA" && has_table(schema, "COUNTERS")) VEXRA_TRY(add_counters(**c, "COUNTERS"));
       if (!(sql && schema.key == "VEXRA")) continue;
     }
     const std::string key = access_key(schema.key);
@@ -124,8 +131,10 @@ Status create_site(const SiteOptions& o) {
       if (made.insert(ascii_upper(stored)).second) mine.tables.push_back(t);
     }
     VEXRA_TRY(db::create_tables(*pg, mine, [&](const std::string& t) { return core::MapTableName(true, key, t); }));
-    if (schema.key == "MAIN") VEXRA_TRY(add_manager(*pg, "NAMESTBL", o.manager_password));
-    if (schema.key == "VEXRA") VEXRA_TRY(add_counters(*pg, core::MapTableName(true, key, "COUNTERS")));
+    if (schema.key == "MAIN" && has_table(schema, "NAMESTBL"))
+      VEXRA_TRY(add_manager(*pg, "NAMESTBL", o.manager_password));
+    if (schema.key == "VEXRA" && has_table(schema, "COUNTERS"))
+      VEXRA_TRY(add_counters(*pg, core::MapTableName(true, key, "COUNTERS")));
   }
   return ok_status();
 }

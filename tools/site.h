@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/db/schema_registry.h"
 #include "platform/result.h"
 
 namespace vexra::tools {
@@ -19,7 +20,10 @@ struct SiteOptions {
   std::string extra_ini;           // appended to VEXRA.INI (accounts, site values)
 };
 
-// Folders under root: local/, central/, data/, temp/.
+// Folders under root: local/, central/, data/, temp/. Every table of the system's schema.
 Status create_site(const SiteOptions& options);
+// The same with only the tables of `schema` (a lower layer's, for its unit tests); the MANAGER
+// user and the counters row go in where their tables are.
+Status create_site(const SiteOptions& options, const platform::db::SchemaRegistry& schema);
 
 }  // namespace vexra::tools

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/server_fixture.h"
+#include "support/core_fixture.h"
 
 namespace vexra::core {
 namespace {
@@ -24,7 +24,7 @@ TEST(AskQuestion, FilterLengthAndCancel) {
       {{}, false, 0, "{-1}"},
   };
   for (const auto& c : cases) {
-    testing::ServerFixture f;
+    testing::CoreFixture f;
     f.host.text_answers = c.typed;
     EXPECT_EQ(AskQuestion(f.server, "Query?", "Support", "", c.filter, c.max_length), c.expected);
   }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/server_fixture.h"
+#include "support/core_fixture.h"
 
 namespace vexra::core {
 namespace {
@@ -87,7 +87,7 @@ TEST(InstallationSettings, MalformedLinesNameFileAndLine) {
 }
 
 TEST(InstallationSettings, ReadableByOthersIsWarnedAbout) {
-  testing::ServerFixture f;
+  testing::CoreFixture f;
   f.write_local_config();
   auto file = installation_settings_file(f.server);
   testing::write_file(file, "[database]\nPassword=pw\n");

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "core/server.h"
-#include "support/server_fixture.h"
+#include "support/core_fixture.h"
 
 namespace vexra::core {
 namespace {
 
-using testing::ServerFixture;
+using testing::CoreFixture;
 
 TEST(LocalConfigFile, NameComesFromRuddiskAndRudnum) {
-  ServerFixture f;
+  CoreFixture f;
   EXPECT_EQ(local_config_file(f.server), f.dir / "RUDPATW.CFG");
   f.server.environment["RUDNUM"] = "2";
   EXPECT_EQ(local_config_file(f.server), f.dir / "RUDPATW2.CFG");
@@ -21,7 +21,7 @@ TEST(LocalConfigFile, NameComesFromRuddiskAndRudnum) {
 }
 
 TEST(LocalConfigFile, LinesAreReadWhole) {
-  ServerFixture f;
+  CoreFixture f;
   auto file = f.dir / "c.cfg";
   testing::write_file(file, "/srv/a,b\r\n  \"/srv/quoted, too\"\n/data\nDOCVAN;EXTRA\n");
   auto l = read_local_config_lines(file);
@@ -52,7 +52,7 @@ TEST(LocalConfigFile, KindAndEditionNormalisation) {
 }
 
 TEST(LoadLocalConfig, MissingFileGetsTheDefaultOnlyInManualMode) {
-  ServerFixture f;
+  CoreFixture f;
   f.server.run.strStartMode = "CHECKSUBS";
   EXPECT_FALSE(LoadLocalConfig(f.server).ok());
   ASSERT_EQ(f.host.boxes.size(), 1u);
@@ -77,7 +77,7 @@ TEST(LoadLocalConfig, MissingFileGetsTheDefaultOnlyInManualMode) {
 }
 
 TEST(LoadLocalConfig, UnsupportedKindAndShortFileAreFatalWithTheirBoxes) {
-  ServerFixture f;
+  CoreFixture f;
   testing::write_file(local_config_file(f.server), "a\nb\nc\nDOCVAN\n");
   auto st = LoadLocalConfig(f.server);
   ASSERT_FALSE(st.ok());
@@ -96,7 +96,7 @@ TEST(LoadLocalConfig, UnsupportedKindAndShortFileAreFatalWithTheirBoxes) {
 }
 
 TEST(WriteLocalConfig, WritesExactlySevenLines) {
-  ServerFixture f;
+  CoreFixture f;
   ASSERT_TRUE(WriteLocalConfig(f.server, {"a", "", "c", "d", "e", "f", "g"}).ok());
   EXPECT_EQ(testing::read_file(local_config_file(f.server)), "a\n\nc\nd\ne\nf\ng\n");
 }

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/server_fixture.h"
+#include "support/core_fixture.h"
 
 namespace vexra::core {
 namespace {
 
 TEST(RegistryValue, OnlyTheDefaultProfileIsAnswered) {
-  testing::ServerFixture f;
+  testing::CoreFixture f;
   f.server.installation.accounts = {{"Office", "", "", "", "", "", false}, {"Info", "", "", "", "", "", true}};
   EXPECT_EQ(std::get<std::string>(GetRegistryValue(f.server, "hkey_current_user", kProfilesKey, "defaultprofile")),
             "Info");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/server_fixture.h"
+#include "support/core_fixture.h"
 
 namespace vexra::core {
 namespace {
@@ -39,7 +39,7 @@ TEST(GetRunValue, ReadsOptionsAnywhereAndRefusesUnclosedOnes) {
 }
 
 TEST(GetRunValue, UnclosedOptionIsLoggedAndReadsEmpty) {
-  testing::ServerFixture f;
+  testing::CoreFixture f;
   f.write_local_config();
   f.server.run.command_line = "[START=CHECKSUBS [END=AUTO]";
   EXPECT_EQ(GetRunValue(f.server, "START"), "");

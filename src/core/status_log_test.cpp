@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "support/server_fixture.h"
+#include "support/core_fixture.h"
 
 namespace vexra::core {
 namespace {
 
-using testing::ServerFixture;
+using testing::CoreFixture;
 
 TEST(StatusLog, ErrorLinesAreUpperCasedEverywhereAndRewriteTheCallersText) {
-  ServerFixture f;
+  CoreFixture f;
   f.write_local_config();
   f.server.mail_client.VERBOSE = true;
   f.server.mail_client.LOGFILES = true;
@@ -30,7 +30,7 @@ TEST(StatusLog, ErrorLinesAreUpperCasedEverywhereAndRewriteTheCallersText) {
 // The daily log keeps its upper-cased error lines; the terminal gets the same line in its own
 // case and never a secret. A database's multi-line message stays one entry.
 TEST(StatusLog, TerminalGetsErrorsInTheirCaseOnOneLineWithSecretsHidden) {
-  ServerFixture f;
+  CoreFixture f;
   f.write_local_config();
   f.server.mail_client.VERBOSE = true;
   std::vector<std::string> terminal;
@@ -56,7 +56,7 @@ TEST(StatusLog, TerminalGetsErrorsInTheirCaseOnOneLineWithSecretsHidden) {
 }
 
 TEST(StatusLog, SwitchesDecideWhichOutputsALineReaches) {
-  ServerFixture f;
+  CoreFixture f;
   f.write_local_config();
   // Before the mail-client settings are read, only forced lines reach the file.
   log_line(f.server, "not forced");
@@ -71,7 +71,7 @@ TEST(StatusLog, SwitchesDecideWhichOutputsALineReaches) {
 }
 
 TEST(StatusLog, VerboseListKeepsOnlyTheNewestRows) {
-  ServerFixture f;
+  CoreFixture f;
   f.server.run.blnTesting = true;
   const std::size_t limit = StatusLog::kVerboseRowLimit;
   for (std::size_t i = 0; i < limit + 5; ++i) log_line(f.server, "line " + std::to_string(i));
@@ -81,7 +81,7 @@ TEST(StatusLog, VerboseListKeepsOnlyTheNewestRows) {
 }
 
 TEST(StatusLog, EmptyServerFolderUsesProgramFolder) {
-  ServerFixture f;
+  CoreFixture f;
   log_line(f.server, "line", true);
   EXPECT_TRUE(std::filesystem::exists(f.dir / "bin" / "VEXRALOG04-03-26.TXT"));
   subAppendErrorLog(f.server, "OpenDBTable", nullptr, "detail");
@@ -91,7 +91,7 @@ TEST(StatusLog, EmptyServerFolderUsesProgramFolder) {
 // The file stays open for the run: a new day, or a file removed meanwhile, must still get a
 // file of its own with its header.
 TEST(StatusLog, DailyFileFollowsTheDateAndSurvivesItsRemoval) {
-  ServerFixture f;
+  CoreFixture f;
   f.write_local_config();
   log_line(f.server, "one", true);
   log_line(f.server, "two", true);
@@ -141,7 +141,7 @@ TEST(StatusLog, HeldLinesAreWrittenTogetherAndErrorsAtOnce) {
 }
 
 TEST(ErrorLogFile, FieldsAreQuotedAndApostrophesDoubled) {
-  ServerFixture f;
+  CoreFixture f;
   f.write_local_config();
   subAppendErrorLog(f.server, "OpenDBTable", nullptr, "O'Brien's table");
   Error e(Errc::missing_table, "no table 'X'");
@@ -154,7 +154,7 @@ TEST(ErrorLogFile, FieldsAreQuotedAndApostrophesDoubled) {
 }
 
 TEST(VerboseList, SaveListWritesEveryRowToTheServerFolder) {
-  ServerFixture f;
+  CoreFixture f;
   f.write_local_config();
   f.server.run.blnTesting = true;
   log_line(f.server, "one");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/server_fixture.h"
+#include "support/core_fixture.h"
 
 namespace vexra::core {
 namespace {

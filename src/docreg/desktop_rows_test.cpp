@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "docreg/document_removal.h"
-#include "support/server_fixture.h"
+#include "support/docreg_fixture.h"
 
 namespace vexra::docreg {
 namespace {
 
-using testing::ServerFixture;
+using testing::DocregFixture;
 
 TEST(DesktopRows, ArchivingNeverTouchesTheListWhileItIsOff) {
-  ServerFixture f;
+  DocregFixture f;
   f.make_site();
   DesktopGrid grid;
   grid.rows.resize(1);
@@ -26,7 +26,7 @@ TEST(DesktopRows, ArchivingNeverTouchesTheListWhileItIsOff) {
 }
 
 TEST(DesktopRows, RowCellsFollowTheColumnKeys) {
-  ServerFixture f;
+  DocregFixture f;
   f.make_site();
   f.server.docreg.app_icon_keys.assign(19, "");
   f.server.docreg.app_icon_keys.push_back("XLS");  // the twentieth picture: index 19
@@ -44,7 +44,7 @@ TEST(DesktopRows, RowCellsFollowTheColumnKeys) {
 }
 
 TEST(DesktopRows, IconIndexSearchesFromTheTwentiethPicture) {
-  ServerFixture f;
+  DocregFixture f;
   f.server.docreg.app_icon_keys = {"PDF"};
   f.server.docreg.app_icon_keys.resize(21, "");
   f.server.docreg.app_icon_keys[20] = "PDF";
@@ -59,7 +59,7 @@ TEST(DesktopRows, IconIndexSearchesFromTheTwentiethPicture) {
 }
 
 TEST(ViewerMode, ViewTypesSetTheirPropertiesAndItems) {
-  ServerFixture f;
+  DocregFixture f;
   std::vector<std::pair<int, int>> props, items;
   Viewer v{[&](int m, int value) { props.emplace_back(m, value); },
            [&](int i, int s) {

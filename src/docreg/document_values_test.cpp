@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/server_fixture.h"
+#include "support/docreg_fixture.h"
 
 namespace vexra::docreg {
 namespace {
 
-using testing::ServerFixture;
+using testing::DocregFixture;
 
 TEST(CleanFieldValue, CharacterRules) {
   struct Case {
@@ -41,7 +41,7 @@ TEST(DefaultDocDates, OnlyUnsetDatesBecomeTheEmptyDate) {
 }
 
 TEST(SetDocValue, TextFieldsAreCleanedAndNamedInCapitalsOnly) {
-  ServerFixture f;
+  DocregFixture f;
   DocumentRecord r;
   SetDocValue(f.server, r, "TITLE", "  Line one\nline two ", r, false);
   EXPECT_EQ(r.TITLE, "Line one line two");
@@ -63,7 +63,7 @@ TEST(SetDocValue, TextFieldsAreCleanedAndNamedInCapitalsOnly) {
 }
 
 TEST(SetDocValue, NumbersAndDates) {
-  ServerFixture f;
+  DocregFixture f;
   DocumentRecord r;
   r.REV = 4;
   SetDocValue(f.server, r, "REV", "12", r, false);
@@ -93,7 +93,7 @@ TEST(SetDocValue, NumbersAndDates) {
 }
 
 TEST(SetDocValue, CopyTakesTheSecondRecordsField) {
-  ServerFixture f;
+  DocregFixture f;
   DocumentRecord r, other;
   r.SHEETNO = "01";
   other.SHEETNO = "07";
@@ -105,7 +105,7 @@ TEST(SetDocValue, CopyTakesTheSecondRecordsField) {
 }
 
 TEST(GetDocFieldValue, KeysAnyCase) {
-  ServerFixture f;
+  DocregFixture f;
   DocumentRecord r;
   r.DWGNO = "SUB42/A";
   r.REVDESCRIPTION = "A";
@@ -143,7 +143,7 @@ TEST(GetDocFieldValue, KeysAnyCase) {
 }
 
 TEST(GetDocFieldValue, RecordWithoutNumberGivesTheKeyOrKeepsTheValue) {
-  ServerFixture f;
+  DocregFixture f;
   DocumentRecord r;
   std::string v;
   ASSERT_TRUE(GetDocFieldValue(f.server, "TITLE", r, v).ok());

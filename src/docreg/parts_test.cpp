@@ -6,13 +6,13 @@
 
 #include "core/table_access.h"
 #include "docreg/history.h"
-#include "support/server_fixture.h"
+#include "support/docreg_fixture.h"
 
 namespace vexra::docreg {
 namespace {
 
 namespace db = platform::db;
-using testing::ServerFixture;
+using testing::DocregFixture;
 
 class PartsTest : public ::testing::Test {
  protected:
@@ -30,7 +30,7 @@ class PartsTest : public ::testing::Test {
     ASSERT_TRUE(UpdatePartsList(f_.server, {part, qty, dwg, sheet, label}, "NEW").ok());
   }
 
-  ServerFixture f_;
+  DocregFixture f_;
 };
 
 TEST_F(PartsTest, ListModesChangeOnlyWhatTheyName) {

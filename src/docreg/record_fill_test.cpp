@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/server_fixture.h"
+#include "support/docreg_fixture.h"
 
 namespace vexra::docreg {
 namespace {
 
 namespace db = platform::db;
-using testing::ServerFixture;
+using testing::DocregFixture;
 
 TEST(ExtractQuotedValue, CutsTheNameAfterTheKey) {
   struct Case {
@@ -33,7 +33,7 @@ std::vector<db::ColumnInfo> columns() {
 }
 
 TEST(FillRecordFields, ValuesByColumnName) {
-  ServerFixture f;
+  DocregFixture f;
   f.write_local_config();
   docreg::DocumentRecord r;
   r.UI = 9;
@@ -61,7 +61,7 @@ TEST(FillRecordFields, ValuesByColumnName) {
 }
 
 TEST(FillRecordFields, ATextInANumberColumnFailsNamingIt) {
-  ServerFixture f;
+  DocregFixture f;
   docreg::DocumentRecord r;
   r.TITLE = "abc";
   auto values = FillRecordFields(f.server, {{"TITLE", db::ColType::integer, 0, false}}, r);

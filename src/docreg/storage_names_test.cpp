@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "support/server_fixture.h"
+#include "support/docreg_fixture.h"
 
 namespace vexra::docreg {
 namespace {
 
-using testing::ServerFixture;
+using testing::DocregFixture;
 
 TEST(StorageNames, WorkedExamplesOfBothRules) {
-  ServerFixture f;
+  DocregFixture f;
   struct Case {
     std::string number, sheet, rev, make, get_new;
   } cases[] = {
@@ -54,7 +54,7 @@ TEST(StorageNames, HostileDocumentNumbersStayInsideTheFolder) {
 }
 
 TEST(StorageNames, GetNewFileNoPicksAFreeNameWhenTheTargetExists) {
-  ServerFixture f;
+  DocregFixture f;
   auto folder = f.dir / "OLDIDG";
   std::filesystem::create_directories(folder);
   testing::write_file(folder / "doc_01_A.pdf", "x");

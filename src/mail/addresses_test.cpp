@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/server_fixture.h"
+#include "support/mail_fixture.h"
 
 namespace vexra::mail {
 namespace {
@@ -25,7 +25,7 @@ TEST(FormatMailAddress, FormsByTemplateAndPrefix) {
       {"INTERNET", false, "ann@home.example", "INTERNET'ann@home.example'"},
       {"INTERNET", true, "ann@home.example", "INTERNET'SMTP:ann@home.example'"},
   };
-  testing::ServerFixture f;
+  testing::MailFixture f;
   for (const auto& c : cases) {
     std::string result = "before";
     EXPECT_TRUE(fnFormatMailAddress(f.server, c.tmpl, c.prefix, c.address, result, " ctx"));
@@ -34,7 +34,7 @@ TEST(FormatMailAddress, FormsByTemplateAndPrefix) {
 }
 
 TEST(FormatMailAddress, NoAddressKeepsTheResultAndSaysWhere) {
-  testing::ServerFixture f;
+  testing::MailFixture f;
   f.server.mail_client.VERBOSE = true;
   for (std::string bad : {"", "ann@home.example, bob@home.example", "Ann <ann@home.example>", "ann@home.example\r\nBcc: x@y.example"}) {
     std::string result = "before";

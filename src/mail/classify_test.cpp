@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/text/safe_name.h"
-#include "support/server_fixture.h"
+#include "support/mail_fixture.h"
 
 namespace vexra::mail {
 namespace {
@@ -105,7 +105,7 @@ TEST(SafeTag, NamesBuiltFromTheTagStayInTheirFolder) {
 }
 
 TEST(VexraReturnMailType, WritesItsLinesToTheStatusLog) {
-  testing::ServerFixture f;
+  testing::MailFixture f;
   f.write_local_config();
   f.server.mail_client.LOGFILES = true;
   f.server.mail_client.ATTACHLONGNAME = 0x3001001E;

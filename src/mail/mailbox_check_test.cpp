@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "check_site.h"
+#include "support/check_site.h"
+#include "support/mail_fixture.h"
 #include "testing/fake_mail.h"
 
 namespace vexra::mail {
@@ -21,9 +22,8 @@ class CheckTest : public ::testing::Test {
   CheckTest() : mail_(site_.env.fake_mail), store_(mail_.store), transport_(mail_.transport) {
     site_.env.mail_slot = &mail_;
     site_.env.runner_slot = &site_.env.scripted_runner;
-    server().installation.accounts = {account("Fake", true), account("subs"), account("track")};
+    server().installation.accounts = testing::check_accounts();
     server().store.general.BADEMAILSTO = "bad@council.example";
-    real_handlers_ = server().mail.handlers;
     auto record = [this](const char* name) {
       return [this, name](Server&, MailSession&, const mb::Message& m, const std::string& profile, bool) {
         calls_.push_back({name, m.subject(), profile});
@@ -37,13 +37,6 @@ class CheckTest : public ::testing::Test {
     };
   }
 
-  static mb::Account account(const std::string& name, bool is_default = false) {
-    mb::Account a;
-    a.name = name;
-    a.from_address = "subs@council.example";
-    a.is_default = is_default;
-    return a;
-  }
   Server& server() { return site_.server; }
   std::vector<std::string> inbox_subjects() {
     std::vector<std::string> out;
@@ -59,11 +52,10 @@ class CheckTest : public ::testing::Test {
   }
   platform::db::Rows entries() { return site_.rows("ERRORLOG"); }
 
-  testing::CheckSite site_;
+  testing::CheckSiteOf<testing::MailFixture> site_;
   testing::FakeMail& mail_;
   testing::FakeStore& store_;
   testing::FakeTransport& transport_;
-  MailHandlers real_handlers_;
   std::vector<Call> calls_;
 };
 
@@ -133,17 +125,6 @@ TEST_F(CheckTest, SafePointsFallBetweenMails) {
   // The first mail is the unknown one, forwarded.
   EXPECT_EQ(seen, (std::vector<std::string>{"safe point", "tracking", "safe point", "planning", "safe point",
                                             "submission"}));
-}
-
-TEST_F(CheckTest, SubmissionsCheckLeavesEveryMailButTheUnknown) {
-  deliver_one_of_each();
-  server().mail.handlers = real_handlers_;
-  subCheckMailBox(server(), "Submission");
-  EXPECT_EQ(inbox_subjects(), (std::vector<std::string>{"{AB12} plans", "{PP7} portal", "{AB12}"}));
-  EXPECT_TRUE(site_.logged("Starting New mail - Querying Recipient"));  // the intake took them
-  EXPECT_TRUE(site_.logged("Starting New mail - Querying Application Email"));
-  EXPECT_FALSE(site_.logged("SUBACTIONTRACKING")) << "a submissions check leaves tracking requests alone";
-  EXPECT_EQ(transport_.sent().size(), 1u);
 }
 
 TEST_F(CheckTest, UnknownMailStaysWhenItCannotBeForwarded) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/server_fixture.h"
+#include "support/mail_fixture.h"
 
 namespace vexra::mail {
 namespace {
@@ -23,7 +23,7 @@ store::ReceiptRecord hostile_receipt() {
 }
 
 TEST(ReceiptTokens, ReceiptValuesAreEscapedAndNeverRescanned) {
-  testing::ServerFixture f;
+  testing::MailFixture f;
   std::string html =
       "<p>[D^:RECTO]</p><p>[d_:subrecid] [D^:LGP-REF] [D^:SUBRECCOMMENT]</p>"
       "[D^:SUBRECDATE]|[D^:RECSUBJECT]|[D^:BCID]|[D^:LOC_POSTCODE]|[D^:NOSUCHNAME]";
@@ -35,7 +35,7 @@ TEST(ReceiptTokens, ReceiptValuesAreEscapedAndNeverRescanned) {
 }
 
 TEST(ReceiptTokens, TrackingTokensTakeTheTableAsMarkupAndHaveNoLgpRef) {
-  testing::ServerFixture f;
+  testing::MailFixture f;
   store::SubmissionRecord s;
   s.SubID = "SUB42";
   s.MailFrom = "Ann & Co";
@@ -49,7 +49,7 @@ TEST(ReceiptTokens, TrackingTokensTakeTheTableAsMarkupAndHaveNoLgpRef) {
 }
 
 TEST(ReceiptTokens, UnclosedTokenKeepsTheRestAndIsLogged) {
-  testing::ServerFixture f;
+  testing::MailFixture f;
   f.server.mail_client.VERBOSE = true;
   std::string html = "[D^:SUBID] and [D^:RECTO never closed";
   UpdateRecHTMLString(f.server, html, hostile_receipt());

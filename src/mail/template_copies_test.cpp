@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "support/server_fixture.h"
+#include "support/mail_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +30,7 @@ class TemplateCopyTest : public ::testing::Test {
   }
   fs::path work() const { return f_.dir / "temp" / "VEXRA" / "SUB42"; }
 
-  testing::ServerFixture f_;
+  testing::MailFixture f_;
   store::SubmissionRecord sub_;
 };
 

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "support/server_fixture.h"
+#include "support/store_fixture.h"
 
 namespace vexra::store {
 namespace {
 
-using testing::ServerFixture;
+using testing::StoreFixture;
 
-MailClientSettings load(ServerFixture& f, const std::string* ini) {
+MailClientSettings load(StoreFixture& f, const std::string* ini) {
   f.write_local_config();
   if (ini) testing::write_file(f.local() / "MAILCLIENT.INI", *ini);
   LoadMailClientSettings(f.server);
@@ -17,7 +17,7 @@ MailClientSettings load(ServerFixture& f, const std::string* ini) {
 }
 
 TEST(MailClientSettings, DefaultsWithoutAFile) {
-  ServerFixture f;
+  StoreFixture f;
   auto m = load(f, nullptr);
   EXPECT_EQ(m.CLIENTNAME, "OUTLOOK-DEFAULT");
   EXPECT_EQ(m.ATTACHLONGNAME, 0x3707001E);
@@ -55,7 +55,7 @@ TEST(MailClientSettings, LinesAndValues) {
       {"[DELETE]=0\r\n[FILEMESSAGES]=1\r\n", [](auto& m) { return !m.DELETE_ && m.FILEMESSAGES; }, false},
   };
   for (const auto& c : cases) {
-    ServerFixture f;
+    StoreFixture f;
     auto m = load(f, &c.ini);
     EXPECT_TRUE(c.check(m)) << c.ini;
     EXPECT_EQ(f.daily_log().find("ER:LOADMAILCLIENTSETTINGS") != std::string::npos, c.reports_error) << c.ini;
@@ -63,7 +63,7 @@ TEST(MailClientSettings, LinesAndValues) {
 }
 
 TEST(MailClientSettings, StartCommandsGoToTheConsoleCopies) {
-  ServerFixture f;
+  StoreFixture f;
   std::string ini = "[subinit]=/opt/Fetch Mail.sh --Subs\n*[TRACKINIT]=/opt/ignored\n[INFOINIT] /opt/Info.sh\n";
   load(f, &ini);
   const auto& console = f.server.store.console_mailboxes;
