@@ -113,7 +113,7 @@ TEST(StatusLog, DailyFileFollowsTheDateAndSurvivesItsRemoval) {
 // Held lines reach the file together when the work ends, in order, with the day's header;
 // an error line takes what is kept with it at once; a new day's file gets only its own lines.
 TEST(StatusLog, HeldLinesAreWrittenTogetherAndErrorsAtOnce) {
-  ServerFixture f;
+  CoreFixture f;
   f.write_local_config();
   const std::string header = "Vexra Server Log File 04/03/2026 05:06:07\n";
   {
