@@ -209,7 +209,7 @@ TEST_P(CrashSafety, KilledChecksRerunToOneFilingOfEveryMail) {
 
   // Fewer on the servers, where each mail costs more; the kills still land all along.
   testing::TempDir dir;
-  const int kSubmissions = GetParam() == Stack::maildir_sqlite ? 100 : 40;
+  const int kSubmissions = GetParam() == Stack::maildir_sqlite ? 100 : 60;
   tools::SampleMailCounts made;
   auto site = CrashSite::make(GetParam(), dir.path(), kSubmissions, &made);
   ASSERT_TRUE(site);
