@@ -204,7 +204,10 @@ TEST_P(CrashSafety, KilledChecksRerunToOneFilingOfEveryMail) {
   if (!cal_site) GTEST_SKIP() << "PostgreSQL, IMAP or the SMTP sink not configured";
   ASSERT_FALSE(HasFailure());
   const double with_mails = seconds_of_run(cal.path());
-  const double startup = seconds_of_run(cal.path());  // the Inbox holds no submission now
+  // The Inbox holds no submission now; the quicker of two runs, so that one slowed by a busy
+  // machine does not swallow the cost of the mails.
+  const double first_empty = seconds_of_run(cal.path());
+  const double startup = std::min(first_empty, seconds_of_run(cal.path()));
   const double per_mail = std::max(0.001, (with_mails - startup) / 10);
 
   // Fewer on the servers, where each mail costs more; the kills still land all along.
