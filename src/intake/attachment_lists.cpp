@@ -50,7 +50,7 @@ class ListRecordReader {
       const std::string& sys = entry.SysField;
       if (is_role(sys, {"FILENAME"})) {
         stored = clean_field_value(item, false, false);
-        doc.file_name = to_upper(stored);
+        doc.file_name = received_name(item);
       } else if (is_role(sys, {"DWGNO"})) {
         stored = key_value(item);
         if (core::CleanStr(stored).empty()) {
@@ -178,7 +178,7 @@ ListedDocument read_document_element(const platform::text::XmlElement& element, 
   for (const auto& child : element.children()) {
     const std::string name = child.name(), text = child.text();
     if (iequals(name, "FileName")) {
-      doc.file_name = text;
+      doc.file_name = received_name(text);
     } else if (iequals(name, "CABFilename")) {
       doc.cabinet = text;
     } else if (iequals(name, "DrawingNumber")) {
