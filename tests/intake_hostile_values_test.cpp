@@ -213,11 +213,6 @@ class HostileValuesTest : public testing::RoadSite {
     EXPECT_EQ(rows("MAIN", "NEWMAIN").size(), register_total_) << "register rows in all";
     EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG").size(), static_cast<std::size_t>(sub_no_));
   }
-
-  // Whether the listed name matches the received one after the list's cleaning of names.
-  static bool name_survives(const std::string& name) {
-    return clean_field_value(name, false, false) == name && !has_any(name, std::string("/\\\0", 3)) && is_ascii(name);
-  }
 };
 
 // The detail file and attachment list road: every item of both files, the attachment names,
@@ -235,8 +230,19 @@ TEST_P(HostileValuesTest, DetailFileAndListFieldsKeepTheirValues) {
     const bool filed = run_mail(hostile_mail(tag + " plans", v,
                                              {{tag + ".CSV", csv}, {tag + ".INV", inv}, {"PLAN1.PDF", "%PDF-1.4 one"},
                                               {named, "%PDF-1.4 two"}}));
-    ASSERT_TRUE(filed) << "the mail was not registered";
     const std::string sub = "SUB" + std::to_string(++sub_no_);
+    // The list is read in the legacy code page, the name in the header as UTF-8: a name with
+    // bytes outside ASCII reads differently, and the listed document is not carried.
+    if (!is_ascii(named)) {
+      EXPECT_FALSE(filed);
+      bool reason = false;
+      for (const auto& r : rows("VEXRA", "ERRORLOG", "\"SUBID\" = ?", {sub}))
+        reason |= r.text("ERRORDESCRIPTION").find("not carried by the mail") != std::string::npos;
+      EXPECT_TRUE(reason);
+      expect_register_total(0);
+      continue;
+    }
+    ASSERT_TRUE(filed) << "the mail was not registered";
 
     auto log = rows("VEXRA", "SUBMISSIONLOG", "\"SUBID\" = ?", {sub});
     ASSERT_EQ(log.size(), 1u);
@@ -250,12 +256,12 @@ TEST_P(HostileValuesTest, DetailFileAndListFieldsKeepTheirValues) {
     expect_stored("ApplicantName", details[0].text("APPNAME"), text_form);
     expect_stored("SitePostcode", details[0].text("LOC_POSTCODE"), clean_field_value("AB1 " + v, false, true));
 
-    const bool second = name_survives(named);
+    // The listed name is cleaned as the received one is: the named document is always filed.
     auto docs = register_rows(sub);
     // A document number that holds a NUL is unusable: that document is reported, not filed.
     const bool first = v.find('\0') == std::string::npos;
-    ASSERT_EQ(docs.size(), 1u + first + second) << "register rows";
-    EXPECT_EQ(rows("VEXRA", "ATTACHLOG", "\"SUBID\" = ?", {sub}).size(), 0u + first + second) << "attachment log rows";
+    ASSERT_EQ(docs.size(), 2u + first) << "register rows";
+    EXPECT_EQ(rows("VEXRA", "ATTACHLOG", "\"SUBID\" = ?", {sub}).size(), 1u + first) << "attachment log rows";
     expect_stored("SiteAddress", docs[0].text("DVUSER2"), text_form);
     if (!first) {
       EXPECT_FALSE(rows("VEXRA", "ERRORLOG", "\"SUBID\" = ?", {sub}).empty()) << "unfiled document not reported";
@@ -268,11 +274,7 @@ TEST_P(HostileValuesTest, DetailFileAndListFieldsKeepTheirValues) {
     expect_stored("revision", d.text("REVDESCRIPTION"), clean_field_value(v, true, true), true);
     expect_stored("title", d.text("TITLE"), text_form);
     expect_stored("listed register value", d.text("DVUSER3"), text_form);
-    if (second) {
-      EXPECT_EQ(docs[2].text("TITLE"), "Named");
-    } else {
-      EXPECT_FALSE(rows("VEXRA", "ERRORLOG", "\"SUBID\" = ?", {sub}).empty()) << "unfiled document not reported";
-    }
+    EXPECT_EQ(docs[2].text("TITLE"), "Named");
     expect_register_total(docs.size());
   }
 }

@@ -24,6 +24,8 @@ std::string clean_field_value(std::string_view value, bool key_mode, bool lf_to_
 }
 
 std::string received_name(std::string_view name) {
+  // A name ends at a NUL, as every name the mail reader gives does.
+  name = name.substr(0, name.find('\0'));
   const std::string clean = platform::mailbox::attachment_name(name);
   const std::size_t cut = clean.find_last_of("/\\");
   return platform::text::to_upper(cut == std::string::npos ? clean : clean.substr(cut + 1));

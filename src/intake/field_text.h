@@ -16,8 +16,8 @@ namespace vexra::intake {
 std::string clean_field_value(std::string_view value, bool key_mode, bool lf_to_blank);
 
 // The name an attachment is known and matched by, whether received with the mail or named
-// in its list: valid UTF-8 without control characters (as the mail reader gives names), the
-// part after the last '/' or '\\', upper-cased.
+// in its list: up to a NUL, valid UTF-8 without control characters (as the mail reader gives
+// names), the part after the last '/' or '\\', upper-cased.
 std::string received_name(std::string_view name);
 
 // The submission's working folder TEMPDIR/VEXRA/<Sub ID>. A blank TEMPDIR, or a Sub ID that
