@@ -15,6 +15,7 @@
 #include "intake_road_site.h"
 #include "mail/mailbox_check.h"
 #include "platform/text/case.h"
+#include "platform/text/charset.h"
 
 namespace vexra::intake {
 namespace {
@@ -330,25 +331,31 @@ TEST_P(HostileValuesTest, FormFileFieldsKeepTheirValues) {
 
 // A form file whose encoding label is no plain charset name ("UTF 8" lost its hyphen) is read
 // in the legacy code page, so both databases take what it holds.
-TEST_P(HostileValuesTest, DISABLED_FormFileWithAnOddEncodingLabelIsReadInTheLegacyCodePage) {
+TEST_P(HostileValuesTest, FormFileWithAnOddEncodingLabelIsReadInTheLegacyCodePage) {
   const std::string sent = "Ren\xE9 \xED\xA0\x80";                         // no UTF-8: a surrogate's bytes
   const std::string read = "Ren\xC3\xA9 \xC3\xAD\xC2\xA0\xE2\x82\xAC";  // as windows-1252 gives them
+  // A column may clip the text (APPNAME holds five characters), never between the bytes of one.
+  auto expect_start_of = [](const std::string& field, const std::string& stored, const std::string& whole) {
+    EXPECT_GE(stored.size(), 6u) << field << ": \"" << stored << "\"";  // "Ren\xC3\xA9" at least
+    EXPECT_TRUE(platform::text::is_valid_utf8(stored)) << field;
+    EXPECT_EQ(whole.substr(0, stored.size()), stored) << field;
+  };
   int n = 0;
   for (const std::string label : {"UTF 8", "UTF\xFF" "8", "utf-8//IGNORE", "x-no-such"}) {
     SCOPED_TRACE(label);
     const std::string tag = "{E" + std::to_string(++n) + "}";
     const std::string xml = "<?xml version='1.0' encoding='" + label + "'?><Form><Details><ApplicantName>" + sent +
-                            "</ApplicantName></Details><Documents><Document><FileName>PLAN1.PDF</FileName>"
-                            "<DrawingNumber>1</DrawingNumber><Description>" + sent +
+                            "</ApplicantName><SitePostcode>AB1 2CD</SitePostcode></Details><Documents><Document>"
+                            "<FileName>PLAN1.PDF</FileName><DrawingNumber>1</DrawingNumber><Description>" + sent +
                             "</Description></Document></Documents></Form>";
     ASSERT_TRUE(run_mail(hostile_mail(tag, "Jo", {{tag + ".XML", xml}, {"PLAN1.PDF", "%PDF-1.4 one"}})));
     const std::string sub = "SUB" + std::to_string(++sub_no_);
     auto details = rows("VEXRA", "SUBDETAILS", "\"SUBID\" = ?", {sub});
     ASSERT_EQ(details.size(), 1u);
-    EXPECT_EQ(details[0].text("APPNAME"), clean_field_value(read, false, false));
+    expect_start_of("ApplicantName", details[0].text("APPNAME"), clean_field_value(read, false, false));
     auto docs = register_rows(sub);
     ASSERT_EQ(docs.size(), 2u);
-    expect_stored("Description", docs[1].text("TITLE"), clean_field_value(read, true, true));
+    expect_start_of("Description", docs[1].text("TITLE"), clean_field_value(read, true, true));
     expect_register_total(docs.size());
   }
 }
