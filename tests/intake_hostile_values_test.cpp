@@ -363,7 +363,7 @@ TEST_P(HostileValuesTest, FormFileWithAnOddEncodingLabelIsReadInTheLegacyCodePag
 // A drawing sent x-uuencoded: decoded whole though its lines lost their trailing blanks on
 // the way, or, cut short, an error that fails the mail with nothing filed. A name whose
 // encoded word decodes to a line break still matches its list entry.
-TEST_P(HostileValuesTest, DISABLED_UuencodedDrawingsAndNamesWithLineBreaks) {
+TEST_P(HostileValuesTest, UuencodedDrawingsAndNamesWithLineBreaks) {
   const std::string pdf = "%PDF-1.4\n" + std::string(40, '\0') + "%%EOF";
   const std::string whole = "begin 644 PLAN1.PDF\r\nM)5!$1BTQ+C0*\r\n)     \"4E14]&\r\n \r\nend\r\n";
   const std::string cut = "begin 644 PLAN1.PDF\r\nM)5!$1BTQ+C0*\r\n";
@@ -382,7 +382,8 @@ TEST_P(HostileValuesTest, DISABLED_UuencodedDrawingsAndNamesWithLineBreaks) {
     SCOPED_TRACE(c.what);
     const std::string tag = "{U" + std::to_string(++n) + "}";
     const std::string xml =
-        "<?xml version='1.0'?><Form><Details><ApplicantName>Jo</ApplicantName></Details><Documents><Document>"
+        "<?xml version='1.0'?><Form><Details><ApplicantName>Jo</ApplicantName><SitePostcode>AB1 2CD</SitePostcode>"
+        "</Details><Documents><Document>"
         "<FileName>PLAN1.PDF</FileName><DrawingNumber>1</DrawingNumber></Document></Documents></Form>";
     std::string raw = hostile_mail(tag, "Jo", {{tag + ".XML", xml}});
     raw.insert(raw.rfind("--part-b--"), "--part-b\r\nContent-Type: application/pdf\r\n"
