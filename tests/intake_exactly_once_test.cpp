@@ -3,6 +3,8 @@
 // with a later check, and a filing that missed a listed document is a failure that keeps
 // nothing. On a Maildir over SQLite, and on dovecot IMAP with the SMTP sink over PostgreSQL.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include "intake_road_site.h"
 #include "mail/mailbox_check.h"
 #include "mail/receipts.h"
+#include "platform/db/pg_connection.h"
 #include "platform/db/sqlite_connection.h"
 #include "store/general_settings.h"
 
@@ -167,25 +170,65 @@ TEST_P(ExactlyOnceTest, DocumentStorageRefusesFailsTheSubmissionAndKeepsNothing)
   EXPECT_TRUE(reason);
 }
 
+// A list naming documents the mail does not carry fails the submission before anything is
+// filed, naming what is missing.
+TEST_P(ExactlyOnceTest, ListedDocumentsNotCarriedFailTheSubmission) {
+  struct Case {
+    const char* tag;
+    std::vector<testing::MailPart> parts;
+    const char* reason;
+  };
+  auto without = [](std::vector<testing::MailPart> parts, const std::string& name) {
+    std::erase_if(parts, [&](const testing::MailPart& p) { return p.name == name; });
+    return parts;
+  };
+  auto form = testing::form_parts("{n2}");
+  form[0].data.replace(form[0].data.find("</Documents>"), 0,
+                       "<Document><FileName>PLAN9.PDF</FileName><DrawingNumber>202</DrawingNumber></Document>");
+  const Case cases[] = {
+      {"{n1}", without(testing::complete_parts("{n1}", "AB1 2CD", applicant_), "plan2.pdf"),
+       "not carried by the mail: PLAN2.PDF"},
+      {"{n2}", form, "not carried by the mail: PLAN9.PDF"},
+  };
+  std::size_t failed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    deliver(esubmission_raw(std::string(c.tag) + " Extension", c.parts));
+    check();
+    EXPECT_EQ(count_in(kFailureFolder), ++failed);
+    EXPECT_EQ(count_in(kSuccessFolder), 0u);
+    EXPECT_TRUE(rows("MAIN", "NEWMAIN").empty());
+    EXPECT_EQ(stored_files(), 0u);
+    bool reason = false;
+    for (const auto& r : rows("VEXRA", "ERRORLOG")) {
+      reason |= r.text("ERRORDESCRIPTION").find(std::string("not every listed document was filed: ") + c.reason) !=
+                std::string::npos;
+    }
+    EXPECT_TRUE(reason);
+  }
+  EXPECT_TRUE(sent_containing(applicant_).empty());
+}
+
 // Another process holding a database's write lock: a short hold is waited for; one that
 // outlasts the busy time-out leaves the mail in the Inbox with nothing of it written, and the
 // next check files it.
 class LockHolder {
  public:
-  // Holds the write lock of `file` from a child process until released (or `seconds` pass).
-  LockHolder(const fs::path& file, int seconds) {
+  using Take = std::function<std::unique_ptr<platform::db::Connection>()>;
+  // Runs `take` in a child process, which then holds the connection it gave (and its lock)
+  // until released or `hold_ms` pass.
+  LockHolder(const Take& take, int hold_ms) {
     int ready[2], release[2];
     if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(ready[0]);
       ::close(release[1]);
-      auto db = platform::db::open_sqlite(file);
-      const bool held = db.ok() && (*db)->execute("BEGIN IMMEDIATE").ok();
-      const char c = held ? 'y' : 'n';
+      const auto holding = take();
+      const char c = holding ? 'y' : 'n';
       (void)!::write(ready[1], &c, 1);
       pollfd p{release[0], POLLIN, 0};
-      ::poll(&p, 1, seconds * 1000);
+      ::poll(&p, 1, hold_ms);
       ::_exit(0);
     }
     ::close(ready[1]);
@@ -210,36 +253,92 @@ class LockHolder {
   bool held_ = false;
 };
 
-TEST_P(ExactlyOnceTest, LockedDatabaseIsWaitedForOrLeavesTheMailInTheInbox) {
-  if (GetParam() != Stack::local) GTEST_SKIP() << "file locks are SQLite's";
+class LockedDatabaseTest : public ExactlyOnceTest {
+ protected:
+  LockedDatabaseTest() { extra_ini_ = "[database]\nBusyTimeout = 1\n"; }
+
+  // What the other process does to lock `table` of `key` against writers: SQLite's write
+  // lock on the key's file, or an exclusive lock on the table in PostgreSQL.
+  // ERRORLOG rows of submissions (not the check's closing entry).
+  std::size_t submission_errors() {
+    std::size_t n = 0;
+    for (const auto& r : rows("VEXRA", "ERRORLOG")) n += r.text("ERRORDESCRIPTION").find("Check Complete") == std::string::npos;
+    return n;
+  }
+
+  LockHolder::Take lock_of(const std::string& key, const std::string& table) {
+    using Held = std::unique_ptr<platform::db::Connection>;
+    if (!pg_) {
+      const fs::path file = key == "VEXRA" ? f_.server.db.vexra_file : f_.server.db.files.at(key);
+      return [file]() -> Held {
+        auto db = platform::db::open_sqlite(file);
+        if (!db || !(*db)->execute("BEGIN IMMEDIATE")) return nullptr;
+        return std::move(*db);
+      };
+    }
+    auto t = core::OpenDBTable(f_.server, table, key);
+    if (!t) return [] { return Held(); };
+    const std::string conninfo = pg_->conninfo(), quoted = t->quoted();
+    return [conninfo, quoted]() -> Held {
+      platform::db::PgOptions o;
+      o.conninfo = conninfo;
+      auto db = platform::db::open_pg(o);
+      if (!db || !(*db)->execute("BEGIN") || !(*db)->execute("LOCK TABLE " + quoted + " IN EXCLUSIVE MODE")) {
+        return nullptr;
+      }
+      return std::move(*db);
+    };
+  }
+};
+
+TEST_P(LockedDatabaseTest, IsWaitedForOrLeavesTheMailInTheInbox) {
   struct Case {
     const char* tag;
-    const char* file;
-    int seconds;      // how long the other process holds the lock
-    bool waited_for;  // within the busy time-out
+    const char* key;
+    const char* table;  // what is locked on PostgreSQL
+    int hold_ms;        // how long the other process holds the lock
+    bool waited_for;    // within the busy time-out
   };
-  std::size_t filed = 0;
-  for (const Case& c : {Case{"{l1}", "KRVDB.MDB", 2, true}, Case{"{l2}", "Vexra.mdb", 2, true},
-                        Case{"{l3}", "KRVDB.MDB", 600, false}, Case{"{l4}", "Vexra.mdb", 600, false}}) {
-    SCOPED_TRACE(std::string(c.tag) + " " + c.file);
+  std::size_t filed = 0, per_submission = 0;
+  for (const Case& c : {Case{"{l1}", "MAIN", "NEWMAIN", 300, true}, Case{"{l2}", "VEXRA", "SUBMISSIONLOG", 300, true},
+                        Case{"{l3}", "MAIN", "NEWMAIN", 600000, false},
+                        Case{"{l4}", "VEXRA", "SUBMISSIONLOG", 600000, false}}) {
+    SCOPED_TRACE(std::string(c.tag) + " " + c.table);
     deliver(esubmission_raw(std::string(c.tag) + " Extension", testing::complete_parts(c.tag, "AB1 2CD", applicant_)));
-    LockHolder lock(f_.data() / c.file, c.seconds);
+    const std::size_t documents = rows("MAIN", "NEWMAIN").size(), stored = stored_files();
+    const std::size_t errors = submission_errors();
+    f_.host.verbose.clear();
+    LockHolder lock(lock_of(c.key, c.table), c.hold_ms);
     ASSERT_TRUE(lock.held());
-    const std::size_t documents = rows("MAIN", "NEWMAIN").size();
     check();
     if (!c.waited_for) {
       EXPECT_EQ(count_in("INBOX"), 1u);
       EXPECT_EQ(count_in(kFailureFolder), 0u);
+      EXPECT_EQ(count_in(kSuccessFolder), filed);
       EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG").size(), filed);
+      EXPECT_EQ(submission_errors(), errors);
       EXPECT_EQ(rows("MAIN", "NEWMAIN").size(), documents);
+      EXPECT_EQ(stored_files(), stored);
+      EXPECT_EQ(sent_containing(applicant_).size(), filed);
+      EXPECT_TRUE(logged("STAYS IN THE INBOX"));
+      EXPECT_TRUE(logged("LOCK"));
       lock.release();
       check();
     }
     EXPECT_EQ(count_in("INBOX"), 0u);
+    EXPECT_EQ(count_in(kFailureFolder), 0u);
     EXPECT_EQ(count_in(kSuccessFolder), ++filed);
     EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG").size(), filed);
+    // Filed once: as many documents as the first submission had.
+    if (per_submission == 0) per_submission = rows("MAIN", "NEWMAIN").size() - documents;
+    EXPECT_EQ(rows("MAIN", "NEWMAIN").size(), documents + per_submission);
+    EXPECT_EQ(sent_containing(applicant_).size(), filed) << "one receipt each";
   }
+  EXPECT_GT(per_submission, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stacks, LockedDatabaseTest, ::testing::Values(Stack::local, Stack::servers),
+                         [](const auto& info) { return info.param == Stack::local ? "Maildir_SQLite" : "IMAP_PostgreSQL"; });
 
 INSTANTIATE_TEST_SUITE_P(Stacks, ExactlyOnceTest, ::testing::Values(Stack::local, Stack::servers),
                          [](const auto& info) { return info.param == Stack::local ? "Maildir_SQLite" : "IMAP_PostgreSQL"; });

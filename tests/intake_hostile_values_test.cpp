@@ -15,6 +15,7 @@
 #include "intake_road_site.h"
 #include "mail/mailbox_check.h"
 #include "platform/text/case.h"
+#include "platform/text/charset.h"
 
 namespace vexra::intake {
 namespace {
@@ -213,11 +214,6 @@ class HostileValuesTest : public testing::RoadSite {
     EXPECT_EQ(rows("MAIN", "NEWMAIN").size(), register_total_) << "register rows in all";
     EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG").size(), static_cast<std::size_t>(sub_no_));
   }
-
-  // Whether the listed name matches the received one after the list's cleaning of names.
-  static bool name_survives(const std::string& name) {
-    return clean_field_value(name, false, false) == name && !has_any(name, std::string("/\\\0", 3)) && is_ascii(name);
-  }
 };
 
 // The detail file and attachment list road: every item of both files, the attachment names,
@@ -235,8 +231,19 @@ TEST_P(HostileValuesTest, DetailFileAndListFieldsKeepTheirValues) {
     const bool filed = run_mail(hostile_mail(tag + " plans", v,
                                              {{tag + ".CSV", csv}, {tag + ".INV", inv}, {"PLAN1.PDF", "%PDF-1.4 one"},
                                               {named, "%PDF-1.4 two"}}));
-    ASSERT_TRUE(filed) << "the mail was not registered";
     const std::string sub = "SUB" + std::to_string(++sub_no_);
+    // The list is read in the legacy code page, the name in the header as UTF-8: a name with
+    // bytes outside ASCII reads differently, and the listed document is not carried.
+    if (!is_ascii(named)) {
+      EXPECT_FALSE(filed);
+      bool reason = false;
+      for (const auto& r : rows("VEXRA", "ERRORLOG", "\"SUBID\" = ?", {sub}))
+        reason |= r.text("ERRORDESCRIPTION").find("not carried by the mail") != std::string::npos;
+      EXPECT_TRUE(reason);
+      expect_register_total(0);
+      continue;
+    }
+    ASSERT_TRUE(filed) << "the mail was not registered";
 
     auto log = rows("VEXRA", "SUBMISSIONLOG", "\"SUBID\" = ?", {sub});
     ASSERT_EQ(log.size(), 1u);
@@ -250,12 +257,12 @@ TEST_P(HostileValuesTest, DetailFileAndListFieldsKeepTheirValues) {
     expect_stored("ApplicantName", details[0].text("APPNAME"), text_form);
     expect_stored("SitePostcode", details[0].text("LOC_POSTCODE"), clean_field_value("AB1 " + v, false, true));
 
-    const bool second = name_survives(named);
+    // The listed name is cleaned as the received one is: the named document is always filed.
     auto docs = register_rows(sub);
     // A document number that holds a NUL is unusable: that document is reported, not filed.
     const bool first = v.find('\0') == std::string::npos;
-    ASSERT_EQ(docs.size(), 1u + first + second) << "register rows";
-    EXPECT_EQ(rows("VEXRA", "ATTACHLOG", "\"SUBID\" = ?", {sub}).size(), 0u + first + second) << "attachment log rows";
+    ASSERT_EQ(docs.size(), 2u + first) << "register rows";
+    EXPECT_EQ(rows("VEXRA", "ATTACHLOG", "\"SUBID\" = ?", {sub}).size(), 1u + first) << "attachment log rows";
     expect_stored("SiteAddress", docs[0].text("DVUSER2"), text_form);
     if (!first) {
       EXPECT_FALSE(rows("VEXRA", "ERRORLOG", "\"SUBID\" = ?", {sub}).empty()) << "unfiled document not reported";
@@ -268,11 +275,7 @@ TEST_P(HostileValuesTest, DetailFileAndListFieldsKeepTheirValues) {
     expect_stored("revision", d.text("REVDESCRIPTION"), clean_field_value(v, true, true), true);
     expect_stored("title", d.text("TITLE"), text_form);
     expect_stored("listed register value", d.text("DVUSER3"), text_form);
-    if (second) {
-      EXPECT_EQ(docs[2].text("TITLE"), "Named");
-    } else {
-      EXPECT_FALSE(rows("VEXRA", "ERRORLOG", "\"SUBID\" = ?", {sub}).empty()) << "unfiled document not reported";
-    }
+    EXPECT_EQ(docs[2].text("TITLE"), "Named");
     expect_register_total(docs.size());
   }
 }
@@ -328,25 +331,31 @@ TEST_P(HostileValuesTest, FormFileFieldsKeepTheirValues) {
 
 // A form file whose encoding label is no plain charset name ("UTF 8" lost its hyphen) is read
 // in the legacy code page, so both databases take what it holds.
-TEST_P(HostileValuesTest, DISABLED_FormFileWithAnOddEncodingLabelIsReadInTheLegacyCodePage) {
+TEST_P(HostileValuesTest, FormFileWithAnOddEncodingLabelIsReadInTheLegacyCodePage) {
   const std::string sent = "Ren\xE9 \xED\xA0\x80";                         // no UTF-8: a surrogate's bytes
   const std::string read = "Ren\xC3\xA9 \xC3\xAD\xC2\xA0\xE2\x82\xAC";  // as windows-1252 gives them
+  // A column may clip the text (APPNAME holds five characters), never between the bytes of one.
+  auto expect_start_of = [](const std::string& field, const std::string& stored, const std::string& whole) {
+    EXPECT_GE(stored.size(), 6u) << field << ": \"" << stored << "\"";  // "Ren\xC3\xA9" at least
+    EXPECT_TRUE(platform::text::is_valid_utf8(stored)) << field;
+    EXPECT_EQ(whole.substr(0, stored.size()), stored) << field;
+  };
   int n = 0;
   for (const std::string label : {"UTF 8", "UTF\xFF" "8", "utf-8//IGNORE", "x-no-such"}) {
     SCOPED_TRACE(label);
     const std::string tag = "{E" + std::to_string(++n) + "}";
     const std::string xml = "<?xml version='1.0' encoding='" + label + "'?><Form><Details><ApplicantName>" + sent +
-                            "</ApplicantName></Details><Documents><Document><FileName>PLAN1.PDF</FileName>"
-                            "<DrawingNumber>1</DrawingNumber><Description>" + sent +
+                            "</ApplicantName><SitePostcode>AB1 2CD</SitePostcode></Details><Documents><Document>"
+                            "<FileName>PLAN1.PDF</FileName><DrawingNumber>1</DrawingNumber><Description>" + sent +
                             "</Description></Document></Documents></Form>";
     ASSERT_TRUE(run_mail(hostile_mail(tag, "Jo", {{tag + ".XML", xml}, {"PLAN1.PDF", "%PDF-1.4 one"}})));
     const std::string sub = "SUB" + std::to_string(++sub_no_);
     auto details = rows("VEXRA", "SUBDETAILS", "\"SUBID\" = ?", {sub});
     ASSERT_EQ(details.size(), 1u);
-    EXPECT_EQ(details[0].text("APPNAME"), clean_field_value(read, false, false));
+    expect_start_of("ApplicantName", details[0].text("APPNAME"), clean_field_value(read, false, false));
     auto docs = register_rows(sub);
     ASSERT_EQ(docs.size(), 2u);
-    expect_stored("Description", docs[1].text("TITLE"), clean_field_value(read, true, true));
+    expect_start_of("Description", docs[1].text("TITLE"), clean_field_value(read, true, true));
     expect_register_total(docs.size());
   }
 }
@@ -354,7 +363,7 @@ TEST_P(HostileValuesTest, DISABLED_FormFileWithAnOddEncodingLabelIsReadInTheLega
 // A drawing sent x-uuencoded: decoded whole though its lines lost their trailing blanks on
 // the way, or, cut short, an error that fails the mail with nothing filed. A name whose
 // encoded word decodes to a line break still matches its list entry.
-TEST_P(HostileValuesTest, DISABLED_UuencodedDrawingsAndNamesWithLineBreaks) {
+TEST_P(HostileValuesTest, UuencodedDrawingsAndNamesWithLineBreaks) {
   const std::string pdf = "%PDF-1.4\n" + std::string(40, '\0') + "%%EOF";
   const std::string whole = "begin 644 PLAN1.PDF\r\nM)5!$1BTQ+C0*\r\n)     \"4E14]&\r\n \r\nend\r\n";
   const std::string cut = "begin 644 PLAN1.PDF\r\nM)5!$1BTQ+C0*\r\n";
@@ -373,7 +382,8 @@ TEST_P(HostileValuesTest, DISABLED_UuencodedDrawingsAndNamesWithLineBreaks) {
     SCOPED_TRACE(c.what);
     const std::string tag = "{U" + std::to_string(++n) + "}";
     const std::string xml =
-        "<?xml version='1.0'?><Form><Details><ApplicantName>Jo</ApplicantName></Details><Documents><Document>"
+        "<?xml version='1.0'?><Form><Details><ApplicantName>Jo</ApplicantName><SitePostcode>AB1 2CD</SitePostcode>"
+        "</Details><Documents><Document>"
         "<FileName>PLAN1.PDF</FileName><DrawingNumber>1</DrawingNumber></Document></Documents></Form>";
     std::string raw = hostile_mail(tag, "Jo", {{tag + ".XML", xml}});
     raw.insert(raw.rfind("--part-b--"), "--part-b\r\nContent-Type: application/pdf\r\n"

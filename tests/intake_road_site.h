@@ -63,7 +63,7 @@ class RoadSite : public ::testing::TestWithParam<Stack> {
     }
     f_.make_site(pg_ ? &*pg_ : nullptr, "[account Submissions]\nStoreUrl = " + store_url + "\nLogin = " + login +
                                             "\nTransportUrl = " + transport_url +
-                                            "\nFromAddress = subs@council.example\n");
+                                            "\nFromAddress = subs@council.example\n" + extra_ini_);
     auto& mc = f_.server.mail_client;
     mc.VERBOSE = true;
     mc.LOGFILES = true;
@@ -239,6 +239,8 @@ class RoadSite : public ::testing::TestWithParam<Stack> {
 
   bool logged(const std::string& part) const { return f_.verbose_has(part); }
 
+  // More of VEXRA.INI, set by a test's constructor.
+  std::string extra_ini_;
   ServerFixture f_;
   std::optional<PgDatabase> pg_;
   std::optional<SmtpSink> sink_;

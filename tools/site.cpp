@@ -94,7 +94,7 @@ Status create_site(const SiteOptions& o, const platform::db::SchemaRegistry& sch
   VEXRA_TRY(platform::files::write_file_atomic(local / "Provider.Cfg",
                                     (sql ? o.pg_conninfo : std::string("Microsoft.Jet.OLEDB.4.0")) + "\n%\n_\n" +
                                         (sql ? "MM/DD/YYYY" : "DD/MM/YYYY") + "\n"));
-  std::string ini = "[site]\nOrganisationName = Vexra Sample Borough\n\n[database]\n";
+  std::string ini = "[site]\nOrganisationName = Vexra Sample Borough\n\n[database]\nBusyTimeout = 10\n";
   if (sql) ini += "Password = " + o.pg_password + "\nLogin =\n";
   ini += "\n" + o.extra_ini;
   VEXRA_TRY(platform::files::write_file_atomic(o.root / "VEXRA.INI", ini));

@@ -46,8 +46,15 @@ bool is_read_only(const fs::path& p) {
   return ::stat(p.c_str(), &st) == 0 && ::access(p.c_str(), W_OK) != 0;
 }
 
-std::unique_ptr<db::Connection> prepare_sqlite(const fs::path& file) {
-  return db::make_sqlite_connection(file);
+// Every file waits as long for another process's lock as the settings file says.
+db::SqliteOptions sqlite_options(const Server& server) {
+  db::SqliteOptions o;
+  o.busy_timeout_ms = server.installation.BusyTimeout * 1000;
+  return o;
+}
+
+std::unique_ptr<db::Connection> prepare_sqlite(const Server& server, const fs::path& file) {
+  return db::make_sqlite_connection(file, sqlite_options(server));
 }
 
 // Local data-set fallback when the system database file is missing.
@@ -180,7 +187,7 @@ Status OpenDatabases(Server& server) {
     }
     desk_open = copy;
   }
-  auto desktop = db::open_sqlite(desk_open);
+  auto desktop = db::open_sqlite(desk_open, sqlite_options(server));
   if (!desktop.ok()) {
     return fatal_box(server,
                      connection_report("An error occurred connecting to the Desktop DESKTOP2000 Database",
@@ -199,6 +206,7 @@ Status OpenDatabases(Server& server) {
     o.conninfo = c.Provider;
     o.login = server.installation.SqlLogin;
     o.password = server.installation.DatabasePassword;
+    o.lock_timeout_ms = server.installation.BusyTimeout * 1000;
     auto pg = db::open_pg(o);
     if (!pg.ok()) {
       return fatal_box(server,
@@ -213,7 +221,7 @@ Status OpenDatabases(Server& server) {
     return ok_status();
   }
 
-  auto main = db::open_sqlite(main_file);
+  auto main = db::open_sqlite(main_file, sqlite_options(server));
   if (!main.ok()) {
     return fatal_box(server,
                      connection_report("An error occurred connecting to the main KRVDB Database", main.error()),
@@ -227,28 +235,28 @@ Status OpenDatabases(Server& server) {
     return fatal_box(server, "Main ARCHDB Database Missing\r\nCheck your Local Configuration", Icon::critical,
                      Server::kProductName, Errc::not_found);
   }
-  reg.keys["ARCH"] = prepare_sqlite(reg.files["ARCH"]);
+  reg.keys["ARCH"] = prepare_sqlite(server, reg.files["ARCH"]);
   if (!lite_edition) {
     if (!file_present(reg.files["PARTS"])) {
       return fatal_box(server, "Main KRVPART Database Missing", Icon::critical, "Unable to Continue", Errc::not_found);
     }
-    reg.keys["PARTS"] = prepare_sqlite(reg.files["PARTS"]);
+    reg.keys["PARTS"] = prepare_sqlite(server, reg.files["PARTS"]);
     if (!file_present(reg.files["LOG"])) {
       return fatal_box(server, "Main KRVLOG Database Missing", Icon::critical, "Unable to Continue", Errc::not_found);
     }
-    reg.keys["LOG"] = prepare_sqlite(reg.files["LOG"]);
+    reg.keys["LOG"] = prepare_sqlite(server, reg.files["LOG"]);
     if (file_present(fs::path(c.CentralPath) / "QORIS.DAT")) {
       if (!file_present(reg.files["QORIS"])) {
         return fatal_box(server, "Main QORIS Database Missing", Icon::critical, "Unable to Continue", Errc::not_found);
       }
-      reg.keys["QORIS"] = prepare_sqlite(reg.files["QORIS"]);
+      reg.keys["QORIS"] = prepare_sqlite(server, reg.files["QORIS"]);
     }
   }
   if (!file_present(reg.files["SCAN"])) {
     return fatal_box(server, "Main SCAN Database Missing\r\nCheck your Local Configuration", Icon::critical,
                      Server::kProductName, Errc::not_found);
   }
-  reg.keys["SCAN"] = prepare_sqlite(reg.files["SCAN"]);
+  reg.keys["SCAN"] = prepare_sqlite(server, reg.files["SCAN"]);
   SetTableNames(server);
   return ok_status();
 }
@@ -275,14 +283,14 @@ Status InitVexra(Server& server) {
   if (!file_present(reg.vexra_file)) {
     return fatal_box(server, "Main Vexra Database Missing", Icon::critical, "Unable to Continue", Errc::not_found);
   }
-  if (!reg.keys.count("VEXRA") || !reg.keys["VEXRA"]) reg.keys["VEXRA"] = prepare_sqlite(reg.vexra_file);
+  if (!reg.keys.count("VEXRA") || !reg.keys["VEXRA"]) reg.keys["VEXRA"] = prepare_sqlite(server, reg.vexra_file);
   return OpenVexra(server);
 }
 
 Status OpenVexra(Server& server) {
   ConnectionRegistry& reg = server.db;
   auto& conn = reg.keys["VEXRA"];
-  if (!conn) conn = prepare_sqlite(reg.vexra_file);
+  if (!conn) conn = prepare_sqlite(server, reg.vexra_file);
   if (conn->is_open()) return ok_status();
   const std::string& kind = server.local.DatabaseKind;
   if (kind != "ADO-ACCESS" && kind != "ADOACCESS") return ok_status();

@@ -78,18 +78,17 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
   get("gateway", "token", s.GatewayToken);
   get("gateway", "listen", s.GatewayListen);
   get("gateway", "schemas", s.GatewaySchemas);
-  std::string timeout;
-  get("gateway", "timeout", timeout);
-  if (!timeout.empty() && timeout.size() <= 4 && timeout.find_first_not_of("0123456789") == std::string::npos) {
-    const int seconds = std::stoi(timeout);
-    if (seconds >= 1 && seconds <= 3600) s.GatewayTimeout = seconds;
-  }
-  std::string max_mail;
-  get("mail", "maxmailsize", max_mail);
-  if (!max_mail.empty() && max_mail.size() <= 6 && max_mail.find_first_not_of("0123456789") == std::string::npos) {
-    const int megabytes = std::stoi(max_mail);
-    if (megabytes >= 1 && megabytes <= 100000) s.MaxMailSize = megabytes;
-  }
+  // A whole number in [low, high] replaces the default; anything else keeps it.
+  auto get_number = [&](const std::string& sec, const std::string& key, int low, int high, int& out) {
+    std::string text;
+    get(sec, key, text);
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return;
+    const int n = std::stoi(text);
+    if (n >= low && n <= high) out = n;
+  };
+  get_number("gateway", "timeout", 1, 3600, s.GatewayTimeout);
+  get_number("database", "busytimeout", 1, 3600, s.BusyTimeout);
+  get_number("mail", "maxmailsize", 1, 100000, s.MaxMailSize);
   for (const auto& name : account_order) {
     const auto& kv = s.raw[lower("account " + name)];
     platform::mailbox::Account a;

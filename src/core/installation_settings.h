@@ -3,7 +3,9 @@
 // warning is logged when others can read it (it holds passwords).
 //
 //   [site]      OrganisationName, SupportMailAddress, AutoMailWebAddress
-//   [database]  Password (system database / SQL login), Login (SQL login, default "dvSuper")
+//   [database]  Password (system database / SQL login), Login (SQL login, default "dvSuper"),
+//               BusyTimeout (seconds, default 10): how long a statement waits for another
+//               process's lock before it fails
 //   [console]   Listen (default 127.0.0.1:8470)
 //   [gateway]   Url, Token, Timeout (seconds, default 30), Schemas (folder), Listen (host:port)
 //   [mail]      MaxMailSize (megabytes, default 100): larger mails are refused and left in the Inbox
@@ -28,6 +30,7 @@ struct InstallationSettings {
   std::string AutoMailWebAddress;
   std::string DatabasePassword;   // never logged
   std::string SqlLogin = "dvSuper";
+  int BusyTimeout = 10;           // seconds; a value that is not a whole number 1..3600 keeps 10
   std::string ConsoleListen = "127.0.0.1:8470";
   std::string GatewayUrl;
   std::string GatewayToken;       // never logged

@@ -62,6 +62,17 @@ TEST(InstallationSettings, MailSizeLimitReachesEveryAccount) {
   }
 }
 
+TEST(InstallationSettings, BusyTimeoutInSeconds) {
+  auto s = parse_installation_settings("[database]\nBusyTimeout = 3\n");
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  EXPECT_EQ(s->BusyTimeout, 3);
+  for (const char* bad : {"", "0", "-3", "ten", "3601", "99999999999", "1.5"}) {
+    auto t = parse_installation_settings(std::string("[database]\nBusyTimeout=") + bad + "\n");
+    ASSERT_TRUE(t.ok()) << bad;
+    EXPECT_EQ(t->BusyTimeout, 10) << bad;
+  }
+}
+
 // A line the parser cannot place would otherwise surface later as a missing account or a URL
 // without a scheme; the error names the file and the line but never the line's text.
 TEST(InstallationSettings, MalformedLinesNameFileAndLine) {

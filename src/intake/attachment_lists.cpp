@@ -50,7 +50,7 @@ class ListRecordReader {
       const std::string& sys = entry.SysField;
       if (is_role(sys, {"FILENAME"})) {
         stored = clean_field_value(item, false, false);
-        doc.file_name = to_upper(stored);
+        doc.file_name = received_name(item);
       } else if (is_role(sys, {"DWGNO"})) {
         stored = key_value(item);
         if (core::CleanStr(stored).empty()) {
@@ -127,18 +127,19 @@ class Matcher {
   }
 
   void match(const ListedDocument& doc) {
+    // Cleaned as the received names are, so that both are told apart by the same rules.
+    const std::string name = received_name(doc.file_name);
     if (!doc.has_number) {
-      report(out_.without_number, "A listed document has no document number and is not filed (" + doc.file_name + ")",
-             doc.file_name);
+      report(out_.without_number, "A listed document has no document number and is not filed (" + name + ")", name);
       return;
     }
-    line(":Looking for match - Att filename " + doc.file_name);
-    const std::size_t i = doc.file_name.empty() ? 0 : find(doc.file_name, false, true);
+    line(":Looking for match - Att filename " + name);
+    const std::size_t i = name.empty() ? 0 : find(name, false, true);
     if (i == 0) {
-      if (!doc.file_name.empty() && find(doc.file_name, true, false) != 0)
-        report(out_.duplicates, "The document " + doc.file_name + " is listed more than once", doc.file_name);
+      if (!name.empty() && find(name, true, false) != 0)
+        report(out_.duplicates, "The document " + name + " is listed more than once", name);
       else
-        out_.unmatched.push_back(doc.file_name);
+        out_.unmatched.push_back(name);
       return;
     }
     line(":Match Found");

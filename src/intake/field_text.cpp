@@ -1,5 +1,7 @@
 #include "intake/field_text.h"
 
+#include "platform/mailbox/names.h"
+#include "platform/text/case.h"
 #include "platform/text/safe_name.h"
 
 namespace vexra::intake {
@@ -19,6 +21,14 @@ std::string clean_field_value(std::string_view value, bool key_mode, bool lf_to_
     out += put;
   }
   return out;
+}
+
+std::string received_name(std::string_view name) {
+  // A name ends at a NUL, as every name the mail reader gives does.
+  name = name.substr(0, name.find('\0'));
+  const std::string clean = platform::mailbox::attachment_name(name);
+  const std::size_t cut = clean.find_last_of("/\\");
+  return platform::text::to_upper(cut == std::string::npos ? clean : clean.substr(cut + 1));
 }
 
 Result<std::filesystem::path> work_folder(const store::GeneralSettings& settings, std::string_view sub_id) {

@@ -15,6 +15,11 @@ namespace vexra::intake {
 // a blank (as put out) is dropped.
 std::string clean_field_value(std::string_view value, bool key_mode, bool lf_to_blank);
 
+// The name an attachment is known and matched by, whether received with the mail or named
+// in its list: up to a NUL, valid UTF-8 without control characters (as the mail reader gives
+// names), the part after the last '/' or '\\', upper-cased.
+std::string received_name(std::string_view name);
+
 // The submission's working folder TEMPDIR/VEXRA/<Sub ID>. A blank TEMPDIR, or a Sub ID that
 // is not a plain name, is refused.
 Result<std::filesystem::path> work_folder(const store::GeneralSettings& settings, std::string_view sub_id);

@@ -54,6 +54,15 @@ Result<db::Transaction> SubmissionRows::savepoint() {
 }
 
 Status SubmissionRows::commit() {
+  // A statement that met another process's lock was left out: the rows are not whole.
+  for (auto* access : {&register_, &server_db_}) {
+    if (!*access || !(*access)->conn().lock_missed()) continue;
+    server_tx_.reset();
+    register_tx_.reset();
+    Error e(Errc::busy, (*access)->conn().target() + " was locked by another process past the busy time-out");
+    core::log_error_line(server_, "SubmissionRows:" + e.message);
+    return e;
+  }
   for (auto* tx : {&register_tx_, &server_tx_}) {
     if (!*tx) continue;
     Status st = (*tx)->commit();

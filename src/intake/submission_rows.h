@@ -31,7 +31,9 @@ class SubmissionRows {
   SubmissionRows(const SubmissionRows&) = delete;
   SubmissionRows& operator=(const SubmissionRows&) = delete;
 
-  // Makes the rows written since the start lasting; a failure is logged and returned.
+  // Makes the rows written since the start lasting; a failure is logged and returned. When a
+  // statement of the unit met another process's lock past the busy time-out, nothing is
+  // kept (Errc::busy): the submission is to be handled again once the lock is gone.
   Status commit();
 
   // A savepoint in the register's transaction: rolling it back takes out what was registered

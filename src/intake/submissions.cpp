@@ -88,11 +88,6 @@ void subClearSubFieldValues(std::vector<store::SubFieldRecord>& map) {
   for (auto& entry : map) entry.Value.clear();
 }
 
-std::string received_name(const std::string& name) {
-  const std::size_t cut = name.find_last_of("/\\");
-  return to_upper(cut == std::string::npos ? name : name.substr(cut + 1));
-}
-
 void file_handled_mail(Server& server, mail::MailSession& session, const mb::Message& message, bool failed,
                        const std::string& sub_id) {
   bool may_delete = true;
@@ -177,16 +172,22 @@ bool MailRoad::hold_rows() {
   return false;
 }
 
-std::string MailRoad::not_filed(const std::vector<int>& missing, const std::vector<int>& failed) {
-  if (missing.empty() && failed.empty()) return "";
+std::string MailRoad::not_filed(const std::vector<int>& missing, const std::vector<int>& failed,
+                                const std::vector<std::string>& not_carried) {
+  if (missing.empty() && failed.empty() && not_carried.empty()) return "";
   auto positions = [](const std::vector<int>& list) {
     std::string out;
     for (int p : list) out += (out.empty() ? "" : ", ") + std::to_string(p);
     return out;
   };
+  std::string names;
+  for (const auto& n : not_carried) names += (names.empty() ? "" : ", ") + (n.empty() ? "(no name)" : n);
+  std::vector<std::string> parts;
+  if (!not_carried.empty()) parts.push_back("not carried by the mail: " + names);
+  if (!missing.empty()) parts.push_back("not in place at " + positions(missing));
+  if (!failed.empty()) parts.push_back("not stored or saved at " + positions(failed));
   std::string why = "not every listed document was filed:";
-  if (!missing.empty()) why += " not in place at " + positions(missing) + (failed.empty() ? "" : ";");
-  if (!failed.empty()) why += " not stored or saved at " + positions(failed);
+  for (std::size_t i = 0; i < parts.size(); ++i) why += (i ? "; " : " ") + parts[i];
   return why;
 }
 
@@ -198,6 +199,8 @@ void MailRoad::take_back_filing(db::Transaction& mark) {
 
 bool MailRoad::keep_rows() {
   if (rows_ && !rows_->commit().ok()) {
+    rows_.reset();  // rolled back before the files its rows named go
+    remove_unregistered_files(server_, sub_id_);
     error("subActionSubmissions:the rows of " + sub_id_ + " were not kept; the mail " + message_.id() +
           " stays in the Inbox");
     return false;
@@ -375,6 +378,8 @@ class Road : public MailRoad {
       return invalid("The attachment list of " + sub_id_ + " could not be read" +
                      (listed.error ? ": " + listed.error->message : ""));
     }
+    // A listed document the mail does not carry: nothing is filed rather than part of it.
+    if (!listed.unmatched.empty()) return invalid(sub_id_ + " " + not_filed({}, {}, listed.unmatched));
     resolve_sender();
     std::string project = CalculateProject(services_, server_.store.WorkflowRules, ctx_.sub_fields,
                                            [this](const std::string& p) { return !storage_path(p).empty(); });

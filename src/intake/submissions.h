@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "intake/attachment_record.h"
+#include "intake/field_text.h"
 #include "intake/server_services.h"
 #include "mail/send_session.h"
 #include "platform/mailbox/message.h"
@@ -68,9 +69,6 @@ Status MOVETOCDOFOLDER(Server& server, mail::MailSession& session, const platfor
 void file_handled_mail(Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
                        bool failed, const std::string& sub_id);
 
-// The name part of a received attachment name (a folder part dropped), upper-cased.
-std::string received_name(const std::string& name);
-
 // Empties the run-time value of every submission field-map entry.
 void subClearSubFieldValues(std::vector<store::SubFieldRecord>& map);
 
@@ -104,14 +102,15 @@ class MailRoad {
   // be held: logged, and the mail stays in the Inbox.
   bool hold_rows();
   // Why the filing is no success when a listed document was not stored and registered (the
-  // positions given), "" when all were.
-  static std::string not_filed(const std::vector<int>& missing, const std::vector<int>& failed);
+  // positions given) or is not carried by the mail at all (the listed names), "" when all were.
+  static std::string not_filed(const std::vector<int>& missing, const std::vector<int>& failed,
+                               const std::vector<std::string>& not_carried = {});
   // Takes back a filing that is no success: what it registered since `mark` and the files
   // it stored.
   void take_back_filing(platform::db::Transaction& mark);
 
-  // Makes the submission's rows lasting; false when they could not be kept: logged, and the
-  // mail then stays in the Inbox. Its receipt goes out before the mail is filed, so that a
+  // Makes the submission's rows lasting; false when they could not be kept: logged, the
+  // files they would have named removed, and the mail then stays in the Inbox. Its receipt goes out before the mail is filed, so that a
   // kill between the two leaves the mail in the Inbox to be completed.
   bool keep_rows();
   // Files the mail (failed or not) and drops the note of its stored files; with `registered`

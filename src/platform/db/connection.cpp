@@ -18,6 +18,7 @@ Status Connection::begin(TxKind kind) {
     ++depth_;
     return ok_status();
   }
+  lock_missed_ = false;
   auto stmts = begin_statements(kind);
   for (size_t i = 0; i < stmts.size(); ++i) {
     auto r = execute(stmts[i]);

@@ -66,6 +66,10 @@ class Connection {
   Status commit();
   Status rollback();
   int transaction_depth() const { return depth_; }
+  // Whether a statement of the open transaction failed because another session held a lock
+  // past the busy time-out (Errc::busy). Such a unit of work is not whole even when its
+  // caller went on (a savepoint took the statement back): it should not be committed.
+  bool lock_missed() const { return lock_missed_; }
 
   // What the catalog learnt of this connection's schema, kept here so that it lives as long
   // as the connection; only the catalog reads or writes it.
@@ -76,13 +80,20 @@ class Connection {
   // Engines call this when a connection is (re)opened or lost: no transaction survives it.
   void reset_transactions() {
     depth_ = 0;
+    lock_missed_ = false;
     known_tables_.forget();
+  }
+  // Engines pass every failed statement's error through here; the error comes back.
+  Error note_failure(Error e) {
+    if (depth_ > 0 && e.code == Errc::busy) lock_missed_ = true;
+    return e;
   }
   // The statements that open an outermost transaction.
   virtual std::vector<std::string> begin_statements(TxKind kind) const = 0;
 
  private:
   int depth_ = 0;
+  bool lock_missed_ = false;
   KnownTables known_tables_;
 };
 

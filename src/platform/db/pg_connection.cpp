@@ -103,10 +103,14 @@ class PgConnection final : public Connection {
       return Error(code, "cannot connect to PostgreSQL: " + msg);
     }
     PQsetNoticeProcessor(conn_, ignore_notice, nullptr);
-    auto r = execute("SET DateStyle = ISO", {});
-    if (!r) {
-      close();
-      return r.error();
+    for (auto [sql, params] : {std::pair<const char*, Params>{"SET DateStyle = ISO", {}},
+                               {"SELECT set_config('lock_timeout', ?, false)",
+                                {Value(std::to_string(options_.lock_timeout_ms))}}}) {
+      auto r = execute(sql, params);
+      if (!r) {
+        close();
+        return r.error();
+      }
     }
     return ok_status();
   }
@@ -119,7 +123,7 @@ class PgConnection final : public Connection {
 
   Result<Rows> query(std::string_view sql, const Params& params) override {
     auto res = run(sql, params);
-    if (!res) return res.error();
+    if (!res) return note_failure(res.error());
     PGresult* r = res->get();
     Rows out;
     int ncol = PQnfields(r), nrow = PQntuples(r);
@@ -140,7 +144,7 @@ class PgConnection final : public Connection {
 
   Result<std::int64_t> execute(std::string_view sql, const Params& params) override {
     auto res = run(sql, params);
-    if (!res) return res.error();
+    if (!res) return note_failure(res.error());
     const char* n = PQcmdTuples(res->get());
     return n && *n ? static_cast<std::int64_t>(std::strtoll(n, nullptr, 10)) : std::int64_t{0};
   }

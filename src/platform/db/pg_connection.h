@@ -14,6 +14,9 @@ struct PgOptions {
   std::string login;      // SQL login; empty: whatever the conninfo or libpq defaults say
   std::string password;   // never logged, never put into an error text
   int connect_timeout_s = 10;
+  // How long a statement waits for a lock another session holds, then fails Errc::busy
+  // (the session's lock_timeout), instead of waiting for ever.
+  int lock_timeout_ms = 10000;
 };
 
 std::unique_ptr<Connection> make_pg_connection(PgOptions options);

@@ -142,7 +142,7 @@ class SqliteConnection final : public Connection {
   Result<Rows> query(std::string_view sql, const Params& params) override {
     Rows out;
     auto st = run(sql, params, &out);
-    if (!st) return st.error();
+    if (!st) return note_failure(st.error());
     return out;
   }
 
@@ -152,7 +152,7 @@ class SqliteConnection final : public Connection {
     // nothing must report 0, not that.
     sqlite3_int64 before = sqlite3_total_changes64(db_);
     auto st = run(sql, params, nullptr);
-    if (!st) return st.error();
+    if (!st) return note_failure(st.error());
     if (sqlite3_total_changes64(db_) == before) return std::int64_t{0};
     return static_cast<std::int64_t>(sqlite3_changes64(db_));
   }

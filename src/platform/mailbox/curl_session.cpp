@@ -26,6 +26,7 @@ void CurlSession::set_login(const std::string& user, const std::string& password
 void CurlSession::reset_request() {
   body_.clear();
   received_ = 0;
+  limit_ = kMaxMailBytes;
   too_big_ = false;
   sink_failed_ = false;
   last_line_.clear();
@@ -55,9 +56,10 @@ void CurlSession::reset_request() {
 }
 
 Result<std::string> CurlSession::request(const std::string& url, const std::string& custom,
-                                         const std::string& what) {
+                                         const std::string& what, size_t limit) {
   if (!curl_) return Error(Errc::internal, "libcurl cannot start");
   reset_request();
+  limit_ = limit;
   curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
   if (!custom.empty()) curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, custom.c_str());
   return perform(what);
@@ -94,8 +96,8 @@ Result<std::string> CurlSession::upload(const std::string& url, std::string_view
 Result<std::string> CurlSession::perform(const std::string& what) {
   CURLcode rc = curl_easy_perform(curl_);
   if (too_big_) {
-    return Error(Errc::refused, "the server at " + url_.where() + " sent more than " +
-                                    std::to_string(kMaxMailBytes >> 20) + " MB; refused");
+    return Error(Errc::refused, clean_header_text(what) + ": the server at " + url_.where() + " sent more than " +
+                                    std::to_string(limit_) + " bytes; refused");
   }
   if (rc != CURLE_OK) return error_for(rc, what);
   return std::move(body_);
@@ -123,7 +125,7 @@ Error CurlSession::error_for(CURLcode rc, const std::string& what) const {
 size_t CurlSession::on_write(char* data, size_t size, size_t n, void* self) {
   auto* s = static_cast<CurlSession*>(self);
   size_t len = size * n;
-  if (s->received_ + len > kMaxMailBytes) {
+  if (s->received_ + len > s->limit_) {
     s->too_big_ = true;
     return 0;  // makes curl stop with a write error
   }

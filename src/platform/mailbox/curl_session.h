@@ -12,7 +12,8 @@
 
 namespace vexra::platform::mailbox {
 
-// Largest response or message this layer takes in; a bigger one is refused, not buffered.
+// Largest response this layer takes in unless a request says less or more; a bigger one is
+// refused, not buffered.
 inline constexpr size_t kMaxMailBytes = size_t{256} << 20;
 
 class CurlSession {
@@ -29,9 +30,9 @@ class CurlSession {
 
   // Runs one request on `url` (custom command when not empty) and returns what the server
   // sent as data (custom commands: their untagged response lines). `what` names the step
-  // in an error.
+  // in an error. More than `limit` bytes stops the transfer: Errc::refused.
   Result<std::string> request(const std::string& url, const std::string& custom,
-                              const std::string& what);
+                              const std::string& what, size_t limit = kMaxMailBytes);
   // As request without a custom command, writing what the server sends into the open file
   // `fd` rather than holding it.
   Status request_to_file(const std::string& url, int fd, const std::string& what);
@@ -59,6 +60,7 @@ class CurlSession {
   std::string body_;
   int sink_fd_ = -1;  // where received data goes instead of body_, when set
   size_t received_ = 0;
+  size_t limit_ = kMaxMailBytes;
   bool too_big_ = false;
   bool sink_failed_ = false;
   int sink_errno_ = 0;

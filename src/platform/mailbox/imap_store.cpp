@@ -206,9 +206,12 @@ Result<Message> ImapStore::fetch(const MessageId& id) {
   if (auto size = parse_fetch_size(*meta)) VEXRA_TRY(check_size(id, *size));
   auto s = session();
   if (!s) return s.error();
-  auto raw = (*s)->request(inbox_url() + "/;UID=" + id, {}, "fetching message " + id);
+  // The size the server gave may be missing or wrong: the transfer keeps the limit too.
+  auto raw = (*s)->request(inbox_url() + "/;UID=" + id, {}, "fetching message " + id,
+                           static_cast<size_t>(max_message_bytes()));
   if (!raw) {
     if (raw.error().code == Errc::not_found) return message_gone(id);
+    if (raw.error().code == Errc::refused) return too_large(id);
     return raw.error();
   }
   auto msg = Message::parse(*raw);

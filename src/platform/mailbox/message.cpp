@@ -106,7 +106,8 @@ Status write_uudecoded(GMimeDataWrapper* content, GMimeStream* out, const std::s
     }
     return decoded.size() >= sizeof buffer ? flush() : ok_status();
   };
-  for (;;) {
+  // A file stream answers a read at its end with -1, not 0: the end is asked for first.
+  while (!g_mime_stream_eos(in)) {
     const gssize n = g_mime_stream_read(in, buffer, sizeof buffer);
     if (n < 0) return Error(Errc::io, "cannot read the attachment \"" + name + "\"");
     if (n == 0) break;

@@ -294,6 +294,25 @@ TEST(AttachmentSave, UuencodedContentIsDecodedWholeOrNotAtAll) {
   EXPECT_TRUE(fs::is_empty(dir.path));  // no document, not even a partial one
 }
 
+// A mail read from a file (as the Maildir store reads it): its stream ends differently from
+// one in memory.
+TEST(AttachmentSave, UuencodedContentOfAMailReadFromAFile) {
+  const std::string pdf = "%PDF-1.4\n" + std::string(40, '\0') + "%%EOF";
+  ScratchDir dir;
+  {
+    std::ofstream out(dir.path / "mail.eml", std::ios::binary);
+    out << uuencoded_mail("M)5!$1BTQ+C0*\n)     \"4E14]&\n \nend\n");
+  }
+  auto m = Message::parse_file(dir.path / "mail.eml");
+  ASSERT_TRUE(m.ok());
+  auto saved = m->attachments()[0].save(dir.path);
+  ASSERT_TRUE(saved.ok()) << saved.error().message;
+  EXPECT_EQ(slurp(*saved), pdf);
+  auto again = m->attachments()[0].data();
+  ASSERT_TRUE(again.ok()) << again.error().message;
+  EXPECT_EQ(*again, pdf);
+}
+
 TEST(MessageParse, FromAFileReadsAsFromMemory) {
   ScratchDir dir;
   { std::ofstream(dir.path / "mail.eml", std::ios::binary) << kSubmission; }

@@ -16,6 +16,11 @@ Status Store::check_size(const MessageId& id, std::uint64_t size) const {
                                   std::to_string(max_message_bytes_) + " bytes); it stays in the Inbox");
 }
 
+Error Store::too_large(const MessageId& id) const {
+  return Error(Errc::refused, "the message " + id + " is more than the largest mail accepted (" +
+                                  std::to_string(max_message_bytes_) + " bytes); it stays in the Inbox");
+}
+
 Result<std::unique_ptr<Store>> open_store(const Account& account) {
   auto url = parse_mail_url(account.store_url);
   if (!url) return Error(url.error().code, "account " + account.name + ": " + url.error().message);

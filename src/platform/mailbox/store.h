@@ -49,6 +49,9 @@ class Store {
  protected:
   // The refusal of a message of `size` bytes, or ok when it is within the limit.
   Status check_size(const MessageId& id, std::uint64_t size) const;
+  // The same refusal for a message found too large while it was read (its size unknown).
+  Error too_large(const MessageId& id) const;
+  std::uint64_t max_message_bytes() const { return max_message_bytes_; }
 
  private:
   std::uint64_t max_message_bytes_ = kDefaultMaxMessageBytes;
