@@ -65,9 +65,10 @@ Result<std::string> CurlSession::request(const std::string& url, const std::stri
   return perform(what);
 }
 
-Status CurlSession::request_to_file(const std::string& url, int fd, const std::string& what) {
+Status CurlSession::request_to_file(const std::string& url, int fd, const std::string& what, size_t limit) {
   if (!curl_) return Error(Errc::internal, "libcurl cannot start");
   reset_request();
+  limit_ = limit;
   curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
   sink_fd_ = fd;
   auto r = perform(what);

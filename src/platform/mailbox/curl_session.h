@@ -35,7 +35,7 @@ class CurlSession {
                               const std::string& what, size_t limit = kMaxMailBytes);
   // As request without a custom command, writing what the server sends into the open file
   // `fd` rather than holding it.
-  Status request_to_file(const std::string& url, int fd, const std::string& what);
+  Status request_to_file(const std::string& url, int fd, const std::string& what, size_t limit = kMaxMailBytes);
   // Uploads `data` to `url` (IMAP APPEND; SMTP DATA after the envelope set by the caller).
   Result<std::string> upload(const std::string& url, std::string_view data, const std::string& what);
 

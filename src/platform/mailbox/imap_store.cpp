@@ -18,6 +18,20 @@ namespace vexra::platform::mailbox {
 
 namespace {
 
+// An open file in the temporary folder with no name, gone when closed.
+Result<int> anonymous_file() {
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) return Error(Errc::io, "no temporary folder for a fetched message: " + ec.message());
+  const int fd = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string tmpl = (dir / "vexra-fetch-XXXXXX").string();
+  const int named = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (named < 0) return Error(Errc::io, "cannot make a working copy in " + dir.string() + ": " + std::strerror(errno));
+  ::unlink(tmpl.c_str());
+  return named;
+}
+
 bool is_uid(std::string_view id) {
   return !id.empty() && id.size() <= 10 && std::all_of(id.begin(), id.end(), [](char c) {
            return c >= '0' && c <= '9';
@@ -206,15 +220,19 @@ Result<Message> ImapStore::fetch(const MessageId& id) {
   if (auto size = parse_fetch_size(*meta)) VEXRA_TRY(check_size(id, *size));
   auto s = session();
   if (!s) return s.error();
-  // The size the server gave may be missing or wrong: the transfer keeps the limit too.
-  auto raw = (*s)->request(inbox_url() + "/;UID=" + id, {}, "fetching message " + id,
-                           static_cast<size_t>(max_message_bytes()));
-  if (!raw) {
-    if (raw.error().code == Errc::not_found) return message_gone(id);
-    if (raw.error().code == Errc::refused) return too_large(id);
-    return raw.error();
+  // The message goes to a file of its own that vanishes with it: a large mail is never held
+  // whole. The size the server gave may be missing or wrong: the transfer keeps the limit too.
+  auto fd = anonymous_file();
+  if (!fd) return fd.error();
+  auto fetched = (*s)->request_to_file(inbox_url() + "/;UID=" + id, *fd, "fetching message " + id,
+                                       static_cast<size_t>(max_message_bytes()));
+  if (!fetched.ok()) {
+    ::close(*fd);
+    if (fetched.error().code == Errc::not_found) return message_gone(id);
+    if (fetched.error().code == Errc::refused) return too_large(id);
+    return fetched.error();
   }
-  auto msg = Message::parse(*raw);
+  auto msg = Message::parse_fd(*fd);
   if (!msg) return Error(msg.error().code, "message " + id + ": " + msg.error().message);
   msg->set_id(id);
   msg->set_received(*received);
