@@ -119,6 +119,28 @@ TEST_P(ExactlyOnceTest, LoggedMailMetAgainIsCompletedNotFailed) {
   }
 }
 
+// A kill between the receipt and the website's confirmation: the rerun that completes the
+// mail sends the confirmation it lacks, and the receipt not again.
+TEST_P(ExactlyOnceTest, WebsiteConfirmationCutShortIsSentByTheRerun) {
+  auto& g = f_.server.store.general;
+  g.SendWebsiteReceipts = true;
+  g.ConfirmWebsiteName = "Portal";
+  g.ConfirmWebsiteEmail = "confirm@portal.example";
+  deliver(esubmission_raw("{w1} Extension", testing::complete_parts("{w1}", "AB1 2CD", applicant_)));
+  f_.server.mail_client.FILEMESSAGES = false;
+  check();
+  ASSERT_EQ(sent_containing("confirm@portal.example").size(), 1u);
+  ASSERT_EQ(rows("VEXRA", "WEBRECEIPT").size(), 1u);
+  exec("VEXRA", "WEBRECEIPT", "DELETE FROM {T}", {});
+
+  f_.server.mail_client.FILEMESSAGES = true;
+  check();
+  EXPECT_EQ(count_in(kSuccessFolder), 1u);
+  EXPECT_EQ(sent_containing("confirm@portal.example").size(), 2u);
+  EXPECT_EQ(rows("VEXRA", "WEBRECEIPT").size(), 1u);
+  EXPECT_EQ(sent_containing(applicant_).size(), 1u);
+}
+
 // Receipts refused by the mail server wait in RECLOG; the next check sends each once.
 TEST_P(ExactlyOnceTest, ReceiptsRefusedByTheMailServerAreSentByTheNextCheckOnce) {
   deliver(esubmission_raw("{r1} Extension", testing::complete_parts("{r1}", "AB1 2CD", applicant_)));

@@ -158,7 +158,11 @@ MailRoad::Logged MailRoad::complete_if_logged(const std::string& tag) {
   log(sub_id_ + ":already registered; completing its filing");
   const std::optional<bool> receipted = mail::has_receipt(server_, sub_id_);
   if (!receipted) return Logged::this_mail;  // logged; the next check tries again
-  if (!*receipted) send_receipts();
+  if (!*receipted) {
+    send_receipts();
+  } else if (ctx_.settings.SendWebsiteReceipts && mail::has_website_confirmation(server_, sub_id_) == false) {
+    confirm_to_website();  // the kill came between the receipt and the confirmation
+  }
   file_handled_mail(server_, session_, message_, false, sub_id_);
   return Logged::this_mail;
 }
@@ -223,10 +227,12 @@ void MailRoad::send_receipts() {
   if (mail::SendReceipt(server_, session_, sub_) != mail::ReceiptOutcome::not_made) {
     ignore_failure(store::subSaveSubLog(server_, sub_), "subSaveSubLog has logged it");
   }
-  if (ctx_.settings.SendWebsiteReceipts) {
-    const std::vector<std::string> lines{"StatusID=3"};
-    mail::SendWebsiteConfirmation(server_, sub_, lines, &session_);
-  }
+  if (ctx_.settings.SendWebsiteReceipts) confirm_to_website();
+}
+
+void MailRoad::confirm_to_website() {
+  const std::vector<std::string> lines{"StatusID=3"};
+  mail::SendWebsiteConfirmation(server_, sub_, lines, &session_);
 }
 
 namespace {

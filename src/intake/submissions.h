@@ -89,6 +89,7 @@ class MailRoad {
   // The receipt (its reference then written to the SUBMISSIONLOG row once the receipt is
   // made) and, when SendWebsiteReceipts is on, the website confirmation.
   void send_receipts();
+  void confirm_to_website();
 
   // What a mail whose tag is already logged for a registered submission is.
   enum class Logged { no, this_mail, other_mail };

@@ -54,16 +54,28 @@ void send_pending_receipts(Server& server, MailSession& session) {
   }
 }
 
-std::optional<bool> has_receipt(Server& server, const std::string& sub_id) {
-  auto t = core::OpenDBTable(server, "RECLOG", "VEXRA");
+namespace {
+
+std::optional<bool> has_row(Server& server, const char* where, const char* table, const std::string& sub_id) {
+  auto t = core::OpenDBTable(server, table, "VEXRA");
   if (!t) return std::nullopt;
   auto row = t->conn().query_one(
       "SELECT 1 AS x FROM " + t->quoted() + " WHERE " + db::quote_ident("SUBID") + " = ?", {sub_id});
   if (!row) {
-    core::log_error_line(server, "has_receipt:" + row.error().message);
+    core::log_error_line(server, std::string(where) + ":" + row.error().message);
     return std::nullopt;
   }
   return row->has_value();
+}
+
+}  // namespace
+
+std::optional<bool> has_receipt(Server& server, const std::string& sub_id) {
+  return has_row(server, "has_receipt", "RECLOG", sub_id);
+}
+
+std::optional<bool> has_website_confirmation(Server& server, const std::string& sub_id) {
+  return has_row(server, "has_website_confirmation", "WEBRECEIPT", sub_id);
 }
 
 }  // namespace vexra::mail

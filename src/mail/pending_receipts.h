@@ -22,4 +22,8 @@ void send_pending_receipts(Server& server, MailSession& session);
 // cannot be told (logged).
 std::optional<bool> has_receipt(Server& server, const std::string& sub_id);
 
+// Whether a website confirmation of `sub_id` went out (its WEBRECEIPT row); nullopt when that
+// cannot be told (logged).
+std::optional<bool> has_website_confirmation(Server& server, const std::string& sub_id);
+
 }  // namespace vexra::mail
