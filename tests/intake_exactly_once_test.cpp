@@ -122,21 +122,23 @@ TEST_P(ExactlyOnceTest, LoggedMailMetAgainIsCompletedNotFailed) {
 // A kill between the receipt and the website's confirmation: the rerun that completes the
 // mail sends the confirmation it lacks, and the receipt not again.
 TEST_P(ExactlyOnceTest, WebsiteConfirmationCutShortIsSentByTheRerun) {
+  // The sink is shared by every test run: the website's address is this site's own.
+  const std::string website = "web." + f_.dir.path().filename().string() + "@portal.example";
   auto& g = f_.server.store.general;
   g.SendWebsiteReceipts = true;
   g.ConfirmWebsiteName = "Portal";
-  g.ConfirmWebsiteEmail = "confirm@portal.example";
+  g.ConfirmWebsiteEmail = website;
   deliver(esubmission_raw("{w1} Extension", testing::complete_parts("{w1}", "AB1 2CD", applicant_)));
   f_.server.mail_client.FILEMESSAGES = false;
   check();
-  ASSERT_EQ(sent_containing("confirm@portal.example").size(), 1u);
+  ASSERT_EQ(sent_containing(website).size(), 1u);
   ASSERT_EQ(rows("VEXRA", "WEBRECEIPT").size(), 1u);
   exec("VEXRA", "WEBRECEIPT", "DELETE FROM {T}", {});
 
   f_.server.mail_client.FILEMESSAGES = true;
   check();
   EXPECT_EQ(count_in(kSuccessFolder), 1u);
-  EXPECT_EQ(sent_containing("confirm@portal.example").size(), 2u);
+  EXPECT_EQ(sent_containing(website).size(), 2u);
   EXPECT_EQ(rows("VEXRA", "WEBRECEIPT").size(), 1u);
   EXPECT_EQ(sent_containing(applicant_).size(), 1u);
 }
