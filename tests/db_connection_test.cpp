@@ -5,6 +5,7 @@
 
 #include "platform/db/pg_connection.h"
 #include "platform/db/sqlite_connection.h"
+#include "platform/db/statement_count.h"
 #include "support/services.h"
 
 namespace vexra::platform::db {
@@ -12,6 +13,28 @@ namespace {
 
 using vexra::testing::PgDatabase;
 using vexra::testing::TempDir;
+
+// Ends another session's backend and waits until the server has let it go.
+void terminate_session(Connection& killer, std::int64_t pid) {
+  ASSERT_TRUE(killer.query("SELECT pg_terminate_backend(?::int)", {pid}).ok());
+  for (int i = 0; i < 100; ++i) {
+    auto left = killer.query("SELECT 1 FROM pg_stat_activity WHERE pid = ?::int", {pid});
+    if (left && left->empty()) break;
+    usleep(20000);
+  }
+}
+
+// The next statement on a killed session reports the loss, leaves no transaction open, and
+// the connection opens again.
+void expect_lost_then_reopens(Connection& victim) {
+  auto r = victim.query("SELECT 1");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().code, Errc::connection_lost) << r.error().message;
+  EXPECT_FALSE(victim.is_open());
+  EXPECT_EQ(victim.transaction_depth(), 0);
+  ASSERT_TRUE(victim.open().ok());
+  EXPECT_EQ((*victim.query_one("SELECT 1 AS one"))->integer("one"), 1);
+}
 
 TEST(SqliteOpen, MissingFileIsNotCreatedAndGarbageFileRefused) {
   TempDir dir;
@@ -58,30 +81,62 @@ TEST(PgOpen, PasswordNeverInErrorText) {
   EXPECT_EQ(refused.error().message.find(options.password), std::string::npos);
 }
 
+// Inside a transaction, with and without a savepoint around each statement.
 TEST(PgOpen, LostServerConnectionIsReportedAndReopens) {
   auto pg = PgDatabase::create();
   if (!pg) GTEST_SKIP() << "PostgreSQL not configured";
   PgOptions options;
   options.conninfo = pg->conninfo();
-  auto victim = open_pg(options);
-  auto killer = open_pg(options);
-  ASSERT_TRUE(victim.ok() && killer.ok());
-  auto pid = (*(*victim)->query_one("SELECT pg_backend_pid() AS pid"))->integer("pid");
-  ASSERT_TRUE((*victim)->begin().ok());
-  ASSERT_TRUE((*killer)->query("SELECT pg_terminate_backend(?::int)", {pid}).ok());
-  for (int i = 0; i < 100; ++i) {
-    auto left = (*killer)->query("SELECT 1 FROM pg_stat_activity WHERE pid = ?::int", {pid});
-    if (left && left->empty()) break;
-    usleep(20000);
+  for (bool savepoints : {false, true}) {
+    SCOPED_TRACE(savepoints ? "statement savepoints" : "plain");
+    auto victim = open_pg(options);
+    auto killer = open_pg(options);
+    ASSERT_TRUE(victim.ok() && killer.ok());
+    auto pid = (*(*victim)->query_one("SELECT pg_backend_pid() AS pid"))->integer("pid");
+    set_statement_savepoints(**victim, savepoints);
+    ASSERT_TRUE((*victim)->begin().ok());
+    terminate_session(**killer, pid);
+    expect_lost_then_reopens(**victim);
   }
-  auto r = (*victim)->query("SELECT 1");
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().code, Errc::connection_lost);
-  EXPECT_FALSE((*victim)->is_open());
-  EXPECT_EQ((*victim)->transaction_depth(), 0);
-  ASSERT_TRUE((*victim)->open().ok());
-  EXPECT_EQ((*(*victim)->query_one("SELECT 1 AS one"))->integer("one"), 1);
 }
+
+// With statement savepoints on, a refused statement takes back only itself: what came before
+// and after it in the transaction is committed. Each statement that succeeds costs one round
+// trip, its savepoint and release going with it.
+TEST(PgStatementSavepoints, RefusedStatementUndoesOnlyItselfInOneRoundTripEach) {
+  auto pg = PgDatabase::create();
+  if (!pg) GTEST_SKIP() << "PostgreSQL not configured";
+  PgOptions options;
+  options.conninfo = pg->conninfo();
+  auto c = open_pg(options);
+  ASSERT_TRUE(c.ok()) << c.error().message;
+  Connection& conn = **c;
+  ASSERT_TRUE(conn.execute("CREATE TABLE sp_rows (id int PRIMARY KEY, name text)").ok());
+  set_statement_savepoints(conn, true);
+  ASSERT_TRUE(conn.begin().ok());
+  const StatementCount before = statement_count();
+  ASSERT_TRUE(conn.execute("INSERT INTO sp_rows (id, name) VALUES (?, ?)", {Value(1), Value("one")}).ok());
+  const StatementCount after_one = statement_count();
+  EXPECT_EQ(after_one.round_trips - before.round_trips, 1u);
+  auto dup = conn.execute("INSERT INTO sp_rows (id, name) VALUES (?, ?)", {Value(1), Value("again")});
+  ASSERT_FALSE(dup.ok());
+  EXPECT_EQ(dup.error().code, Errc::duplicate) << dup.error().message;
+  auto bad = conn.query("SELECT no_such_column FROM sp_rows");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().code, Errc::missing_column) << bad.error().message;
+  ASSERT_TRUE(conn.execute("INSERT INTO sp_rows (id, name) VALUES (?, ?)", {Value(2), Value("two")}).ok());
+  auto rows = conn.query("SELECT id, name FROM sp_rows ORDER BY id");
+  ASSERT_TRUE(rows.ok()) << rows.error().message;
+  ASSERT_EQ(rows->size(), 2u);
+  ASSERT_TRUE(conn.commit().ok());
+  set_statement_savepoints(conn, false);
+  auto kept = conn.query("SELECT name FROM sp_rows ORDER BY id");
+  ASSERT_TRUE(kept.ok());
+  ASSERT_EQ(kept->size(), 2u);
+  EXPECT_EQ(kept->rows[0].text("name"), "one");
+  EXPECT_EQ(kept->rows[1].text("name"), "two");
+}
+
 
 }  // namespace
 }  // namespace vexra::platform::db

@@ -199,13 +199,7 @@ class PgConnection final : public Connection {
     if (!statement_savepoints_ || transaction_depth() == 0 || is_transaction_control(sql)) {
       return run_statement(sql, params);
     }
-    VEXRA_TRY(run_statement("SAVEPOINT vx_stmt", {}));
-    auto res = run_statement(sql, params);
-    if (!res && is_open()) {
-      ignore_failure(run_statement("ROLLBACK TO SAVEPOINT vx_stmt", {}), "the statement's own error is what counts");
-    }
-    if (is_open()) ignore_failure(run_statement("RELEASE SAVEPOINT vx_stmt", {}), "a lost savepoint shows at the commit");
-    return res;
+    return run_in_savepoint(sql, params);
   }
 
   static bool is_transaction_control(std::string_view sql) {
@@ -215,41 +209,67 @@ class PgConnection final : public Connection {
     return false;
   }
 
-  Result<PgResult> run_statement(std::string_view sql, const Params& params) {
-    if (!is_open()) {
-      reset_transactions();
-      return Error(Errc::connection_lost, "the PostgreSQL connection is not open");
-    }
-    if (params.empty() && sql == kBeginImmediate) return begin_immediate();
+  // A statement's text with $n placeholders and its values as libpq takes them.
+  struct Bound {
+    std::string text;
+    std::vector<std::string> store;
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    std::vector<Oid> types;  // 0: the server infers the type from context
+    int count() const { return static_cast<int>(values.size()); }
+  };
+
+  static Result<Bound> bind(std::string_view sql, const Params& params) {
+    Bound b;
     int count = 0;
-    std::string text = numbered_placeholders(sql, count);
+    b.text = numbered_placeholders(sql, count);
     if (count != static_cast<int>(params.size())) {
       return Error(Errc::invalid_argument,
                    fmt::format("statement wants {} values, {} given [{}]", count, params.size(), sql));
     }
-    std::vector<std::string> store(params.size());
-    std::vector<const char*> values(params.size(), nullptr);
-    std::vector<int> lengths(params.size(), 0), formats(params.size(), 0);
-    std::vector<Oid> types(params.size(), 0);  // 0: the server infers the type from context
+    b.store.resize(params.size());
+    b.values.assign(params.size(), nullptr);
+    b.lengths.assign(params.size(), 0);
+    b.formats.assign(params.size(), 0);
+    b.types.assign(params.size(), 0);
     for (size_t i = 0; i < params.size(); ++i) {
       const Value& v = params[i];
       if (v.is_null()) continue;
       if (v.kind() == Value::Kind::binary) {
-        Blob b = v.as_blob();
-        store[i].assign(b.begin(), b.end());
-        formats[i] = 1;
-        types[i] = kBytea;
+        Blob blob = v.as_blob();
+        b.store[i].assign(blob.begin(), blob.end());
+        b.formats[i] = 1;
+        b.types[i] = kBytea;
       } else if (v.kind() == Value::Kind::real) {
-        store[i] = fmt::format("{}", v.as_double());
+        b.store[i] = fmt::format("{}", v.as_double());
       } else {
-        store[i] = v.as_text();  // flags as -1 / 0, dates as YYYY-MM-DD HH:MM:SS
+        b.store[i] = v.as_text();  // flags as -1 / 0, dates as YYYY-MM-DD HH:MM:SS
       }
-      values[i] = store[i].data();
-      lengths[i] = static_cast<int>(store[i].size());
+      b.values[i] = b.store[i].data();
+      b.lengths[i] = static_cast<int>(b.store[i].size());
     }
+    return b;
+  }
+
+  Status require_open() {
+    if (is_open()) return ok_status();
+    reset_transactions();
+    return Error(Errc::connection_lost, "the PostgreSQL connection is not open");
+  }
+
+  Result<PgResult> run_statement(std::string_view sql, const Params& params) {
+    VEXRA_TRY(require_open());
+    if (params.empty() && sql == kBeginImmediate) return begin_immediate();
+    auto b = bind(sql, params);
+    VEXRA_TRY(b);
     count_statements(1, 1);
-    PgResult res(PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), types.data(),
-                              values.data(), lengths.data(), formats.data(), 0));
+    PgResult res(PQexecParams(conn_, b->text.c_str(), b->count(), b->types.data(), b->values.data(),
+                              b->lengths.data(), b->formats.data(), 0));
+    return outcome(std::move(res), sql);
+  }
+
+  // What a statement's result means: the result, or the statement's error.
+  Result<PgResult> outcome(PgResult res, std::string_view sql) {
     auto status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
       if (changes_schema(sql)) known_tables().note_schema_change();
@@ -261,6 +281,58 @@ class PgConnection final : public Connection {
     }
     if (status == PGRES_EMPTY_QUERY) return Error(Errc::invalid_argument, "empty statement");
     return pg_error(res.get(), sql);
+  }
+
+  // SAVEPOINT, the statement and RELEASE sent together in one pipeline: one round trip
+  // where three would be. When the statement fails the server skips the RELEASE, and the
+  // savepoint is rolled back to in a second trip.
+  Result<PgResult> run_in_savepoint(std::string_view sql, const Params& params) {
+    VEXRA_TRY(require_open());
+    auto b = bind(sql, params);
+    VEXRA_TRY(b);
+    if (PQenterPipelineMode(conn_) != 1) return pg_error(nullptr, sql);
+    bool sent = send_plain("SAVEPOINT vx_stmt") &&
+                PQsendQueryParams(conn_, b->text.c_str(), b->count(), b->types.data(), b->values.data(),
+                                  b->lengths.data(), b->formats.data(), 0) == 1 &&
+                send_plain("RELEASE SAVEPOINT vx_stmt") && PQpipelineSync(conn_) == 1;
+    count_statements(3, 1);
+    PgResult results[3];
+    bool synced = sent && read_pipeline(results);
+    if (!synced || PQexitPipelineMode(conn_) != 1) {
+      // A pipeline that cannot be read to its end leaves the session unusable.
+      Error e = pg_error(nullptr, sql);
+      close();
+      return Error(Errc::connection_lost, e.message);
+    }
+    auto mark = outcome(std::move(results[0]), "SAVEPOINT vx_stmt");
+    if (!mark) return mark.error();
+    auto res = outcome(std::move(results[1]), sql);
+    if (res) {
+      if (auto rel = outcome(std::move(results[2]), "RELEASE SAVEPOINT vx_stmt"); !rel) return rel.error();
+      return res;
+    }
+    if (is_open()) {
+      count_statements(2, 1);
+      const char* undo = "ROLLBACK TO SAVEPOINT vx_stmt; RELEASE SAVEPOINT vx_stmt";
+      PgResult(PQexec(conn_, undo));  // a lost savepoint shows at the commit; the statement's error counts
+    }
+    return res;
+  }
+
+  bool send_plain(const char* sql) {
+    return PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  }
+
+  // The three queries' results (a skipped one: nullptr or PGRES_PIPELINE_ABORTED), up to the sync.
+  bool read_pipeline(PgResult (&results)[3]) {
+    for (auto& slot : results) {
+      PGresult* r = PQgetResult(conn_);
+      if (!r) return false;
+      slot.reset(r);
+      while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);  // up to this query's end
+    }
+    PgResult sync(PQgetResult(conn_));
+    return sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
   }
 
   // Two statements in one simple query; a failure after BEGIN must not leave the session
