@@ -103,12 +103,18 @@ Result<std::int64_t> count_documents(const tools::SiteOptions& site) {
   return std::strtoll((*rows)[0].find("N")->as_text().c_str(), nullptr, 10);
 }
 
+// The mail-size cap raised above the largest mail made, so that the size series is filed, not refused.
+std::string mail_size_ini(const Options& opt) {
+  const std::size_t mail_mb = (opt.mails.pdf_bytes * 4 * 4 / 3) >> 20;
+  return mail_mb < 64 ? "" : "\n[mail]\nMaxMailSize = " + std::to_string(mail_mb * 2) + "\n";
+}
+
 // A Maildir installation over SQLite with the mails in the Submissions Inbox.
 Status lay_out_maildir(tools::SiteOptions& site, const Options& opt, int n, Row& row) {
   const fs::path mail = site.root / "mail";
   for (const char* box : {"submissions", "tracking", "information", "outbox"})
     for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(mail / box / sub);
-  site.extra_ini = site_ini(mail);
+  site.extra_ini = site_ini(mail) + mail_size_ini(opt);
   VEXRA_TRY(tools::create_site(site));
   VEXRA_TRY(tools::seed_sample_settings(site));
   auto made = tools::write_sample_mails(mail / "submissions", n, opt.mails);
@@ -125,7 +131,7 @@ Status lay_out_servers(tools::SiteOptions& site, const bench::ServerStack& stack
   site.pg_conninfo = stack.pg_conninfo;
   site.extra_ini = "[account Submissions]\nStoreUrl = " + stack.imap_url + "\nLogin = " + stack.imap_user +
                    "\nTransportUrl = " + stack.smtp_url +
-                   "\nFromAddress = submissions@vexra.example\nDefault = yes\n";
+                   "\nFromAddress = submissions@vexra.example\nDefault = yes\n" + mail_size_ini(opt);
   VEXRA_TRY(tools::create_site(site));
   VEXRA_TRY(tools::seed_sample_settings(site));
   {
