@@ -69,31 +69,35 @@ std::string prefix_of(Server& server, const db::Row& row, const Kind& k, std::st
   return core::CleanStr(v->as_text());
 }
 
+// Why no row took the draw: the row is missing, its counter unreadable or at its limit.
+Error why_not_drawn(core::TableAccess& t, const Kind& k) {
+  auto row = counters_row(t);
+  if (!row.ok()) return row.error();
+  auto counter = counter_of(*row, k);
+  if (!counter.ok()) return counter.error();
+  if (*counter == std::numeric_limits<std::int32_t>::max()) {
+    return Error(Errc::value_too_long, std::string("'") + k.counter + "' is at its limit");
+  }
+  return Error(Errc::database, std::string("'") + k.counter + "' changed while it was drawn");
+}
+
+// One statement: the row it changes stays locked to its end, so no other draw, in this
+// process or another, can hand out the same number, and no lock for all tables is taken.
 Result<std::string> draw(Server& server, const std::string& kind) {
   auto k = find_kind(kind);
   if (!k.ok()) return k.error();
   auto t = open_vexra_table(server, "COUNTERS");
   if (!t.ok()) return t.error();
-  // The immediate transaction keeps every other draw, in this process or another, out
-  // between the read and the write-back.
-  auto tx = db::Transaction::begin(t->conn(), db::TxKind::immediate);
-  if (!tx.ok()) return tx.error();
-  auto row = counters_row(*t);
-  if (!row.ok()) return row.error();
-  auto counter = counter_of(*row, **k);
-  if (!counter.ok()) return counter.error();
-  if (*counter == std::numeric_limits<std::int32_t>::max()) {
-    return Error(Errc::value_too_long, std::string("'") + (*k)->counter + "' is at its limit");
-  }
-  std::int32_t next = *counter + 1;
-  std::string prefix = prefix_of(server, *row, **k, "GetRecID");
-  std::string col = db::quote_ident((*k)->counter);
-  auto n = t->conn().execute("UPDATE " + t->quoted() + " SET " + col + " = ? WHERE " + col + " = ?",
-                             {next, *counter});
-  if (!n.ok()) return n.error();
-  if (*n == 0) return Error(Errc::database, std::string("'") + (*k)->counter + "' changed while it was drawn");
-  if (auto st = tx->commit(); !st.ok()) return st.error();
-  return prefix + std::to_string(next);
+  const std::string col = db::quote_ident((*k)->counter);
+  auto rows = t->conn().query("UPDATE " + t->quoted() + " SET " + col + " = " + col + " + 1 WHERE " + col +
+                                  " IS NOT NULL AND " + col + " < ? RETURNING *",
+                              {std::numeric_limits<std::int32_t>::max()});
+  if (!rows.ok()) return rows.error();
+  if (rows->empty()) return why_not_drawn(*t, **k);
+  const db::Row& row = rows->rows.front();
+  auto next = counter_of(row, **k);
+  if (!next.ok()) return next.error();
+  return prefix_of(server, row, **k, "GetRecID") + std::to_string(*next);
 }
 
 }  // namespace
