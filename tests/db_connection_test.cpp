@@ -138,5 +138,47 @@ TEST(PgStatementSavepoints, RefusedStatementUndoesOnlyItselfInOneRoundTripEach) 
 }
 
 
+// Nested units on PostgreSQL: their savepoints go to the server with the next statement, and
+// what a nested rollback or a refused statement takes back is exactly what it should.
+TEST(PgStatementSavepoints, NestedUnitsKeepTheirMeaningWithFewerRoundTrips) {
+  auto pg = PgDatabase::create();
+  if (!pg) GTEST_SKIP() << "PostgreSQL not configured";
+  PgOptions options;
+  options.conninfo = pg->conninfo();
+  auto c = open_pg(options);
+  ASSERT_TRUE(c.ok()) << c.error().message;
+  Connection& conn = **c;
+  ASSERT_TRUE(conn.execute("CREATE TABLE nest_rows (id int PRIMARY KEY)").ok());
+  const char* insert = "INSERT INTO nest_rows (id) VALUES (?)";
+  set_statement_savepoints(conn, true);
+  const StatementCount before = statement_count();
+  ASSERT_TRUE(conn.begin().ok());
+  {
+    auto kept = Transaction::begin(conn);
+    ASSERT_TRUE(kept.ok());
+    ASSERT_TRUE(conn.execute(insert, {Value(1)}).ok());
+    ASSERT_TRUE(kept->commit().ok());
+  }
+  {
+    auto undone = Transaction::begin(conn);
+    ASSERT_TRUE(undone.ok());
+    ASSERT_TRUE(conn.execute(insert, {Value(2)}).ok());
+    ASSERT_TRUE(undone->rollback().ok());
+  }
+  EXPECT_EQ(conn.execute(insert, {Value(1)}).error().code, Errc::duplicate);
+  {
+    auto empty = Transaction::begin(conn);
+    ASSERT_TRUE(empty.ok());
+    ASSERT_TRUE(empty->commit().ok());
+  }
+  ASSERT_TRUE(conn.commit().ok());
+  EXPECT_LE(statement_count().round_trips - before.round_trips, 6u);
+  set_statement_savepoints(conn, false);
+  auto rows = conn.query("SELECT id FROM nest_rows ORDER BY id");
+  ASSERT_TRUE(rows.ok()) << rows.error().message;
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ(rows->rows[0].integer("id"), 1);
+}
+
 }  // namespace
 }  // namespace vexra::platform::db

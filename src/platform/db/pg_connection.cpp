@@ -118,6 +118,7 @@ class PgConnection final : public Connection {
   void close() override {
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
+    deferred_.clear();
     reset_transactions();
   }
 
@@ -196,10 +197,26 @@ class PgConnection final : public Connection {
   }
 
   Result<PgResult> run(std::string_view sql, const Params& params) {
-    if (!statement_savepoints_ || transaction_depth() == 0 || is_transaction_control(sql)) {
+    if (params.empty() && is_open() && deferrable(sql)) {
+      deferred_.emplace_back(sql);
+      return PgResult(PQmakeEmptyPGresult(conn_, PGRES_COMMAND_OK));
+    }
+    const bool guard = statement_savepoints_ && transaction_depth() > 0 && !is_transaction_control(sql);
+    if (!guard && deferred_.empty()) return run_statement(sql, params);
+    if (sql == kBeginImmediate) {  // a two-statement text cannot go into a pipeline
+      VEXRA_TRY(send_pipeline(nullptr, false));
       return run_statement(sql, params);
     }
-    return run_in_savepoint(sql, params);
+    auto b = bind(sql, params);
+    VEXRA_TRY(b);
+    return send_pipeline(&*b, guard, sql);
+  }
+
+  // A transaction's or savepoint's opening, or a savepoint's release, waits to go in one
+  // round trip with the statement after it: its answer is not needed before then. Only the
+  // names this class's base gives its own savepoints; "vx_stmt" is sent at once.
+  static bool deferrable(std::string_view sql) {
+    return sql == "BEGIN" || sql.starts_with("SAVEPOINT vx_sp") || sql.starts_with("RELEASE SAVEPOINT vx_sp");
   }
 
   static bool is_transaction_control(std::string_view sql) {
@@ -283,32 +300,48 @@ class PgConnection final : public Connection {
     return pg_error(res.get(), sql);
   }
 
-  // SAVEPOINT, the statement and RELEASE sent together in one pipeline: one round trip
-  // where three would be. When the statement fails the server skips the RELEASE, and the
-  // savepoint is rolled back to in a second trip.
-  Result<PgResult> run_in_savepoint(std::string_view sql, const Params& params) {
+  // The deferred transaction control, then the statement (when given) in one pipeline: one
+  // round trip. With `guard`, a savepoint is taken before the statement and released after it;
+  // when the statement fails the server skips the release, and the savepoint is rolled back to
+  // in a second trip. A deferred item that fails stops the pipeline and its error is returned.
+  Result<PgResult> send_pipeline(const Bound* stmt, bool guard, std::string_view sql = {}) {
     VEXRA_TRY(require_open());
-    auto b = bind(sql, params);
-    VEXRA_TRY(b);
+    std::vector<std::string> texts = std::move(deferred_);
+    deferred_.clear();
+    const std::size_t lead = texts.size();
+    if (stmt && guard) texts.emplace_back("SAVEPOINT vx_stmt");
     if (PQenterPipelineMode(conn_) != 1) return pg_error(nullptr, sql);
-    bool sent = send_plain("SAVEPOINT vx_stmt") &&
-                PQsendQueryParams(conn_, b->text.c_str(), b->count(), b->types.data(), b->values.data(),
-                                  b->lengths.data(), b->formats.data(), 0) == 1 &&
-                send_plain("RELEASE SAVEPOINT vx_stmt") && PQpipelineSync(conn_) == 1;
-    count_statements(3, 1);
-    PgResult results[3];
-    bool synced = sent && read_pipeline(results);
-    if (!synced || PQexitPipelineMode(conn_) != 1) {
+    bool sent = true;
+    for (const auto& t : texts) sent = sent && send_plain(t.c_str());
+    if (stmt) {
+      sent = sent && PQsendQueryParams(conn_, stmt->text.c_str(), stmt->count(), stmt->types.data(),
+                                       stmt->values.data(), stmt->lengths.data(), stmt->formats.data(), 0) == 1;
+      if (guard) {
+        texts.emplace_back(sql);
+        texts.emplace_back("RELEASE SAVEPOINT vx_stmt");
+        sent = sent && send_plain(texts.back().c_str());
+      }
+    }
+    sent = sent && PQpipelineSync(conn_) == 1;
+    const std::size_t total = lead + (stmt ? (guard ? 3 : 1) : 0);
+    count_statements(total, 1);
+    std::vector<PgResult> results(total);
+    if (!sent || !read_pipeline(results) || PQexitPipelineMode(conn_) != 1) {
       // A pipeline that cannot be read to its end leaves the session unusable.
       Error e = pg_error(nullptr, sql);
       close();
       return Error(Errc::connection_lost, e.message);
     }
-    auto mark = outcome(std::move(results[0]), "SAVEPOINT vx_stmt");
-    if (!mark) return mark.error();
-    auto res = outcome(std::move(results[1]), sql);
+    for (std::size_t i = 0; i < lead + (stmt && guard ? 1 : 0); ++i) {
+      auto done = outcome(std::move(results[i]), texts[i]);
+      if (!done) return done.error();
+    }
+    if (!stmt) return PgResult();
+    const std::size_t at = lead + (guard ? 1 : 0);
+    auto res = outcome(std::move(results[at]), sql);
+    if (!guard) return res;
     if (res) {
-      if (auto rel = outcome(std::move(results[2]), "RELEASE SAVEPOINT vx_stmt"); !rel) return rel.error();
+      if (auto rel = outcome(std::move(results[at + 1]), "RELEASE SAVEPOINT vx_stmt"); !rel) return rel.error();
       return res;
     }
     if (is_open()) {
@@ -323,8 +356,8 @@ class PgConnection final : public Connection {
     return PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
   }
 
-  // The three queries' results (a skipped one: nullptr or PGRES_PIPELINE_ABORTED), up to the sync.
-  bool read_pipeline(PgResult (&results)[3]) {
+  // Each query's result (a skipped one: PGRES_PIPELINE_ABORTED), up to the sync.
+  bool read_pipeline(std::vector<PgResult>& results) {
     for (auto& slot : results) {
       PGresult* r = PQgetResult(conn_);
       if (!r) return false;
@@ -379,6 +412,7 @@ class PgConnection final : public Connection {
 
   PgOptions options_;
   bool statement_savepoints_ = false;
+  std::vector<std::string> deferred_;  // transaction control not yet sent (see deferrable)
   PGconn* conn_ = nullptr;
 };
 
