@@ -252,7 +252,7 @@ Status SubcreateXLSubDoc(Server& server, IntakeContext& ctx, const std::string& 
     ctx.services.error_line("SubcreateXLSubDoc:" + sub_id + " " + blank.error().message);
     return blank.error();
   }
-  ignore_failure(subFillXLSubDoc(ctx, blank->path, attachments, sub_id),
+  ignore_failure(subFillXLSubDoc(ctx, *blank, attachments, sub_id),
                  "the fill has logged it; the blank is filed all the same");
   if (trim_blanks(doc.TITLE).empty()) doc.TITLE = sub_id + " Submission from:" + sub.MailFrom;
   SheetFiling kind;
