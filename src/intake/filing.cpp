@@ -71,20 +71,33 @@ docreg::DocumentRecord default_document(const store::DocDefaults& d) {
   return r;
 }
 
-std::string GetAppForExtension(Server& server, const std::string& extension) {
+namespace {
+
+Result<std::string> read_app_for_extension(Server& server, const std::string& extension) {
   auto t = core::ConnectCatalog(server, "DESKTOP", "AppsTable");  // the desktop database's own connection
-  if (!t) return "";
+  if (!t) return t.error();
   for (const char* type : {"EDIT", "VIEW"}) {
     auto row = t->conn().query_one("SELECT " + db::quote_ident("AppName") + " AS a FROM " + t->quoted() + " WHERE " +
                                        db::quote_ident("EXT") + " = ? AND " + db::quote_ident("TYPE") + " = ?",
                                    {extension, type});
-    if (!row) return "";
+    if (!row) return row.error();
     if (*row) {
       std::string name(trim_blanks((*row)->text("a")));
       if (!name.empty()) return name;
     }
   }
-  return "";
+  return std::string();
+}
+
+}  // namespace
+
+std::string GetAppForExtension(Server& server, const std::string& extension) {
+  auto& kept = server.intake.app_for_extension;
+  if (auto it = kept.find(extension); it != kept.end()) return it->second;
+  auto app = read_app_for_extension(server, extension);
+  if (!app) return "";
+  kept.emplace(extension, *app);
+  return *app;
 }
 
 bool is_plain_extension(const std::string& ext) {
