@@ -223,9 +223,7 @@ Status file_sheet_document(Server& server, IntakeContext& ctx, DocumentRecord& d
   }
   log.status(sub_id + ":Docvane Excel Entry Success " + doc.DWGNO);
 
-  DocumentRecord check;
-  std::string read_key = doc.DBSOURCE;
-  auto found = docreg::ReadRdb(server, doc.DWGNO, doc.SHEETNO, read_key, check);
+  auto found = docreg::RegisterHolds(server, doc.DWGNO, doc.SHEETNO, doc.DBSOURCE);
   if (!found || !*found) {
     log.error_row("REGISTRATION",
                   sub_id + (kind.planning ? "Creation of Docvane record for XLS Failed"
@@ -247,7 +245,7 @@ Status file_sheet_document(Server& server, IntakeContext& ctx, DocumentRecord& d
   note.clear();
   // Keep the workflow instance the start gave the document in the rewrite.
   DocumentRecord current;
-  read_key = doc.DBSOURCE;
+  std::string read_key = doc.DBSOURCE;
   if (auto again = docreg::ReadRdb(server, doc.DWGNO, doc.SHEETNO, read_key, current); again && *again) {
     doc.ACTIVEWFID = current.ACTIVEWFID;
   }
