@@ -130,6 +130,67 @@ TEST_F(SheetTest, FillWritesEveryMappedNameOnEverySheetAndReportsTheMissing) {
     EXPECT_TRUE(f.services.logged(line)) << line;
 }
 
+// Every part a fill may touch, to compare two filled workbooks by content.
+std::string parts_of(const fs::path& xlsx) {
+  auto pkg = sheet::Package::open(xlsx);
+  EXPECT_TRUE(pkg.ok());
+  if (!pkg) return {};
+  std::string all;
+  for (const char* part : {"[Content_Types].xml", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                           "xl/styles.xml", "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"})
+    all += std::string(part) + ":" + pkg->read(part).value_or("(none)") + "\n";
+  return all;
+}
+
+TEST_F(SheetTest, BlankFilledFromTheKeptTemplateHoldsWhatFillingTheFileGives) {
+  f.sub_fields = {sub_field("AppName"), sub_field("Site")};
+  f.sub_fields[0].Value = "Jane O Brien";
+  f.sub_fields[1].Value = "12 High Street";
+  auto ctx = f.context();
+  AttachmentRecords atts{attachment("PLAN.PDF", "SUB42-1-101", "Plan"), attachment("ELEV.PDF", "SUB42-2-7", "Elevation")};
+  auto blank = CreateXLBlank(ctx, sub(), false);
+  ASSERT_TRUE(blank.ok());
+  const fs::path by_file = f.dir / "by_file.xlsx";
+  fs::copy_file(blank->path, by_file);
+  ASSERT_TRUE(subFillXLSubDoc(ctx, by_file, atts, "SUB42").ok());
+
+  // Twice from the template: the first fill must leave nothing in the kept one.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto again = CreateXLBlank(ctx, sub(), false);
+    ASSERT_TRUE(again.ok());
+    auto report = subFillXLSubDoc(ctx, *again, atts, "SUB42");
+    ASSERT_TRUE(report.ok()) << report.error().message;
+    EXPECT_EQ(report->written, (std::vector<std::string>{"AppName", "Site", "AppNo", "Attachments"}));
+    EXPECT_EQ(parts_of(again->path), parts_of(by_file));
+  }
+}
+
+TEST_F(SheetTest, TemplateChangedOnDiskIsUsedForTheNextSubmission) {
+  auto ctx = f.context();
+  auto first = CreateXLBlank(ctx, sub(), false);
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(subFillXLSubDoc(ctx, *first, {}, "SUB42").ok());
+  EXPECT_EQ(cell(first->path, 1, "B1"), "SUB42");
+
+  // The new template moves the Sub ID; the file is replaced under the same name.
+  sheet::BuilderBook moved = template_book();
+  moved.names[1].ref = "Form!$E$5";
+  ASSERT_TRUE(sheet::write_xlsx(f.dir / "tpl" / "SUBFORM.XLS", moved).ok());
+  auto second = CreateXLBlank(ctx, sub(), false);
+  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(subFillXLSubDoc(ctx, *second, {}, "SUB42").ok());
+  EXPECT_EQ(cell(second->path, 1, "E5"), "SUB42");
+  EXPECT_EQ(cell(second->path, 1, "B1"), "");
+
+  // A template replaced by a legacy workbook changes the extension its documents get.
+  std::string legacy(1024, '\0');
+  legacy.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+  legacy[0x1E] = 9;
+  write_file(f.dir / "tpl" / "SUBFORM.XLS", legacy);
+  EXPECT_EQ(submission_sheet_extension(f.templates.SUBTEMPLATE).value_or(""), ".xls");
+}
+
 TEST_F(SheetTest, AttachmentListIsEmptyWithoutDocumentNumbers) {
   EXPECT_EQ(attachment_list_text({AttachmentRecord{}, attachment("A.PDF", "  ", "a")}), "");
 }

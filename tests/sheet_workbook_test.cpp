@@ -114,6 +114,32 @@ TEST_F(SheetWorkbook, WritesWorkbookAndSheetScopedNamesOnEverySheet) {
   EXPECT_EQ(order_of(path, 1, "//row[@r='1']/c"), (std::vector<std::string>{"A1", "C1", "D1", "E1"}));
 }
 
+TEST_F(SheetWorkbook, CopiesAreFilledApartAndCarryWhatWasWrittenBefore) {
+  auto original = open_or_die(path);
+  original.parse_all();
+  original.set_name("AppNo", "SUB1");
+  auto first = original.copy();
+  auto second = original.copy();
+  ASSERT_TRUE(first.ok() && second.ok());
+  first->set_name("Title", "first");
+  first->set_name("Attachments", "a\nb");  // multi-line: the copy's styles gain a wrapping format
+  second->set_name("Title", "second");
+  const fs::path a = dir / "a.xlsx", b = dir / "b.xlsx", o = dir / "o.xlsx";
+  ASSERT_TRUE(first->save(a).ok());
+  ASSERT_TRUE(second->save(b).ok());
+  ASSERT_TRUE(original.save(o).ok());
+
+  EXPECT_EQ(cell_at(a, 2, "B2").text, "SUB1");
+  EXPECT_EQ(cell_at(b, 2, "B2").text, "SUB1");
+  EXPECT_EQ(cell_at(a, 1, "A1").text, "first");
+  EXPECT_EQ(cell_at(b, 1, "A1").text, "second");
+  EXPECT_TRUE(cell_at(o, 1, "A1").formula);  // the original's own cell as it was
+  EXPECT_EQ(cell_at(b, 1, "B5").style, "1");
+  EXPECT_NE(cell_at(a, 1, "B5").style, "1");
+  EXPECT_EQ(part_of(o, "xl/styles.xml"), part_of(b, "xl/styles.xml"));
+  EXPECT_EQ(first->report().written, (std::vector<std::string>{"AppNo", "Title", "Attachments"}));
+}
+
 TEST_F(SheetWorkbook, ReportsMissingAndUnusableNamesAndGoesOn) {
   BuilderBook b = two_sheets();
   b.names.push_back({"Broken", "Data!#REF!", std::nullopt});

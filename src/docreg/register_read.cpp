@@ -59,6 +59,11 @@ void fill_from_row(Server& server, const db::Row& row, DocumentRecord& r) {
   }
 }
 
+std::string register_key(const std::string& key) {
+  std::string k(trim_blanks(key));
+  return k.empty() || k == "IMPORT" ? "MAIN" : k;
+}
+
 void complete(Server& server, const std::string& key, DocumentRecord& r) {
   r.DBSOURCE = key;
   if (key != "SCAN" && server.settings.WORKFLOW) {
@@ -79,8 +84,7 @@ Result<bool> ReadRdb(Server& server, std::string number, std::string sheet, std:
                      DocumentRecord& record) {
   number = CleanStr(number);
   sheet = trim_blanks(sheet);
-  key = trim_blanks(key);
-  if (key.empty() || key == "IMPORT") key = "MAIN";
+  key = register_key(key);
 
   auto t = core::OpenDBTable(server, "NEWMAIN", key);
   if (!t) return t.error();
@@ -99,6 +103,16 @@ Result<bool> ReadRdb(Server& server, std::string number, std::string sheet, std:
   complete(server, key, fresh);
   record = std::move(fresh);
   return true;
+}
+
+Result<bool> RegisterHolds(Server& server, const std::string& number, const std::string& sheet, const std::string& key) {
+  auto t = core::OpenDBTable(server, "NEWMAIN", register_key(key));
+  if (!t) return t.error();
+  auto row = t->conn().query_one("SELECT 1 AS X FROM " + t->quoted() + " WHERE " + db::quote_ident("DWGNO") +
+                                     " = ? AND " + db::quote_ident("SHEETNO") + " = ?",
+                                 {CleanStr(number), std::string(trim_blanks(sheet))});
+  if (!row) return row.error();
+  return row->has_value();
 }
 
 }  // namespace vexra::docreg

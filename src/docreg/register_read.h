@@ -23,4 +23,7 @@ namespace vexra::docreg {
 Result<bool> ReadRdb(Server& server, std::string number, std::string sheet, std::string& key,
                      DocumentRecord& record);
 
+// Whether ReadRdb would find a row, without reading it (nor the document's workflows).
+Result<bool> RegisterHolds(Server& server, const std::string& number, const std::string& sheet, const std::string& key);
+
 }  // namespace vexra::docreg

@@ -71,20 +71,33 @@ docreg::DocumentRecord default_document(const store::DocDefaults& d) {
   return r;
 }
 
-std::string GetAppForExtension(Server& server, const std::string& extension) {
+namespace {
+
+Result<std::string> read_app_for_extension(Server& server, const std::string& extension) {
   auto t = core::ConnectCatalog(server, "DESKTOP", "AppsTable");  // the desktop database's own connection
-  if (!t) return "";
+  if (!t) return t.error();
   for (const char* type : {"EDIT", "VIEW"}) {
     auto row = t->conn().query_one("SELECT " + db::quote_ident("AppName") + " AS a FROM " + t->quoted() + " WHERE " +
                                        db::quote_ident("EXT") + " = ? AND " + db::quote_ident("TYPE") + " = ?",
                                    {extension, type});
-    if (!row) return "";
+    if (!row) return row.error();
     if (*row) {
       std::string name(trim_blanks((*row)->text("a")));
       if (!name.empty()) return name;
     }
   }
-  return "";
+  return std::string();
+}
+
+}  // namespace
+
+std::string GetAppForExtension(Server& server, const std::string& extension) {
+  auto& kept = server.intake.app_for_extension;
+  if (auto it = kept.find(extension); it != kept.end()) return it->second;
+  auto app = read_app_for_extension(server, extension);
+  if (!app) return "";
+  kept.emplace(extension, *app);
+  return *app;
 }
 
 bool is_plain_extension(const std::string& ext) {
@@ -210,9 +223,7 @@ Status file_sheet_document(Server& server, IntakeContext& ctx, DocumentRecord& d
   }
   log.status(sub_id + ":Docvane Excel Entry Success " + doc.DWGNO);
 
-  DocumentRecord check;
-  std::string read_key = doc.DBSOURCE;
-  auto found = docreg::ReadRdb(server, doc.DWGNO, doc.SHEETNO, read_key, check);
+  auto found = docreg::RegisterHolds(server, doc.DWGNO, doc.SHEETNO, doc.DBSOURCE);
   if (!found || !*found) {
     log.error_row("REGISTRATION",
                   sub_id + (kind.planning ? "Creation of Docvane record for XLS Failed"
@@ -234,7 +245,7 @@ Status file_sheet_document(Server& server, IntakeContext& ctx, DocumentRecord& d
   note.clear();
   // Keep the workflow instance the start gave the document in the rewrite.
   DocumentRecord current;
-  read_key = doc.DBSOURCE;
+  std::string read_key = doc.DBSOURCE;
   if (auto again = docreg::ReadRdb(server, doc.DWGNO, doc.SHEETNO, read_key, current); again && *again) {
     doc.ACTIVEWFID = current.ACTIVEWFID;
   }
@@ -252,7 +263,7 @@ Status SubcreateXLSubDoc(Server& server, IntakeContext& ctx, const std::string& 
     ctx.services.error_line("SubcreateXLSubDoc:" + sub_id + " " + blank.error().message);
     return blank.error();
   }
-  ignore_failure(subFillXLSubDoc(ctx, blank->path, attachments, sub_id),
+  ignore_failure(subFillXLSubDoc(ctx, *blank, attachments, sub_id),
                  "the fill has logged it; the blank is filed all the same");
   if (trim_blanks(doc.TITLE).empty()) doc.TITLE = sub_id + " Submission from:" + sub.MailFrom;
   SheetFiling kind;

@@ -30,7 +30,7 @@ namespace vexra::intake {
 docreg::DocumentRecord default_document(const store::DocDefaults& defaults);
 
 // The application registered for an extension (".XLS"): AppsTable's EDIT entry, else its VIEW
-// entry; "" when none or the table cannot be read.
+// entry; "" when none or the table cannot be read. Read once per run and extension.
 std::string GetAppForExtension(Server& server, const std::string& extension);
 
 // An extension fit for a storage name: "." followed by 1 to 10 ASCII letters or digits.

@@ -1,6 +1,7 @@
 // Submission intake state held for the run.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "platform/text/charset.h"
@@ -19,6 +20,10 @@ struct IntakeState {
 
   // Charset of detail files and attachment lists.
   std::string detail_charset{platform::text::kDefaultCharset};
+
+  // AppsTable's answer per extension, read once per run: nothing in this process writes that
+  // table. A look-up that failed is not kept.
+  std::map<std::string, std::string> app_for_extension;
 };
 
 }  // namespace vexra::intake

@@ -42,7 +42,7 @@ Status subCreateXLPlanDoc(Server& server, IntakeContext& ctx, const std::string&
     ctx.services.error_line("subCreateXLPlanDoc:" + sub_id + " " + blank.error().message);
     return blank.error();
   }
-  ignore_failure(subFillXLPlanDoc(ctx, blank->path, set, sub_id, sub.PPREF),
+  ignore_failure(subFillXLPlanDoc(ctx, *blank, set, sub_id, sub.PPREF),
                  "the fill has logged it; the blank is filed all the same");
   if (trim_blanks(doc.TITLE).empty()) {
     if (!sub.MailAddress.empty()) {

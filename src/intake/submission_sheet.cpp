@@ -6,6 +6,7 @@
 #include "intake/field_text.h"
 #include "intake/form_document.h"
 #include "platform/sheet/format.h"
+#include "platform/sheet/template_cache.h"
 
 namespace vexra::intake {
 namespace fs = std::filesystem;
@@ -69,7 +70,7 @@ std::string attachment_list_text(const clsAttachment& set) {
   return text;
 }
 
-Result<sheet::FillReport> fill_submission_sheet(IntakeContext& ctx, const fs::path& workbook, const std::string& sub_id,
+Result<sheet::FillReport> fill_submission_sheet(IntakeContext& ctx, const SheetToFill& to_fill, const std::string& sub_id,
                                                 const std::string& attachments_text,
                                                 const std::optional<std::string>& ppref) {
   Services& log = ctx.services;
@@ -77,13 +78,15 @@ Result<sheet::FillReport> fill_submission_sheet(IntakeContext& ctx, const fs::pa
     log.error_line(sub_id + ":Spreadsheet not filled:" + e.message);
     return e;
   };
+  const fs::path& workbook = to_fill.path;
+  const bool from_template = !to_fill.template_file.empty();
   log.status(sub_id + ":Building Submission Doc");
   log.status("About to open workbook " + workbook.string());
-  auto format = sheet::detect_format(workbook);
+  auto format = from_template ? sheet::template_format(to_fill.template_file) : sheet::detect_format(workbook);
   if (!format) return fail(format.error());
   sheet::ConvertOptions convert;
   convert.runner = &ctx.runner;
-  auto wb = sheet::Workbook::open(workbook, convert);
+  auto wb = from_template ? sheet::open_template(to_fill.template_file, convert) : sheet::Workbook::open(workbook, convert);
   if (!wb) return fail(wb.error());
   log.status("About to query sheets");
   log.status("Number of sheets = " + std::to_string(wb->sheet_names().size()));
@@ -104,12 +107,12 @@ Result<sheet::FillReport> fill_submission_sheet(IntakeContext& ctx, const fs::pa
   return wb->report();
 }
 
-Result<sheet::FillReport> subFillXLSubDoc(IntakeContext& ctx, const fs::path& workbook,
+Result<sheet::FillReport> subFillXLSubDoc(IntakeContext& ctx, const SheetToFill& workbook,
                                           const AttachmentRecords& attachments, const std::string& sub_id) {
   return fill_submission_sheet(ctx, workbook, sub_id, attachment_list_text(attachments), std::nullopt);
 }
 
-Result<sheet::FillReport> subFillXLPlanDoc(IntakeContext& ctx, const fs::path& workbook, const clsAttachment& set,
+Result<sheet::FillReport> subFillXLPlanDoc(IntakeContext& ctx, const SheetToFill& workbook, const clsAttachment& set,
                                            const std::string& sub_id, const std::string& ppref) {
   return fill_submission_sheet(ctx, workbook, sub_id, attachment_list_text(set), ppref);
 }

@@ -25,6 +25,15 @@ struct SheetBlank {
   std::string extension;           // submission_sheet_extension(used)
 };
 
+// A workbook to fill: a file read as it is, or a blank made by CreateXLBlank, which is
+// filled from its template as parsed once per run (the blank being its copy).
+struct SheetToFill {
+  SheetToFill(std::filesystem::path file) : path(std::move(file)) {}
+  SheetToFill(const SheetBlank& blank) : path(blank.path), template_file(blank.used.file()) {}
+  std::filesystem::path path;           // where the filled workbook is saved
+  std::filesystem::path template_file;  // empty: path is opened itself
+};
+
 // Copies the template to the submission's folder (made when missing; an old copy is
 // replaced). The template is SUBTEMPLATE; for a form-file submission the one whose DOCMAP is
 // the form document's root name, unless that name is "LGPFullPlansSubmission1_0" or no such
@@ -42,17 +51,17 @@ std::string attachment_list_text(const clsAttachment& set);
 // its own format. Names the template lacks are only noted in the report. A workbook that
 // cannot be opened or saved is logged with the Sub ID and returned as an error: the file
 // is then still the blank template.
-Result<platform::sheet::FillReport> fill_submission_sheet(IntakeContext& ctx, const std::filesystem::path& workbook,
+Result<platform::sheet::FillReport> fill_submission_sheet(IntakeContext& ctx, const SheetToFill& workbook,
                                                           const std::string& sub_id,
                                                           const std::string& attachments_text,
                                                           const std::optional<std::string>& ppref);
 
 // The e-submission's fill: the attachment list from the attachment records.
-Result<platform::sheet::FillReport> subFillXLSubDoc(IntakeContext& ctx, const std::filesystem::path& workbook,
+Result<platform::sheet::FillReport> subFillXLSubDoc(IntakeContext& ctx, const SheetToFill& workbook,
                                                     const AttachmentRecords& attachments, const std::string& sub_id);
 
 // The Planning Portal submission's fill: the list from the attachment set, and "PPREF".
-Result<platform::sheet::FillReport> subFillXLPlanDoc(IntakeContext& ctx, const std::filesystem::path& workbook,
+Result<platform::sheet::FillReport> subFillXLPlanDoc(IntakeContext& ctx, const SheetToFill& workbook,
                                                      const clsAttachment& set, const std::string& sub_id,
                                                      const std::string& ppref);
 

@@ -38,9 +38,10 @@ Result<fs::path> make_receipt_file(Server& server, const store::ReceiptRecord& r
       rec.SUBID + "_" + rec.SubRecID + std::string(text::trim_blanks(server.store.templates.SUBRECTEMPLATE.TemplateFormat));
   if (!text::is_safe_name(name)) return Error(Errc::refused, "\"" + name + "\" is not a plain file name");
   const fs::path file = fs::path(central) / "RECEIPTS" / name;
-  VEXRA_TRY(copy_template_file(template_file, file));
+  // Filled from the template and written once: no unfilled copy is written and read back.
+  VEXRA_TRY(ready_for_template_copy(template_file, file));
   server.host.pump();
-  auto html = subReadHTMLFile(file);
+  auto html = subReadHTMLFile(template_file);
   if (!html.ok()) return html.error();
   UpdateRecHTMLString(server, *html, rec);
   VEXRA_TRY(subSaveHTMLFile(file, *html));

@@ -47,13 +47,19 @@ TemplateCopy make_copy(Server& server, std::string_view operation, const std::st
 
 }  // namespace
 
-Status copy_template_file(const fs::path& from, const fs::path& to) {
+Status ready_for_template_copy(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   if (from.empty() || !fs::is_regular_file(from, ec)) {
     return Error(Errc::not_found, "template file \"" + from.string() + "\" does not exist");
   }
   fs::create_directories(to.parent_path(), ec);
   if (ec) return Error(Errc::io, "cannot make folder " + to.parent_path().string() + ": " + ec.message());
+  return ok_status();
+}
+
+Status copy_template_file(const fs::path& from, const fs::path& to) {
+  VEXRA_TRY(ready_for_template_copy(from, to));
+  std::error_code ec;
   fs::remove(to, ec);  // a link in its place is replaced, not written through
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   if (ec) return Error(Errc::io, "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());

@@ -28,6 +28,9 @@ struct TemplateCopy {
 // Errc::not_found when the template file does not exist.
 Status copy_template_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// The checks and the folder of copy_template_file, for a caller that writes `to` itself.
+Status ready_for_template_copy(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // The submission workbook's blank is made by the intake (intake/submission_sheet.h), named
 // after the template's real format.
 

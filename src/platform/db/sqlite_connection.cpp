@@ -118,6 +118,9 @@ class SqliteConnection final : public Connection {
     // A double-quoted name that matches no column must be an error, never a text literal.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // One plan whatever the bound values: a kept statement with "LIKE ?" would otherwise be
+    // prepared again each time its pattern changes.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
     // A file that is not a database fails here, not at the first query.
     for (const char* pragma : {"PRAGMA foreign_keys = OFF", "PRAGMA journal_mode = WAL",
                                "PRAGMA synchronous = NORMAL"}) {

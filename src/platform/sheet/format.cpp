@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <fstream>
 
+#include "platform/sheet/template_cache.h"
+
 namespace vexra::platform::sheet {
 
 namespace {
@@ -118,7 +120,7 @@ Result<std::string> output_extension(const std::filesystem::path& template_path,
     if (!f) return f.error();
     return std::string(extension_of(*f));
   }
-  auto f = detect_format(template_path);
+  auto f = template_format(template_path);
   if (!f) return f.error();
   return std::string(extension_of(*f));
 }

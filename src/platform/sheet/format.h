@@ -26,7 +26,8 @@ Result<Format> detect_format(const std::filesystem::path& path);
 
 // The one answer to "which extension will the filled spreadsheet have": the output format
 // when one is given (a template format setting such as ".XLS"), else the template's own
-// format. Always lower case with its dot. Every caller names the document from this.
+// format (detected once per run while the file stays the same). Always lower case with its
+// dot. Every caller names the document from this.
 Result<std::string> output_extension(const std::filesystem::path& template_path,
                                      std::string_view output_format);
 

@@ -33,6 +33,7 @@ std::string zip_message(zip_error_t* e) { return zip_error_strerror(e); }
 }  // namespace
 
 struct Package::Zip {
+  std::shared_ptr<const std::string> bytes;  // what z reads; outlives it
   zip_t* z = nullptr;
   std::map<std::string, zip_uint64_t> index;  // lower-case name -> entry
   ~Zip() {
@@ -52,33 +53,33 @@ Result<Package> Package::open(const fs::path& path) {
   if (size > kMaxPackageBytes)
     return Error(Errc::refused, path.string() + ": workbook larger than " +
                                     std::to_string(kMaxPackageBytes >> 20) + " MiB refused");
+  auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(size), '\0');
   std::ifstream in(path, std::ios::binary);
-  // libzip owns (and frees) the buffer once the source is made.
-  void* buf = std::malloc(size ? size : 1);
-  if (!buf) return Error(Errc::io, "out of memory reading " + path.string());
-  in.read(static_cast<char*>(buf), static_cast<std::streamsize>(size));
-  if (static_cast<std::uintmax_t>(in.gcount()) != size) {
-    std::free(buf);
-    return Error(Errc::io, path.string() + ": cannot read workbook");
-  }
+  in.read(bytes->data(), static_cast<std::streamsize>(size));
+  if (static_cast<std::uintmax_t>(in.gcount()) != size) return Error(Errc::io, path.string() + ": cannot read workbook");
+  return over(std::move(bytes), path.string());
+}
+
+Result<Package> Package::over(std::shared_ptr<const std::string> bytes, const std::string& label) {
   zip_error_t err;
   zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(buf, size, 1, &err);
+  // The source only borrows the bytes: the holder keeps them.
+  zip_source_t* src = zip_source_buffer_create(bytes->data(), bytes->size(), 0, &err);
   if (!src) {
-    std::free(buf);
     std::string m = zip_message(&err);
     zip_error_fini(&err);
-    return Error(Errc::io, path.string() + ": " + m);
+    return Error(Errc::io, label + ": " + m);
   }
   zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &err);
   if (!z) {
     zip_source_free(src);
     std::string m = zip_message(&err);
     zip_error_fini(&err);
-    return Error(Errc::parse, path.string() + ": not a valid workbook archive: " + m);
+    return Error(Errc::parse, label + ": not a valid workbook archive: " + m);
   }
   zip_error_fini(&err);
   auto holder = std::make_unique<Zip>();
+  holder->bytes = std::move(bytes);
   holder->z = z;
   zip_int64_t n = zip_get_num_entries(z, 0);
   for (zip_int64_t i = 0; i < n; ++i) {
@@ -86,6 +87,14 @@ Result<Package> Package::open(const fs::path& path) {
     if (name) holder->index.emplace(lower(strip_slash(name)), static_cast<zip_uint64_t>(i));
   }
   return Package(std::move(holder));
+}
+
+Result<Package> Package::copy() const {
+  auto p = over(zip_->bytes, "workbook copy");
+  if (!p) return p.error();
+  p->replaced_ = replaced_;
+  p->removed_ = removed_;
+  return p;
 }
 
 bool Package::has(std::string_view part) const {
@@ -143,58 +152,76 @@ void Package::remove(std::string_view part) {
   removed_.insert(key);
 }
 
+// The archive is made in memory and written once: libzip's own file output would add a
+// second temporary file and rename under the atomic one.
 Status Package::save(const fs::path& dest, files::Sync sync) const {
-  return files::write_atomically(dest, [&](const fs::path& tmp) -> Status {
-    int errcode = 0;
-    zip_t* out = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &errcode);
-    if (!out) {
-      zip_error_t e;
-      zip_error_init_with_code(&e, errcode);
-      std::string m = zip_message(&e);
-      zip_error_fini(&e);
-      return Error(Errc::io, "cannot write " + tmp.string() + ": " + m);
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* sink = zip_source_buffer_create(nullptr, 0, 0, &err);
+  zip_t* out = sink ? zip_open_from_source(sink, ZIP_TRUNCATE, &err) : nullptr;
+  if (!out) {
+    std::string m = zip_message(&err);
+    zip_error_fini(&err);
+    if (sink) zip_source_free(sink);
+    return Error(Errc::io, "cannot write " + dest.string() + ": " + m);
+  }
+  zip_error_fini(&err);
+  zip_source_keep(sink);  // read back after the archive is closed
+  struct SinkHolder {
+    zip_source_t* s;
+    ~SinkHolder() { zip_source_free(s); }
+  } hold{sink};
+  auto fail = [&](const std::string& what) {
+    Error e(Errc::io, "cannot write " + dest.string() + ": " + what + ": " + zip_strerror(out));
+    zip_discard(out);
+    return e;
+  };
+  std::set<std::string> written;
+  zip_int64_t n = zip_get_num_entries(zip_->z, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    auto idx = static_cast<zip_uint64_t>(i);
+    const char* raw = zip_get_name(zip_->z, idx, ZIP_FL_ENC_RAW);
+    if (!raw) continue;
+    std::string name = raw;
+    std::string key = lower(strip_slash(name));
+    if (removed_.count(key) || !written.insert(key).second) continue;
+    if (!name.empty() && name.back() == '/') {
+      if (zip_dir_add(out, name.c_str(), ZIP_FL_ENC_GUESS) < 0) return fail(name);
+      continue;
     }
-    auto fail = [&](const std::string& what) {
-      Error e(Errc::io, "cannot write " + dest.string() + ": " + what + ": " + zip_strerror(out));
-      zip_discard(out);
-      return e;
-    };
-    std::set<std::string> written;
-    zip_int64_t n = zip_get_num_entries(zip_->z, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-      auto idx = static_cast<zip_uint64_t>(i);
-      const char* raw = zip_get_name(zip_->z, idx, ZIP_FL_ENC_RAW);
-      if (!raw) continue;
-      std::string name = raw;
-      std::string key = lower(strip_slash(name));
-      if (removed_.count(key) || !written.insert(key).second) continue;
-      if (!name.empty() && name.back() == '/') {
-        if (zip_dir_add(out, name.c_str(), ZIP_FL_ENC_GUESS) < 0) return fail(name);
-        continue;
-      }
-      zip_source_t* s = nullptr;
-      if (auto r = replaced_.find(key); r != replaced_.end())
-        s = zip_source_buffer(out, r->second.data(), r->second.size(), 0);
-      else
-        s = zip_source_zip(out, zip_->z, idx, 0, 0, -1);  // copied without unpacking
-      if (!s) return fail(name);
-      if (zip_file_add(out, name.c_str(), s, ZIP_FL_ENC_GUESS) < 0) {
-        zip_source_free(s);
-        return fail(name);
-      }
+    zip_source_t* s = nullptr;
+    if (auto r = replaced_.find(key); r != replaced_.end())
+      s = zip_source_buffer(out, r->second.data(), r->second.size(), 0);
+    else
+      s = zip_source_zip(out, zip_->z, idx, 0, 0, -1);  // copied without unpacking
+    if (!s) return fail(name);
+    if (zip_file_add(out, name.c_str(), s, ZIP_FL_ENC_GUESS) < 0) {
+      zip_source_free(s);
+      return fail(name);
     }
-    for (const auto& [key, data] : replaced_) {
-      if (written.count(key)) continue;
-      zip_source_t* s = zip_source_buffer(out, data.data(), data.size(), 0);
-      if (!s) return fail(key);
-      if (zip_file_add(out, key.c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
-        zip_source_free(s);
-        return fail(key);
-      }
+  }
+  for (const auto& [key, data] : replaced_) {
+    if (written.count(key)) continue;
+    zip_source_t* s = zip_source_buffer(out, data.data(), data.size(), 0);
+    if (!s) return fail(key);
+    if (zip_file_add(out, key.c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
+      zip_source_free(s);
+      return fail(key);
     }
-    if (zip_close(out) != 0) return fail("closing");
-    return ok_status();
-  }, sync);
+  }
+  if (zip_close(out) != 0) return fail("closing");
+
+  std::string bytes;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_source_stat(sink, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(sink) != 0)
+    return Error(Errc::io, "cannot write " + dest.string() + ": " + zip_error_strerror(zip_source_error(sink)));
+  bytes.resize(static_cast<std::size_t>(st.size));
+  zip_int64_t got = zip_source_read(sink, bytes.data(), bytes.size());
+  zip_source_close(sink);
+  if (got < 0 || static_cast<zip_uint64_t>(got) != st.size)
+    return Error(Errc::io, "cannot write " + dest.string() + ": the archive could not be read back");
+  return files::write_file_atomic(dest, bytes, sync);
 }
 
 std::string resolve_part(std::string_view source_part, std::string_view target) {

@@ -24,6 +24,10 @@ class Package {
   // Errc::parse for a corrupt or non-zip file, Errc::refused beyond the limits.
   static Result<Package> open(const std::filesystem::path& path);
 
+  // Another package over the same file bytes, with this one's changes: each has its own
+  // reader, so copies may be used apart.
+  Result<Package> copy() const;
+
   Package(Package&&) noexcept;
   Package& operator=(Package&&) noexcept;
   ~Package();
@@ -40,6 +44,7 @@ class Package {
  private:
   struct Zip;
   explicit Package(std::unique_ptr<Zip> z);
+  static Result<Package> over(std::shared_ptr<const std::string> bytes, const std::string& label);
   std::unique_ptr<Zip> zip_;
   std::map<std::string, std::string> replaced_;  // by lower-case part name
   std::set<std::string> removed_;                // lower-case part names

@@ -40,7 +40,9 @@ struct Relationship {
 struct SheetEntry {
   std::string name;
   std::string part;       // empty: no worksheet part (chart sheet, broken link)
-  std::unique_ptr<Worksheet> ws;
+  // Parsed; shared with the workbook this one was copied from until it is written.
+  std::shared_ptr<Worksheet> ws;
+  bool own = true;
 };
 
 struct DefinedName {
@@ -65,22 +67,32 @@ struct Workbook::Impl {
   std::vector<SheetEntry> sheets;
   std::vector<DefinedName> names;
   std::string styles_part;
-  std::optional<Styles> styles;
+  std::shared_ptr<Styles> styles;  // shared like the worksheets
+  bool styles_own = true;
   bool styles_tried = false;
   FillReport report;
 
   Impl(Package p, XmlPart b) : pkg(std::move(p)), book(std::move(b)) {}
 
-  std::uint32_t wrap_style(std::uint32_t s) {
-    if (!styles_tried) {
-      styles_tried = true;
-      if (!styles_part.empty())
-        if (auto part = load_part(pkg, styles_part)) styles.emplace(std::move(*part));
-    }
-    return styles ? styles->wrapped(s) : s;
+  void load_styles() {
+    if (styles_tried) return;
+    styles_tried = true;
+    if (!styles_part.empty())
+      if (auto part = load_part(pkg, styles_part)) styles = std::make_shared<Styles>(std::move(*part));
   }
 
-  Result<Worksheet*> worksheet(size_t i) {
+  std::uint32_t wrap_style(std::uint32_t s) {
+    load_styles();
+    if (!styles) return s;
+    if (!styles_own) {
+      styles = std::make_shared<Styles>(*styles);
+      styles_own = true;
+    }
+    return styles->wrapped(s);
+  }
+
+  // The sheet parsed, without copying a shared one.
+  Result<Worksheet*> parsed_worksheet(size_t i) {
     SheetEntry& e = sheets[i];
     if (e.ws) return e.ws.get();
     if (e.part.empty()) return Error(Errc::not_found, "sheet '" + e.name + "' is not a worksheet");
@@ -88,8 +100,19 @@ struct Workbook::Impl {
     if (!part) return part.error();
     if (local_name(part->root().name()) != "worksheet")
       return Error(Errc::parse, "sheet '" + e.name + "' is not a worksheet");
-    e.ws = std::make_unique<Worksheet>(std::move(*part));
+    e.ws = std::make_shared<Worksheet>(std::move(*part));
+    e.own = true;
     return e.ws.get();
+  }
+
+  // The sheet to write to: this workbook's own.
+  Result<Worksheet*> worksheet(size_t i) {
+    SheetEntry& e = sheets[i];
+    if (e.ws && !e.own) {
+      e.ws = std::make_shared<Worksheet>(*e.ws);
+      e.own = true;
+    }
+    return parsed_worksheet(i);
   }
 
   std::optional<size_t> sheet_by_name(std::string_view name) const {
@@ -179,6 +202,40 @@ Workbook::Workbook(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Workbook::Workbook(Workbook&&) noexcept = default;
 Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 Workbook::~Workbook() = default;
+
+void Workbook::parse_all() {
+  Impl& m = *impl_;
+  for (size_t i = 0; i < m.sheets.size(); ++i)
+    if (!m.sheets[i].part.empty()) (void)m.parsed_worksheet(i);
+  m.load_styles();
+}
+
+Result<Workbook> Workbook::copy() const {
+  const Impl& m = *impl_;
+  auto pkg = m.pkg.copy();
+  if (!pkg) return pkg.error();
+  auto impl = std::make_unique<Impl>(std::move(*pkg), m.book);
+  impl->book_rels = m.book_rels;
+  impl->rels = m.rels;
+  impl->names = m.names;
+  impl->styles_part = m.styles_part;
+  impl->styles_tried = m.styles_tried;
+  impl->report = m.report;
+  // Written parts are this workbook's changes: the copy gets its own of those at once.
+  if (m.styles && m.styles->changed()) {
+    impl->styles = std::make_shared<Styles>(*m.styles);
+  } else {
+    impl->styles = m.styles;
+    impl->styles_own = !m.styles;
+  }
+  for (const SheetEntry& e : m.sheets) {
+    if (e.ws && e.ws->changed())
+      impl->sheets.push_back(SheetEntry{e.name, e.part, std::make_shared<Worksheet>(*e.ws), true});
+    else
+      impl->sheets.push_back(SheetEntry{e.name, e.part, e.ws, !e.ws});
+  }
+  return Workbook(std::move(impl));
+}
 
 Result<Workbook> Workbook::open(const fs::path& path, const ConvertOptions& convert_options) {
   auto format = detect_format(path);

@@ -53,6 +53,14 @@ class Workbook {
   // size limits).
   static Result<Workbook> open(const std::filesystem::path& path, const ConvertOptions& convert = {});
 
+  // A workbook of its own with this one's content and changes, for filling apart. Parts
+  // already parsed are shared until the copy writes to them: copies of a workbook kept
+  // unwritten cost no parse.
+  Result<Workbook> copy() const;
+  // Parses every worksheet and the styles now, so that copies need not. A part that does
+  // not parse is left for the writes that need it to report.
+  void parse_all();
+
   Workbook(Workbook&&) noexcept;
   Workbook& operator=(Workbook&&) noexcept;
   ~Workbook();

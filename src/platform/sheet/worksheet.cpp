@@ -28,6 +28,9 @@ void remove_children(pugi::xml_node node, std::initializer_list<std::string_view
 
 Worksheet::Worksheet(XmlPart part) : part_(std::move(part)) {}
 
+Worksheet::Worksheet(const Worksheet& other)
+    : part_(other.part_), changed_(other.changed_), min_(other.min_), max_(other.max_) {}
+
 // Rows and cells may omit their position ("r"); they then follow the one before. Every
 // row and cell gets an explicit position first, so that insertions keep the others' places.
 void Worksheet::index_rows() {

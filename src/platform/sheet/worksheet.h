@@ -19,6 +19,9 @@ class Worksheet {
   using WrapStyle = std::function<std::uint32_t(std::uint32_t)>;
 
   explicit Worksheet(XmlPart part);
+  // A deep copy with its own nodes.
+  Worksheet(const Worksheet& other);
+  Worksheet& operator=(const Worksheet&) = delete;
 
   void write(CellRef ref, const CellValue& value, const WrapStyle& wrap);
   bool changed() const { return changed_; }

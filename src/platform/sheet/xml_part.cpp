@@ -40,6 +40,16 @@ Result<XmlPart> XmlPart::parse(std::string name, const std::string& data) {
   return part;
 }
 
+XmlPart::XmlPart(const XmlPart& other)
+    : name_(other.name_), prefix_(other.prefix_), doc_(std::make_unique<pugi::xml_document>()) {
+  doc_->reset(*other.doc_);
+}
+
+XmlPart& XmlPart::operator=(const XmlPart& other) {
+  if (this != &other) *this = XmlPart(other);
+  return *this;
+}
+
 std::string XmlPart::serialize() const {
   // Written as UTF-8 whatever the part came in.
   if (pugi::xml_node decl = doc_->first_child(); decl.type() == pugi::node_declaration)

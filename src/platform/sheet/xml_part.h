@@ -18,6 +18,12 @@ class XmlPart {
   // Errc::parse naming the part when the XML is malformed or has no root element.
   static Result<XmlPart> parse(std::string name, const std::string& data);
 
+  XmlPart(XmlPart&&) noexcept = default;
+  XmlPart& operator=(XmlPart&&) noexcept = default;
+  // A deep copy: the copy's nodes are its own.
+  XmlPart(const XmlPart& other);
+  XmlPart& operator=(const XmlPart& other);
+
   const std::string& name() const { return name_; }
   pugi::xml_node root() const { return doc_->document_element(); }
   // "x:" when the root is "x:worksheet", else "".
