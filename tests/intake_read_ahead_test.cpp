@@ -1,9 +1,11 @@
 // A check that reads its next mails ahead on worker threads files exactly what a check taking
 // each mail at its turn files: the same Sub IDs, stored names, log rows, folders and log lines.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,15 @@ class Installation : public testing::RoadSite {
     std::size_t inbox = 0, success = 0, failure = 0;
     std::vector<std::string> staging;  // what is left of the decoded copies
   };
+
+  // The hook served between two mails throws at its n-th call.
+  void stop_at_safe_point(int n) {
+    f_.server.mail.safe_point = [n, served = 0](mail::Server&) mutable {
+      if (++served == n) throw std::runtime_error("stopped");
+    };
+  }
+  std::size_t inbox() { return count_in("INBOX"); }
+  fs::path own_staging() const { return mail::staging_root(f_.dir / "temp") / std::to_string(::getpid()); }
 
   Outcome check_with(bool read_ahead) {
     f_.server.mail.read_ahead = read_ahead;
@@ -104,6 +115,17 @@ TEST_P(ReadAheadCheck, FilesWhatTheCheckTakingEachMailAtItsTurnFiles) {
   EXPECT_NE(std::find(ahead.stored.begin(), ahead.stored.end(), "SUB1-1-101_01_A.PDF"), ahead.stored.end());
   EXPECT_EQ(ahead.success, 3u);
   EXPECT_EQ(ahead.failure, 1u);
+}
+
+// A walk cut short between two mails (here by the hook served there) leaves the mails it did
+// not take in the Inbox and none of what was decoded ahead for them.
+TEST_P(ReadAheadCheck, AWalkCutShortLeavesNoDecodedCopies) {
+  Installation site;
+  site.SetUp();
+  site.stop_at_safe_point(2);
+  EXPECT_THROW(site.check_with(true), std::runtime_error);
+  EXPECT_EQ(site.inbox(), 3u) << "two mails were taken before the walk stopped";
+  EXPECT_FALSE(fs::exists(site.own_staging()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Maildir, ReadAheadCheck, ::testing::Values(Stack::local));

@@ -69,8 +69,12 @@ struct ReadAhead::Pool {
   Pool(mb::Store& s, std::vector<mb::MessageId> o, ReadAheadOptions opt)
       : store(s), order(std::move(o)), options(std::move(opt)), slots(order.size()) {
     if (options.threads == 0 || options.depth == 0) return;
+    if (!options.staging.empty()) remove_stale_staging(options.staging);
+  }
+
+  // Workers and the staging folder come with the first mail the store lets be read ahead.
+  void start() {
     if (!options.staging.empty()) {
-      remove_stale_staging(options.staging);
       staging = options.staging / std::to_string(::getpid());
       std::error_code ec;
       fs::create_directories(staging, ec);
@@ -110,12 +114,13 @@ struct ReadAhead::Pool {
 
   // Hands the positions up to `position` + depth to the workers.
   void plan(std::size_t position) {
-    if (workers.empty()) return;
+    if (options.threads == 0 || options.depth == 0) return;
     const std::size_t until = std::min(order.size(), position + 1 + options.depth);
     for (; planned < until; ++planned) {
       Slot& slot = slots[planned];
       slot.fetch = store.detach_fetch(order[planned]);
       if (!slot.fetch) continue;
+      if (workers.empty()) start();
       fs::path folder = staging.empty() ? fs::path() : staging / std::to_string(planned + 1);
       std::packaged_task<Result<mb::Message>()> task([read = slot.fetch->read, folder]() -> Result<mb::Message> {
         auto message = read();
