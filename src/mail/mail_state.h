@@ -40,6 +40,9 @@ struct MailState {
   bool sending_error_report = false;
 
   MailHandlers handlers;
+  // Whether a check reads the next mails ahead on worker threads where its store allows it;
+  // off, each mail is read at its turn only.
+  bool read_ahead = true;
   // Called between two mails of a check and two tasks of the task list (safe_point.h); the
   // app serves waiting back-office requests there.
   std::function<void(Server&)> safe_point;

@@ -1,5 +1,6 @@
 #include "mail/mailbox_check.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "core/dialogs.h"
@@ -10,6 +11,7 @@
 #include "mail/classify.h"
 #include "mail/handlers.h"
 #include "mail/pending_receipts.h"
+#include "mail/read_ahead.h"
 #include "mail/safe_point.h"
 #include "platform/mailbox/outgoing.h"
 #include "platform/proc/process.h"
@@ -130,12 +132,13 @@ class InboxCheck {
       platform::ui::Host& host;
       ~ProgressEnd() { host.set_progress(0, 0); }
     } progress_end{server_.host};
+    ReadAhead ahead(store, std::vector<mb::MessageId>(ids->rbegin(), ids->rend()), read_ahead_options());
     for (std::size_t i = ids->size(); i > 0; --i) {
       if (i != ids->size()) safe_point(server_);
       const core::HeldLogLines held(server_);  // one write for the mail's lines
       server_.host.set_progress(total - static_cast<int>(i) + 1, total);
       core::log_line(server_, "Selecting mail item (" + std::to_string(i) + ")");
-      auto message = store.fetch((*ids)[i - 1]);
+      auto message = ahead.take(ids->size() - i);
       if (!message.ok()) {
         const Errc c = message.error().code;
         if (c == Errc::mail || c == Errc::auth || c == Errc::connection_lost) {
@@ -146,6 +149,18 @@ class InboxCheck {
       }
       handle(*message);
     }
+  }
+
+  // Attachments are decoded ahead only where the check files submissions, which save them.
+  std::filesystem::path staging() const {
+    const bool files = key_.empty() || key_ == "SUBMISSION" || key_ == "PLANNING";
+    const std::string temp(text::trim_blanks(server_.store.general.TEMPDIR));
+    if (!files || temp.empty()) return {};
+    return staging_root(temp);
+  }
+
+  ReadAheadOptions read_ahead_options() const {
+    return server_.mail.read_ahead ? default_read_ahead(staging()) : ReadAheadOptions{};
   }
 
   void handle(const mb::Message& message) {

@@ -1,13 +1,13 @@
 #include "platform/mailbox/maildir_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
 
 #include "platform/mailbox/maildir.h"
 
@@ -17,11 +17,15 @@ namespace vexra::platform::mailbox {
 
 namespace {
 
+Clock::time_point mtime_of(const struct stat& st) {
+  return Clock::from_time_t(st.st_mtim.tv_sec) +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+}
+
 Clock::time_point mtime_of(const fs::path& p) {
   struct stat st {};
   if (::stat(p.c_str(), &st) != 0) return {};
-  return Clock::from_time_t(st.st_mtim.tv_sec) +
-         std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+  return mtime_of(st);
 }
 
 }  // namespace
@@ -108,6 +112,45 @@ Result<Message> MaildirStore::fetch(const MessageId& id) {
   msg->set_id(id);
   msg->set_received(mtime_of(*path));
   return msg;
+}
+
+std::optional<DetachedFetch> MaildirStore::detach_fetch(const MessageId& id) {
+  if (!logged_on_) return std::nullopt;
+  auto it = known_.find(id);
+  if (it == known_.end()) return std::nullopt;
+  struct File {
+    dev_t dev = 0;
+    ino_t ino = 0;
+  };
+  auto read_file = std::make_shared<File>();  // set by read, looked at by current
+  DetachedFetch f;
+  // Only the path, the id and the size limit (fixed while logged on) are used off this thread.
+  f.read = [this, id, path = it->second, read_file]() -> Result<Message> {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return message_gone(id);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return message_gone(id);
+    }
+    if (auto size = check_size(id, static_cast<std::uint64_t>(st.st_size)); !size.ok()) {
+      ::close(fd);
+      return size.error();
+    }
+    auto msg = Message::parse_fd(fd);
+    if (!msg) return Error(msg.error().code, "message " + id + ": " + msg.error().message);
+    read_file->dev = st.st_dev;
+    read_file->ino = st.st_ino;
+    msg->set_id(id);
+    msg->set_received(mtime_of(st));
+    return msg;
+  };
+  f.current = [path = it->second, read_file]() {
+    struct stat st {};
+    return read_file->ino != 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == read_file->dev &&
+           st.st_ino == read_file->ino;
+  };
+  return f;
 }
 
 Status MaildirStore::move_to_folder(const MessageId& id, std::string_view folder) {

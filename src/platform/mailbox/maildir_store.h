@@ -19,6 +19,8 @@ class MaildirStore : public Store {
   const std::string& profile_name() const override { return profile_; }
   Result<std::vector<MessageId>> inbox_snapshot() override;
   Result<Message> fetch(const MessageId& id) override;
+  // Reads the file where the snapshot saw it; current while that very file is still there.
+  std::optional<DetachedFetch> detach_fetch(const MessageId& id) override;
   Status move_to_folder(const MessageId& id, std::string_view folder) override;
   Status remove(const MessageId& id) override;
   Status create_folder(std::string_view folder) override;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/mailbox/gmime_util.h"
 #include "platform/mailbox/html_text.h"
@@ -167,16 +168,28 @@ Result<std::string> Attachment::data() const {
   return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
 }
 
+Status Attachment::write_file(const fs::path& path) const {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return Error(Errc::io, "cannot write " + path.string() + ": " + std::strerror(errno));
+  // A pipe stream writes with plain write(): a file stream's flush would fsync a file that
+  // is only a working copy.
+  GPtr<GMimeStream> out(g_mime_stream_pipe_new(fd));  // owns fd from here
+  return write_to(out.get());
+}
+
 Result<fs::path> Attachment::save(const fs::path& folder, std::string_view file_name) const {
   fs::path target = folder / safe_file_name(file_name.empty() ? std::string_view(name_) : file_name);
+  if (!staged_.empty()) {
+    const fs::path staged = std::exchange(staged_, fs::path());
+    if (std::rename(staged.c_str(), target.c_str()) == 0) return target;
+    // On another file system, or gone: decoded here as ever.
+  }
   std::string tmpl = (folder / ".vexra-save-XXXXXX").string();
   int fd = mkstemp(tmpl.data());
   if (fd < 0) {
     return Error(Errc::io, "cannot write into " + folder.string() + ": " + std::strerror(errno));
   }
   Status written = [&]() -> Status {
-    // A pipe stream writes with plain write(): a file stream's flush would fsync a file that
-    // is only a working copy.
     GPtr<GMimeStream> out(g_mime_stream_pipe_new(fd));  // owns fd from here
     return write_to(out.get());
   }();
@@ -189,6 +202,28 @@ Result<fs::path> Attachment::save(const fs::path& folder, std::string_view file_
     return written.error();
   }
   return target;
+}
+
+Status Message::stage_attachments(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::create_directories(folder, ec) && ec) {
+    return Error(Errc::io, "cannot make " + folder.string() + ": " + ec.message());
+  }
+  staging_ = std::shared_ptr<const fs::path>(new fs::path(folder), [](const fs::path* p) {
+    std::error_code ignored;
+    fs::remove_all(*p, ignored);
+    delete p;
+  });
+  for (std::size_t i = 0; i < attachments_.size(); ++i) {
+    Attachment& a = attachments_[i];
+    const fs::path file = folder / std::to_string(i + 1);
+    if (a.write_file(file).ok()) {
+      a.staged_ = file;
+    } else {
+      ::unlink(file.c_str());  // save() decodes it again and says why
+    }
+  }
+  return ok_status();
 }
 
 Result<Message> Message::parse(std::string_view raw) {

@@ -48,18 +48,22 @@ class Attachment {
 
   // Writes the decoded content into `folder` under safe_file_name(file_name), or of the
   // received name when file_name is empty; an existing file of that name is replaced (a
-  // link in its place is replaced, not followed). Returns the path written.
+  // link in its place is replaced, not followed). Returns the path written. Content decoded
+  // ahead (Message::stage_attachments) is moved there instead, the first time only.
   Result<std::filesystem::path> save(const std::filesystem::path& folder,
                                      std::string_view file_name = {}) const;
 
  private:
   friend class Message;
   Status write_to(GMimeStream* out) const;
+  // Writes the decoded content into a new file at `path` (0600, never fsync'd).
+  Status write_file(const std::filesystem::path& path) const;
 
   std::string name_;
   std::string content_type_;
   bool is_message_ = false;
   std::shared_ptr<GMimeObject> part_;
+  mutable std::filesystem::path staged_;  // decoded ahead, until saved
 };
 
 class Message {
@@ -95,6 +99,13 @@ class Message {
   Clock::time_point received() const { return received_; }
   void set_received(Clock::time_point t) { received_ = t; }
 
+  // Decodes every attachment ahead into `folder` (made here, a file per position, names never
+  // taken from the mail), so that save() only has to move it; may run on another thread than
+  // the one that goes on to use the message. The folder is the message's from then on and is
+  // removed with its last copy. An attachment that does not decode is left for save() to
+  // report; an error means the folder could not be made (nothing staged).
+  Status stage_attachments(const std::filesystem::path& folder);
+
   // The whole message as received.
   std::string raw() const;
 
@@ -114,6 +125,7 @@ class Message {
   Clock::time_point received_{};
   std::shared_ptr<GMimeStream> stream_;
   std::shared_ptr<GMimeMessage> mime_;
+  std::shared_ptr<const std::filesystem::path> staging_;  // removed with the last copy
 };
 
 }  // namespace vexra::platform::mailbox

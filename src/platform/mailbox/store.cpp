@@ -9,6 +9,8 @@ Error message_gone(const MessageId& id) {
   return Error(Errc::not_found, "the message " + id + " is no longer in the Inbox");
 }
 
+std::optional<DetachedFetch> Store::detach_fetch(const MessageId&) { return std::nullopt; }
+
 Status Store::check_size(const MessageId& id, std::uint64_t size) const {
   if (size <= max_message_bytes_) return ok_status();
   return Error(Errc::refused, "the message " + id + " is " + std::to_string(size) +

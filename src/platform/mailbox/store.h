@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,15 @@
 #include "platform/result.h"
 
 namespace vexra::platform::mailbox {
+
+// A fetch made by Store::detach_fetch. `read` may run on any thread, once; `current`, on the
+// store's thread after `read` returned, says whether the message read is still the one a
+// fetch would give now (not moved, deleted or replaced meanwhile). A message that is not
+// current, or a read that failed, is fetched again the ordinary way.
+struct DetachedFetch {
+  std::function<Result<Message>()> read;
+  std::function<bool()> current;
+};
 
 class Store {
  public:
@@ -33,6 +44,10 @@ class Store {
   // The parsed message with its time received; Errc::not_found when it has gone, Errc::parse
   // when it is no readable mail (it stays where it is).
   virtual Result<Message> fetch(const MessageId& id) = 0;
+  // A fetch of `id` that may run on another thread while this store goes on being used, for
+  // reading mails ahead; nullopt when fetches must stay on the store's own thread (one
+  // connection) or the id is not in the snapshot. Made on the store's thread.
+  virtual std::optional<DetachedFetch> detach_fetch(const MessageId& id);
   // Moves an Inbox message into the folder, which is created first when missing.
   virtual Status move_to_folder(const MessageId& id, std::string_view folder) = 0;
   // Deletes an Inbox message for good.
