@@ -24,10 +24,20 @@ ExpansionRoad road_of(const std::string& path) {
   return ExpansionRoad::copy;
 }
 
+// A second name of the received file where the file system allows it (no data written, no
+// new inode; neither name is written to again), a copy otherwise.
 Status copy_over(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::create_directories(to.parent_path(), ec);
-  if (!ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (!ec && fs::exists(to, ec) && fs::equivalent(from, to, ec)) ec = std::make_error_code(std::errc::file_exists);
+  if (!ec) fs::remove(to, ec);
+  if (!ec) {
+    fs::create_hard_link(from, to, ec);
+    if (ec) {
+      ec.clear();
+      fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    }
+  }
   if (ec) return Error(Errc::io, "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
   return ok_status();
 }
