@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +17,44 @@
 
 namespace vexra::intake {
 namespace {
+
+// Where a Maildir unique name (digits "." "M" digits "P" digits "R" digits "." host) starting
+// at `i` ends, or npos when none starts there.
+std::size_t unique_name_end(const std::string& s, std::size_t i) {
+  const auto digits = [&](std::size_t& p) {
+    const std::size_t from = p;
+    while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) ++p;
+    return p > from;
+  };
+  std::size_t p = i;
+  if (!digits(p) || p >= s.size() || s[p] != '.') return std::string::npos;
+  ++p;
+  for (char c : {'M', 'P', 'R'}) {
+    if (p >= s.size() || std::toupper(static_cast<unsigned char>(s[p])) != c) return std::string::npos;
+    ++p;
+    if (!digits(p)) return std::string::npos;
+  }
+  if (p >= s.size() || s[p] != '.') return std::string::npos;
+  const std::size_t host = ++p;
+  while (p < s.size() && s[p] != ' ' && s[p] != ':') ++p;
+  return p > host ? p : std::string::npos;
+}
+
+// The line with each Maildir unique name as "<mail>": they differ between two installations.
+std::string mask_unique_names(const std::string& line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t end = unique_name_end(line, i);
+    if (end == std::string::npos) {
+      out += line[i++];
+    } else {
+      out += "<mail>";
+      i = end;
+    }
+  }
+  return out;
+}
+
 
 namespace fs = std::filesystem;
 using testing::esubmission_raw;
@@ -68,8 +106,7 @@ class Installation : public testing::RoadSite {
       for (const std::string& d : {dir, platform::text::to_upper(dir)}) {  // error lines are upper-cased
         for (auto p = line.find(d); p != std::string::npos; p = line.find(d)) line.replace(p, d.size(), "<dir>");
       }
-      static const std::regex unique_name("[0-9]+\\.M[0-9]+P[0-9]+R[0-9]+\\.[^ :]+", std::regex::icase);
-      o.log.push_back(std::regex_replace(line, unique_name, "<mail>"));
+      o.log.push_back(mask_unique_names(line));
     }
     for (const auto& e : fs::directory_iterator(storage_)) o.stored.push_back(e.path().filename().string());
     std::sort(o.stored.begin(), o.stored.end());
