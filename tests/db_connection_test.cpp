@@ -1,6 +1,9 @@
 // Opening and losing connections: failures are reported, never left silent.
 #include <unistd.h>
 
+#include <memory>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "platform/db/pg_connection.h"
@@ -100,17 +103,27 @@ TEST(PgOpen, LostServerConnectionIsReportedAndReopens) {
   }
 }
 
+// A fresh PostgreSQL database and one connection to it; skipped without a server.
+class PgStatementSavepoints : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pg_) GTEST_SKIP() << "PostgreSQL not configured";
+    PgOptions options;
+    options.conninfo = pg_->conninfo();
+    auto c = open_pg(options);
+    ASSERT_TRUE(c.ok()) << c.error().message;
+    c_ = std::move(*c);
+  }
+
+  std::optional<PgDatabase> pg_ = PgDatabase::create();
+  std::unique_ptr<Connection> c_;
+};
+
 // With statement savepoints on, a refused statement takes back only itself: what came before
 // and after it in the transaction is committed. Each statement that succeeds costs one round
 // trip, its savepoint and release going with it.
-TEST(PgStatementSavepoints, RefusedStatementUndoesOnlyItselfInOneRoundTripEach) {
-  auto pg = PgDatabase::create();
-  if (!pg) GTEST_SKIP() << "PostgreSQL not configured";
-  PgOptions options;
-  options.conninfo = pg->conninfo();
-  auto c = open_pg(options);
-  ASSERT_TRUE(c.ok()) << c.error().message;
-  Connection& conn = **c;
+TEST_F(PgStatementSavepoints, RefusedStatementUndoesOnlyItselfInOneRoundTripEach) {
+  Connection& conn = *c_;
   ASSERT_TRUE(conn.execute("CREATE TABLE sp_rows (id int PRIMARY KEY, name text)").ok());
   set_statement_savepoints(conn, true);
   ASSERT_TRUE(conn.begin().ok());
@@ -137,17 +150,10 @@ TEST(PgStatementSavepoints, RefusedStatementUndoesOnlyItselfInOneRoundTripEach) 
   EXPECT_EQ(kept->rows[1].text("name"), "two");
 }
 
-
 // Nested units on PostgreSQL: their savepoints go to the server with the next statement, and
 // what a nested rollback or a refused statement takes back is exactly what it should.
-TEST(PgStatementSavepoints, NestedUnitsKeepTheirMeaningWithFewerRoundTrips) {
-  auto pg = PgDatabase::create();
-  if (!pg) GTEST_SKIP() << "PostgreSQL not configured";
-  PgOptions options;
-  options.conninfo = pg->conninfo();
-  auto c = open_pg(options);
-  ASSERT_TRUE(c.ok()) << c.error().message;
-  Connection& conn = **c;
+TEST_F(PgStatementSavepoints, NestedUnitsKeepTheirMeaningWithFewerRoundTrips) {
+  Connection& conn = *c_;
   ASSERT_TRUE(conn.execute("CREATE TABLE nest_rows (id int PRIMARY KEY)").ok());
   const char* insert = "INSERT INTO nest_rows (id) VALUES (?)";
   set_statement_savepoints(conn, true);
