@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "console/calls.h"
 #include "console/list_views.h"
 #include "console/mailboxes_view.h"
 #include "console/settings_view.h"
@@ -160,6 +161,37 @@ TEST_P(GeneralSettingsView, AnEmptyTableIsToldAndThePrefixStillStored) {
   EXPECT_TRUE(rows("GENERALSETTINGS").empty()) << "no row is ever added";
 }
 
+TEST_P(GeneralSettingsView, AValueLongerThanItsColumnIsRefusedAndPoisonsNothing) {
+  ok("settings.save", {{"row", 30}, {"value", "09"}});
+  auto r = call("settings.save", {{"row", 30}, {"value", std::string(60, '9')}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().code, Errc::value_too_long);
+  EXPECT_EQ(r.error().message, "Prompt Hour takes at most 50 characters; the value given has 60. Nothing was stored.");
+  EXPECT_EQ(operator_message(r.error()), r.error().message) << "the page shows it as it stands";
+  EXPECT_EQ(f.server.store.general.PromptTime, "09");
+  EXPECT_EQ(only_row("GENERALSETTINGS").text("PromptTime"), "09");
+  EXPECT_EQ(ok("settings.load")["rows"][29]["value"], "09");
+
+  // Later saves of the view are not held up by it.
+  ok("settings.save", {{"row", 1}, {"value", "AFTER"}});
+  EXPECT_EQ(only_row("GENERALSETTINGS").text("VEXRASUBTABLE"), "AFTER");
+  EXPECT_EQ(only_row("GENERALSETTINGS").text("PromptTime"), "09");
+
+  // Characters count, not bytes.
+  std::string fifty;
+  for (int i = 0; i < 50; ++i) fifty += "\xc3\xa9";
+  ok("settings.save", {{"row", 30}, {"value", fifty}});
+  EXPECT_EQ(only_row("GENERALSETTINGS").text("PromptTime"), fifty);
+
+  // The prefix through its editor, too.
+  f.host.answers = {Answer::yes};
+  f.host.dialog_answers = {std::string(51, 'P')};
+  auto prefix = call("settings.edit", {{"row", 35}});
+  ASSERT_FALSE(prefix.ok());
+  EXPECT_NE(prefix.error().message.find("Submission Prefix ID takes at most 50 characters"), std::string::npos);
+  EXPECT_EQ(only_row("COUNTERS").text("SUBPREFIX"), "ABC");
+}
+
 // --- mailboxes --------------------------------------------------------------------------
 
 class MailboxesView : public Views {
@@ -242,6 +274,15 @@ TEST_P(MailboxesView, AMissingRowIsToldAndNothingAdded) {
     ASSERT_FALSE(refused.ok()) << bad.dump();
     EXPECT_EQ(refused.error().code, Errc::invalid_argument);
   }
+}
+
+TEST_P(MailboxesView, AProfileLongerThanItsColumnIsRefused) {
+  auto r = call("mailboxes.save", {{"mailbox", "SUBMISSIONS"}, {"row", 1}, {"value", std::string(300, 'p')}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().code, Errc::value_too_long);
+  EXPECT_EQ(r.error().message.rfind("Email User Name (Profile) takes at most ", 0), 0u) << r.error().message;
+  EXPECT_EQ(only_row("EMAILSETTINGS").text("EMAILUSERNAME"), "subs");
+  EXPECT_EQ(f.server.store.console_mailboxes.SUBMISSIONS.EmailUserName, "subs");
 }
 
 // --- field maps and rules ---------------------------------------------------------------
@@ -327,6 +368,29 @@ TEST_P(ListsView, BadRowsAreRefused) {
   EXPECT_FALSE(call("maps.load", {{"map", "WORKFLOWRULES"}}).ok());
 }
 
+TEST_P(ListsView, ACellLongerThanItsColumnIsRefusedByItsTitle) {
+  add_map("ATTACHMAP", 0, "a");
+  auto r = call("maps.save", {{"map", "ATTACHMAP"}, {"no", 0}, {"cells", {std::string(300, 'd'), "", ""}}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message.rfind("Description takes at most ", 0), 0u) << r.error().message;
+  EXPECT_EQ(stored("ATTACHMAP"), (Stored{{0, "a"}}));
+}
+
+TEST_P(ListsView, ADatabaseFailureReachesThePageAsASentenceAndTheLogInFull) {
+  run("SUBMAP", "DROP TABLE {T}");
+  auto r = run_page_call(f.server, "maps.load", *api.find("maps.load"), {{"map", "SUBMAP"}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message, "The server database lacks a table or column that this needs. The daily log has the details.");
+  const std::string log = f.daily_log();
+  EXPECT_NE(log.find("ER:MAPS.LOAD:"), std::string::npos) << log;
+  EXPECT_NE(log.find("SELECT * FROM"), std::string::npos) << log;
+  // A refusal written for the operator passes as it is, and is not logged again.
+  auto refused = run_page_call(f.server, "maps.load", *api.find("maps.load"), {{"map", "NOMAP"}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "'NOMAP' is not a field map (SUBMAP or ATTACHMAP)");
+  EXPECT_EQ(f.daily_log().find("NOMAP"), std::string::npos);
+}
+
 // --- templates --------------------------------------------------------------------------
 
 class TemplatesView : public Views {
@@ -395,6 +459,14 @@ TEST_P(TemplatesView, BrowseOffersTheKindOfTheTemplate) {
   EXPECT_EQ(chosen["file_name"], "Receipt.htm");
   EXPECT_FALSE(ok("templates.browse", {{"type", "SUBTEMPLATE"}, {"path", ""}})["chosen"]);
   EXPECT_EQ(f.host.dialogs, (std::vector<std::string>{"Open|HTML Files |*.HTM*|/srv", "Open|Excel Spreadsheets|*.XLS|"}));
+}
+
+TEST_P(TemplatesView, OkWithOnlyAFolderPicksNoFile) {
+  // The dialog's folder as it stands, with or without its last separator: no file was picked.
+  f.host.dialog_answers = {f.dir.path().string() + "/", f.dir.path().string(), std::string("  ")};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(ok("templates.browse", {{"type", "PAYMENTTEMPLATE"}, {"path", "/srv"}})["chosen"]) << i;
+  }
 }
 
 TEST_P(TemplatesView, RemovalKeepsFixedTemplatesAndAsksFirst) {

@@ -128,7 +128,10 @@ Json toolbar_json(const console::Toolbar& t) {
 }
 
 Json view_json(const console::ViewState& v) {
-  Json out = {{"caption", v.strViewCaption()}, {"toolbar", toolbar_json(v.toolbar())}, {"help", v.help()}};
+  Json out = {{"caption", v.strViewCaption()},
+              {"toolbar", toolbar_json(v.toolbar())},
+              {"help", v.help()},
+              {"banner", v.banner()}};
   if (v.view()) {
     out["key"] = v.view()->key;
     out["module"] = v.view()->module;
@@ -256,7 +259,8 @@ HttpResponse ConsoleWeb::handle(const HttpRequest& req) {
 HttpResponse ConsoleWeb::sign_in_request(const HttpRequest& req) {
   const auto form = sign_in_.shown();
   if (req.method == "GET") {
-    if (!form) return ok({{"open", false}});
+    // Signed in once already: the window never opens again in this run.
+    if (!form) return ok({{"open", false}, {"signed_in", signed_in_.load()}});
     Json out = {{"open", true}, {"user", form->user}, {"data_sets", form->data_sets}, {"data_set", form->data_set}};
     // A box raised during the sign-in (a missing user, a data set that cannot be read).
     auto snap = read_state(work_, server_, host_, 0);
@@ -305,6 +309,7 @@ HttpResponse ConsoleWeb::sign_in_request(const HttpRequest& req) {
   }
   if (!verdict.signed_in) return ok({{"closed", verdict.closed}, {"message", verdict.message}});
   const auto session = gate_.open(now);
+  signed_in_ = true;
   HttpResponse r = ok({{"csrf", session.csrf}});
   r.headers.emplace_back("Set-Cookie", std::string(kCookie) + "=" + session.token + "; Path=/; HttpOnly; SameSite=Strict");
   return r;
@@ -330,7 +335,6 @@ HttpResponse ConsoleWeb::shell() {
              {"views", views},
              {"menus", menus},
              {"view", view_json(view_)},
-             {"banner", "Docvane - Vexra System Management"},
              {"calls", calls_.names()}});
 }
 
@@ -381,8 +385,9 @@ HttpResponse ConsoleWeb::answer(const Json& args) {
 }
 
 HttpResponse ConsoleWeb::action(const std::string& id) {
-  if (!console::find_menu_item(id)) return fail(404, "no menu item " + id);
-  auto done = work_.request_job(id, [this, id]() -> Status {
+  const console::MenuItem* item = console::find_menu_item(id);
+  if (!item) return fail(404, "no menu item " + id);
+  auto done = work_.request_job(console::menu_item_text(*item), [this, id]() -> Status {
     InboundGate::Work inside(server_.inbound_gate);
     auto st = run_menu_item(server_, id);
     if (st && id == kExitItem) {
@@ -406,9 +411,9 @@ HttpResponse ConsoleWeb::action(const std::string& id) {
 HttpResponse ConsoleWeb::call(const std::string& name, const Json& args) {
   const console::ApiHandler* handler = calls_.find(name);
   if (!handler) return fail(404, "no call " + name);
-  auto done = work_.request_job(name, [this, handler, args] {
+  auto done = work_.request_job(console::call_job_name(name), [this, handler, name, args] {
     InboundGate::Work inside(server_.inbound_gate);
-    return (*handler)(server_, args);
+    return console::run_page_call(server_, name, *handler, args);
   });
   auto result = done.get();
   if (!result) return fail(200, result.error().message);

@@ -3,7 +3,8 @@
 // the views' named calls).
 //
 //   GET  /, /index.html, /app.js, /style.css, /logo   the sign-in page and shell (no session)
-//   GET  /api/signin          the sign-in window while it is open (no session)
+//   GET  /api/signin          the sign-in window while it is open, else whether it was
+//                             signed in already (no session)
 //   POST /api/signin          {password, data_set}; sets the session cookie, gives the CSRF token
 //   POST /api/signin/cancel, /api/signin/dataset {name}
 //   -- with a session --
@@ -22,6 +23,7 @@
 // (SetTopMost, SetNotTopMost and CentreForm mean nothing there); dialogs are modal in the page.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -75,6 +77,7 @@ class ConsoleWeb {
   QueuedHost& host_;
   WebSignIn sign_in_;
   console::SessionGate gate_;
+  std::atomic<bool> signed_in_{false};  // a session was opened in this run
   console::ApiTable calls_;
   std::mutex view_mutex_;
   console::ViewState view_;

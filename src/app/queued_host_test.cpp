@@ -58,6 +58,7 @@ TEST(QueuedHost, ABoxWaitsWhileStateIsReadAndOnlyItsOwnAnswerReachesTheJob) {
   auto job = c.work.request_job("CHECKSUBS", [&c] {
     std::string line = "Checking MailBox";
     core::subLogStatus(c.server, line, true, false, false);
+    core::log_line(c.server, "Logging on");  // no window named: the console's cell shows it too
     return core::show_box(c.server, "Carry on with the check?", Icon::question, "Vexra Server", Buttons::yes_no, 1);
   });
 
@@ -70,9 +71,9 @@ TEST(QueuedHost, ABoxWaitsWhileStateIsReadAndOnlyItsOwnAnswerReachesTheJob) {
   EXPECT_EQ(box->buttons, Buttons::yes_no);
   EXPECT_EQ(s.job, "CHECKSUBS");
   EXPECT_TRUE(s.run.blnTesting);
-  EXPECT_EQ(s.status_cells[1], "Checking MailBox");
-  ASSERT_EQ(s.verbose_rows.size(), 1u);
-  EXPECT_EQ(s.verbose_rows[0].second, "Checking MailBox");
+  EXPECT_EQ(s.status_cells[1], "Logging on");
+  ASSERT_EQ(s.verbose_rows.size(), 2u);
+  EXPECT_EQ(s.verbose_rows[1].second, "Checking MailBox");
 
   const int id = s.box->id;
   EXPECT_EQ(c.answer(id + 1, Answer::yes).error().code, Errc::not_found);

@@ -153,7 +153,7 @@ std::future<detail::ReplyOf<F>> WorkThread::request_job(std::string name, F fn) 
     std::lock_guard lock(job_mutex_);
     if (job_) {
       std::promise<R> busy;
-      busy.set_value(R(Error(Errc::busy, "busy: " + *job_ + " is running")));
+      busy.set_value(R(Error(Errc::busy, "Vexra Server is busy: " + *job_ + " is running")));
       return busy.get_future();
     }
     job_ = std::move(name);

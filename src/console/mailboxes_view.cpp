@@ -1,7 +1,9 @@
 #include "console/mailboxes_view.h"
 
 #include "console/call_args.h"
+#include "console/column_widths.h"
 #include "store/mailbox_settings.h"
+#include "store/row_io.h"
 
 namespace vexra::console {
 
@@ -39,6 +41,12 @@ Json list(Server& server, const MailboxView& view) {
 // A missing EMAILSETTINGS row is an error for the page to show: nothing was stored.
 Status store_mailbox(Server& server, const MailboxView& view, const std::string& profile, const std::string& address,
                      const std::string& password) {
+  {
+    auto t = store::open_vexra_table(server, "EMAILSETTINGS");
+    if (!t.ok()) return t.error();
+    VEXRA_TRY(check_widths(*t, {{"Email User Name (Profile)", "EMAILUSERNAME", profile},
+                                {"Email address to check", "EMAILADDRESS", address}}));
+  }
   Status st = store::SaveMailboxEdit(server, view.type, profile, address, password);
   if (!st.ok() && st.error().code == Errc::not_found) {
     return Error(Errc::not_found, std::string("There are no mail settings for ") + view.type +

@@ -32,6 +32,14 @@ const std::vector<Menu>& main_menus() {
   return menus;
 }
 
+std::string menu_item_text(const MenuItem& item) {
+  std::string text;
+  for (char c : item.caption) {
+    if (c != '&') text += c;
+  }
+  return text;
+}
+
 const MenuItem* find_menu_item(std::string_view id) {
   if (id.empty()) return nullptr;
   for (const auto& menu : main_menus()) {

@@ -24,6 +24,9 @@ struct Menu {
 // "&Actions" then "&Options", items in menu order.
 const std::vector<Menu>& main_menus();
 
+// The item's caption as shown, without its access-key mark ("E&xit" -> "Exit").
+std::string menu_item_text(const MenuItem& item);
+
 // The item of that id in either menu, or null (separators have none).
 const MenuItem* find_menu_item(std::string_view id);
 

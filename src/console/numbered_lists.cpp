@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/column_widths.h"
 #include "platform/db/sql.h"
 #include "store/row_io.h"
 #include "store/server.h"
@@ -93,6 +94,9 @@ Result<std::int64_t> save_entry(store::Server& server, const NumberedList& list,
   VEXRA_TRY(check_cells(list, cells));
   auto t = store::open_vexra_table(server, list.table);
   if (!t.ok()) return t.error();
+  std::vector<FieldText> texts;
+  for (size_t i = 0; i < list.columns.size(); ++i) texts.push_back({list.titles[i + 1], list.columns[i], cells[i]});
+  VEXRA_TRY(check_widths(*t, texts));
   db::Connection& conn = t->conn();
   auto tx = db::Transaction::begin(conn, db::TxKind::immediate);
   if (!tx.ok()) return tx.error();

@@ -1,9 +1,11 @@
 #include "console/settings_view.h"
 
 #include "console/call_args.h"
+#include "console/column_widths.h"
 #include "console/settings_rows.h"
 #include "core/text_routines.h"
 #include "store/record_ids.h"
+#include "store/row_io.h"
 
 namespace vexra::console {
 
@@ -37,10 +39,24 @@ Result<int> row_arg(const Json& args) {
 
 EditType type_of(int row) { return row == kPrefixRow ? EditType::TEXTEDIT : general_setting_rows()[row - 1].type; }
 
+// Whether the row's new value fits its column (row 35: the SUB prefix of COUNTERS).
+Status fits(Server& server, int row, const std::string& value) {
+  const bool prefix = row == kPrefixRow;
+  auto t = store::open_vexra_table(server, prefix ? "COUNTERS" : "GENERALSETTINGS");
+  if (!t.ok()) return t.error();
+  const std::string label = prefix ? kPrefixLabel : general_setting_rows()[row - 1].label;
+  const std::string column = prefix ? "SUBPREFIX" : general_setting_rows()[row - 1].column;
+  return check_widths(*t, {{label, column, value}});
+}
+
 // Takes one row's new value into memory, then stores every row: the settings row of the
 // table and the SUB prefix (an empty prefix keeps the stored one). An empty table is told to
-// the operator; the prefix is still stored.
+// the operator; the prefix is still stored. A value its column cannot hold is refused before
+// anything changes, and a write the database refuses leaves memory as it was, so that one
+// refused value never makes the later saves fail.
 Result<Json> store_row(Server& server, int row, const std::string& value) {
+  VEXRA_TRY(fits(server, row, value));
+  const store::GeneralSettings before = server.store.general;
   if (row != kPrefixRow) {
     const SettingRow& r = general_setting_rows()[row - 1];
     if (r.flag) {
@@ -50,6 +66,12 @@ Result<Json> store_row(Server& server, int row, const std::string& value) {
     }
   }
   Status written = write_general_settings(server);
+  const bool kept = written.ok() || written.error().code == Errc::not_found ||
+                    written.error().code == Errc::missing_column;
+  if (!kept) {
+    server.store.general = before;
+    return written.error();
+  }
   if (!written.ok() && written.error().code == Errc::not_found) {
     server.host.message_box(ui::Box{"General Settings Table Empty ", "", ui::Icon::none, ui::Buttons::ok});
   }

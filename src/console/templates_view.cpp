@@ -1,9 +1,12 @@
 #include "console/templates_view.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "console/call_args.h"
+#include "console/column_widths.h"
+#include "console/file_dialog.h"
 #include "core/schema_upkeep.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
@@ -60,6 +63,12 @@ Status write_template(Server& server, const store::TemplateRecord& r) {
   core::fnDoesFieldExist(server, "VEXRA", kTable, "DOCMAP", "STRING", 60, true, 3);
   auto t = store::open_vexra_table(server, kTable);
   if (!t.ok()) return t.error();
+  VEXRA_TRY(check_widths(*t, {{"Name", "TEMPLATETYPE", r.TemplateType},
+                              {"Description", "DESCRIPTION", r.Description},
+                              {"File Name", "FILENAME", r.FileName},
+                              {"Path", "Path", r.Path},
+                              {"File Type", "TEMPLATEFORMAT", r.TemplateFormat},
+                              {"Select Map", "DOCMAP", r.DocMap}}));
   auto up = store::upsert_row(*t, "TEMPLATETYPE", r.TemplateType,
                               {{"FILENAME", r.FileName},
                                {"Path", r.Path},
@@ -116,7 +125,13 @@ Result<Json> browse(Server& server, const Json& args) {
   auto chosen = server.host.open_file(dialog);
   std::string file(chosen ? trim_blanks(*chosen) : "");
   auto slash = file.rfind('/');
-  if (file.empty() || slash == std::string::npos) return Json{{"chosen", false}};
+  // OK with only a folder in the dialog picks no file: the row keeps its file name.
+  std::error_code ec;
+  if (file.empty() || slash == std::string::npos || slash + 1 == file.size() ||
+      std::filesystem::is_directory(file, ec)) {
+    return Json{{"chosen", false}};
+  }
+  dvCmdlg_FileBrowse(server, file, nullptr);
   return Json{{"chosen", true}, {"path", file.substr(0, slash + 1)}, {"file_name", file.substr(slash + 1)}};
 }
 

@@ -15,11 +15,19 @@ struct TreeNode {
   std::string image;
 };
 
+// What a view does to the banner's title when it opens.
+enum class BannerTitle {
+  caption,    // the view's caption
+  templates,  // "Templates"
+  unchanged,  // left as the view before set it
+};
+
 struct ViewEntry {
   std::string key;      // the node's key
   std::string caption;  // strViewCaption: the view's identity
   std::string module;   // views/<module>.js
   int page = 0;
+  BannerTitle banner = BannerTitle::caption;
 };
 
 // The nodes in the order they are added (a child after its parent).

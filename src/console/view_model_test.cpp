@@ -77,6 +77,32 @@ TEST(ConsoleView, ToolbarFollowsTheCaption) {
   }
 }
 
+TEST(ConsoleView, BannerTakesWhatEachViewPutsThere) {
+  // Each step starts from the banner the step before left.
+  const std::pair<const char*, const char*> steps[] = {
+      {"ERRORLOG", kStartBanner},  // leaves the start-up title
+      {"GENSETTINGS", "Vexra Server - General Settings"},
+      {"SUBTEMPLATE", "Templates"},
+      {"SUBRECLOG", "Templates"},
+      {"WORKFLOWLOG", "Templates"},
+      {"SUBMAILLOG", "Incoming Submission Log"},
+      {"OUTTRACKMAILLOG", "Incoming Submission Log"},
+      {"SUBMAILATTACHLOG", "Submissions Attachment Log"},
+      {"MANUALTASKS", "Manual Task List"},
+      {"SUBMISSIONREPORT", "Submission Reports"},
+      {"INFOMAILSETTINGS", "Information Mail Settings"},
+      {"WORKFLOWSETTINGS", "Workflow Assignment Rules"},
+  };
+  ViewState v;
+  EXPECT_EQ(v.banner(), kStartBanner);
+  for (const auto& [key, banner] : steps) {
+    ASSERT_TRUE(v.open(key)) << key;
+    EXPECT_EQ(v.banner(), banner) << key;
+  }
+  v.open("MAIL");  // a group node changes nothing
+  EXPECT_EQ(v.banner(), "Workflow Assignment Rules");
+}
+
 TEST(ConsoleView, HelpTextIsTheMappingTextOnlyOnFieldMappings) {
   ViewState v;
   const std::string version = v.help();
@@ -104,6 +130,8 @@ TEST(ConsoleMenus, ActionsItemsInOrderWithTheirGates) {
   }
   EXPECT_EQ(as_error, (std::set<std::string>{"mnuAtcionsCheck", "mnuActionsWorkflowCheck", "mnuActionsTaskCheck"}));
   EXPECT_EQ(find_menu_item("mnuOptionsExit")->caption, "E&xit");
+  EXPECT_EQ(menu_item_text(*find_menu_item("mnuOptionsExit")), "Exit");
+  EXPECT_EQ(menu_item_text(*find_menu_item("mnuActionsCheckSubMissions")), "Check Submissions");
   EXPECT_EQ(find_menu_item(""), nullptr);
 }
 

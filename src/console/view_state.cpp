@@ -36,6 +36,8 @@ bool ViewState::open(const std::string& key) {
   if (!v) return false;
   view_ = v;
   caption_ = v->caption;
+  if (v->banner == BannerTitle::caption) banner_ = caption_;
+  if (v->banner == BannerTitle::templates) banner_ = "Templates";
   // Every view change refreshes the toolbar, also when the page stays the same.
   toolbar_ = subSetToolbarForNode(caption_, toolbar_);
   return true;

@@ -103,6 +103,7 @@ void subLogStatus(Server& server, std::string& message, bool window, bool is_err
   const std::string line = one_line(message);
   auto now = server.now();
   if (window) server.host.set_status_cell(1, line);
+  server.log.last_line = line;
   if (server.mail_client.VERBOSE || server.run.blnTesting) {
     std::string t = hhnnss(now);
     auto& rows = server.log.verbose_rows;

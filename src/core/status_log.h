@@ -24,6 +24,8 @@ struct Server;
 struct StatusLog {
   static constexpr std::size_t kVerboseRowLimit = 20000;
   std::deque<std::pair<std::string, std::string>> verbose_rows;
+  // The newest line logged, whatever outputs it reached: the console's status cell shows it.
+  std::string last_line;
   // The terminal of the run (standard error in the program; unset in tests): every error line
   // also goes here as the caller wrote it, "ER:" and the text in its own case, so that a path
   // in it can be copied.

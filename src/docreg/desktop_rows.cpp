@@ -201,13 +201,21 @@ void FindIconIndex(Server& server, const std::string& key, std::string& index) {
   }
 }
 
-void subSetRxViewType(Server& /*server*/, int view_type, Viewer& viewer) {
+void subSetRxViewType(Server& server, int view_type, Viewer& viewer) {
+  auto failed = [&server](const Error& e) { core::show_box(server, "subSetRxViewType:" + e.message); };
+  auto item = [&](int index, int state) {
+    auto r = viewer.set_item(index, state);
+    if (!r.ok()) failed(r.error());
+  };
   auto items = [&](std::initializer_list<int> states) {
     int i = 0;
-    for (int s : states) viewer.set_item(i++, s);
+    for (int s : states) item(i++, s);
   };
   auto props = [&](std::initializer_list<std::pair<int, int>> values) {
-    for (auto [member, value] : values) viewer.set_property(member, value);
+    for (auto [member, value] : values) {
+      Status st = viewer.set_property(member, value);
+      if (!st.ok()) failed(st.error());
+    }
   };
   switch (view_type) {
     case 0: props({{2, 0}, {3, 0}, {5, 0}, {4, 0}}); break;
@@ -222,7 +230,7 @@ void subSetRxViewType(Server& /*server*/, int view_type, Viewer& viewer) {
       break;
     case 11:
       props({{2, 1}, {5, 0}, {4, 0}, {3, 0}});
-      viewer.set_item(0, 0);
+      item(0, 0);
       items({0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0});
       break;
     case 12:

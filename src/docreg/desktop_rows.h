@@ -41,14 +41,18 @@ void ExtractAppIcons(Server& server, DesktopGrid& grid, int row);
 // from the twentieth; unchanged when none matches, "" for an empty key.
 void FindIconIndex(Server& server, const std::string& key, std::string& index);
 
-// The viewer's numbered members, as the display mode drives them.
+// A document preview viewer: its numbered members, as the display mode drives them, and the
+// file it shows.
 struct Viewer {
-  std::function<void(int member, int value)> set_property;
-  std::function<long(int item, int state)> set_item;  // member 130
+  std::function<Status(int member, int value)> set_property;
+  std::function<Result<long>(int item, int state)> set_item;  // member 130
+  std::function<Status(const std::string& file, int mode)> close_file;
+  std::function<Status(const std::string& file, const std::string& name)> open_file;
 };
 
 // Puts the viewer into the display mode of a view type (0, 2, 5, 10, 11, 12; any other
-// changes nothing).
+// changes nothing). Each member that fails shows the box "subSetRxViewType:" and its error;
+// the next one is still set.
 void subSetRxViewType(Server& server, int view_type, Viewer& viewer);
 
 }  // namespace vexra::docreg

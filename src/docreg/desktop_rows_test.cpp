@@ -61,11 +61,15 @@ TEST(DesktopRows, IconIndexSearchesFromTheTwentiethPicture) {
 TEST(ViewerMode, ViewTypesSetTheirPropertiesAndItems) {
   DocregFixture f;
   std::vector<std::pair<int, int>> props, items;
-  Viewer v{[&](int m, int value) { props.emplace_back(m, value); },
-           [&](int i, int s) {
+  Viewer v{[&](int m, int value) -> Status {
+             props.emplace_back(m, value);
+             return {};
+           },
+           [&](int i, int s) -> Result<long> {
              items.emplace_back(i, s);
              return 0L;
-           }};
+           },
+           nullptr, nullptr};
   subSetRxViewType(f.server, 12, v);
   EXPECT_EQ(props, (std::vector<std::pair<int, int>>{{2, 1}, {5, 0}, {4, 0}, {3, 0}}));
   ASSERT_EQ(items.size(), 17u);
@@ -79,6 +83,29 @@ TEST(ViewerMode, ViewTypesSetTheirPropertiesAndItems) {
   for (int type : {7, 99}) subSetRxViewType(f.server, type, v);
   EXPECT_TRUE(props.empty());
   EXPECT_TRUE(items.empty());
+  EXPECT_TRUE(f.host.boxes.empty());
+}
+
+TEST(ViewerMode, AFailingMemberShowsItsBoxAndTheRestAreStillSet) {
+  DocregFixture f;
+  int props = 0, items = 0;
+  Viewer v{[&](int m, int) -> Status {
+             ++props;
+             if (m == 5) return Error(Errc::unsupported, "member 5 refused");
+             return {};
+           },
+           [&](int i, int) -> Result<long> {
+             ++items;
+             if (i == 7) return Error(Errc::unsupported, "item 7 refused");
+             return 0L;
+           },
+           nullptr, nullptr};
+  subSetRxViewType(f.server, 10, v);
+  EXPECT_EQ(props, 3);
+  EXPECT_EQ(items, 17);
+  ASSERT_EQ(f.host.boxes.size(), 2u);
+  EXPECT_EQ(f.host.boxes[0].text, "subSetRxViewType:member 5 refused");
+  EXPECT_EQ(f.host.boxes[1].text, "subSetRxViewType:item 7 refused");
 }
 
 }  // namespace

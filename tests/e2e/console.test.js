@@ -32,7 +32,7 @@ async function signedIn(browser, url) {
   return page;
 }
 
-test('cancelling the sign-in writes CLOSE.DAT and ends with status 3', async () => {
+test('Escape in the sign-in cancels it: CLOSE.DAT written, status 3', async () => {
   const site = makeSite(0);
   const vexra = startVexra(site);
   const browser = await launch();
@@ -40,7 +40,7 @@ test('cancelling the sign-in writes CLOSE.DAT and ends with status 3', async () 
     const page = await signedIn(browser, await vexra.url);
     assert.equal(await page.inputValue('#username'), 'MANAGER');
     assert.ok(await page.isDisabled('#username'));
-    await page.click('#signin-cancel');
+    await page.press('#password', 'Escape');
     assert.equal(await vexra.exited, 3);
     assert.ok(fs.existsSync(path.join(site, 'local', 'CLOSE.DAT')));
     await page.waitForSelector('#ended:not([hidden])');

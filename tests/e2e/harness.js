@@ -24,22 +24,27 @@ export function makeSite(mails = 2) {
 }
 
 // A test that fails half-way leaves its vexra running; its open pipes would keep the test
-// process (and the whole run) waiting, so every test ends by killing what it started.
+// process (and the whole run) waiting, so every test ends by killing what it started. A vexra
+// that several tests share is killed when the file's tests end (or by stopShared).
 const running = new Set();
+const shared = new Set();
 const killRunning = () => { for (const p of running) p.kill('SIGKILL'); };
-process.on('exit', killRunning);
+export const stopShared = () => { for (const p of shared) p.kill('SIGKILL'); };
+process.on('exit', () => { killRunning(); stopShared(); });
 afterEach(killRunning);
 
 // Runs vexra with no START on the site; resolves once the console's address is printed.
-export function startVexra(site, args = []) {
+// { shared: true } keeps it running from one test to the next.
+export function startVexra(site, args = [], { shared: keep = false } = {}) {
   const proc = spawn(path.join(build, 'vexra'), args, {
     env: { ...process.env, RUDDISK: site },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let stderr = '';
   proc.stderr.on('data', (d) => { stderr += d; });
-  running.add(proc);
-  const exited = new Promise((resolve) => proc.on('exit', (code) => { running.delete(proc); resolve(code); }));
+  const owner = keep ? shared : running;
+  owner.add(proc);
+  const exited = new Promise((resolve) => proc.on('exit', (code) => { owner.delete(proc); resolve(code); }));
   const url = new Promise((resolve, reject) => {
     let out = '';
     proc.stdout.on('data', (d) => {
@@ -118,6 +123,14 @@ export async function settle(page) {
     await page.waitForTimeout(200);
   }
   throw new Error('the job did not end');
+}
+
+// The result of a query on one of the site's SQLite files (under its data folder), as rows of
+// cells split at tabs.
+export function query(site, file, sql) {
+  const out = execFileSync('sqlite3', ['-separator', '\t', '-cmd', '.timeout 5000', path.join(site, file), sql],
+    { encoding: 'utf8' });
+  return out.split('\n').filter((line) => line !== '').map((line) => line.split('\t'));
 }
 
 export { fs, path };

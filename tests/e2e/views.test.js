@@ -1,86 +1,320 @@
-// The console's views on a sample installation after a check: a setting saved and read back, a log
-// listing what the check logged, the report finding a submission and opening its removal window,
-// and a removal carried out in the page.
-import { test } from 'node:test';
+// Every view of the console driven in Chromium on one sample installation after a check: each
+// test changes something through the page and reads what was stored from the site's database
+// files. The tests share one vexra, one browser and one signed-in page, in this order.
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeSite, startVexra, launch, settle } from './harness.js';
+import { makeSite, startVexra, stopShared, launch, settle, waitFor, query, path } from './harness.js';
 
-async function openView(page, key, caption) {
+let site;
+let browser;
+let context;
+let page;
+
+const vexraDb = (sql) => query(site, path.join('data', 'Vexra.mdb'), sql);
+const mainDb = (sql) => query(site, path.join('data', 'KRVDB.MDB'), sql);
+const archiveDb = (sql) => query(site, path.join('data', 'ARCHDB.MDB'), sql);
+const text = (selector) => page.textContent(selector);
+const shot = (name) => page.screenshot({ path: path.join(process.env.VEXRA_E2E_SHOTS || site, `${name}.png`) });
+
+async function openView(key, caption) {
   await page.click('#node-' + key);
   await page.waitForFunction((c) => document.getElementById('caption').textContent === c, caption);
 }
 
-test('views show what a check filed, save a setting and remove a submission', async () => {
-  const site = makeSite(2);
-  const vexra = startVexra(site);
-  const browser = await launch();
-  try {
-    const page = await browser.newPage();
-    await page.goto(await vexra.url);
-    await page.waitForSelector('#signin:not([hidden])');
-    await page.waitForFunction(() => !document.getElementById('signin-ok').disabled);
-    await page.fill('#password', 'manager');
-    await page.click('#signin-ok');
-    await page.waitForSelector('#shell:not([hidden])');
-    await settle(page);
+// Waits for the box of that text, then answers it with the button.
+async function answerBox(boxText, button) {
+  await page.waitForFunction((t) => !document.getElementById('dialog-backdrop').hidden &&
+    document.getElementById('dialog-text').textContent === t, boxText);
+  await page.click('#dialog-' + button);
+}
 
-    await page.click('#mnuActions');
-    await page.click('#mnuActionsCheckSubMissions');
-    await page.waitForFunction(() => document.getElementById('verbose').textContent.includes('Completed MailBox check'),
-      null, { timeout: 60000 });
-    await settle(page);
+const dialogGone = () => page.waitForSelector('#dialog-backdrop', { state: 'hidden' });
 
-    // A text setting saved, then read back by opening the view again.
-    await openView(page, 'GENSETTINGS', 'Vexra Server - General Settings');
-    await page.waitForSelector('#settings-grid tbody tr');
-    assert.equal(await page.locator('#settings-grid tbody tr').count(), 35);
-    const text = page.locator('#settings-grid tbody input[type=text]').first();
-    const name = await text.getAttribute('name');
-    await text.fill('E2E VALUE');
-    await text.press('Enter');
-    await page.waitForTimeout(500);
-    await openView(page, 'SUBMAILLOG', 'Incoming Submission Log');
-    await openView(page, 'GENSETTINGS', 'Vexra Server - General Settings');
-    await page.waitForSelector('#settings-grid tbody tr');
-    assert.equal(await page.inputValue(`#${name}`), 'E2E VALUE');
+// Until the database answers what is wanted.
+const stored = (read, want) => waitFor(async () => JSON.stringify(read()) === JSON.stringify(want));
 
-    // The submission log lists both filed mails.
-    await openView(page, 'SUBMAILLOG', 'Incoming Submission Log');
-    await page.waitForFunction(() => document.querySelectorAll('[id^=log-grid] tbody tr').length >= 2);
+before(async () => {
+  site = makeSite(2);
+  vexraDb("INSERT INTO TASKLIST (TASKID, SUBID, TaskDateTime, TaskType, TaskSubType) VALUES " +
+    "('E2E-1', 'SUBX', '2024-05-01 10:00:00', 'SYNC', ''), ('E2E-2', 'SUBY', '2024-05-02 11:00:00', 'SYNC', '')");
+  const vexra = startVexra(site, [], { shared: true });
+  browser = await launch();
+  context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  page = await context.newPage();
+  await page.goto(await vexra.url);
+  await page.waitForSelector('#signin:not([hidden])');
+  await page.waitForFunction(() => !document.getElementById('signin-ok').disabled);
+  await page.fill('#password', 'manager');
+  await page.click('#signin-ok');
+  await page.waitForSelector('#shell:not([hidden])');
+  await settle(page);
+  await page.click('#mnuActions');
+  await page.click('#mnuActionsCheckSubMissions');
+  await page.waitForFunction(() => document.getElementById('verbose').textContent.includes('Completed MailBox check'),
+    null, { timeout: 60000 });
+  await settle(page);
+});
 
-    // The report finds them by Sub ID; a chosen one is remembered by name.
-    await openView(page, 'SUBMISSIONREPORT', 'Submission Reports');
-    await page.waitForSelector('#report-days option[value="1"]', { state: 'attached' });
-    await page.fill('#report-search', 'SUB');
-    await page.press('#report-search', 'Enter');
-    await page.waitForFunction(() => document.querySelectorAll('#report-results-table tbody tr').length >= 2);
-    const listed = await page.locator('#report-results-table tbody tr').count();
-    const subId = (await page.textContent('#report-results-table tbody tr:first-child td:first-child')).trim();
-    await page.click('#report-results-table tbody tr:first-child td:first-child');
-    await page.waitForFunction((s) => document.getElementById('report-current').textContent.startsWith('Sub ID: ' + s), subId);
+after(async () => {
+  await browser?.close();
+  stopShared();
+});
 
-    // Delete from the toolbar: nothing ticked, GO asks again, the outcome is shown in the window.
-    await page.click('#tb-SUB');
-    await page.waitForSelector('#removal-window');
-    assert.equal(await page.locator('input[name=removal-task]:checked').count(), 0);
-    await page.check('#task-DELSUB');
-    await page.click('#btnGO');
-    await page.waitForSelector('#dialog-backdrop:not([hidden])');
-    assert.match(await page.textContent('#dialog-text'), new RegExp(subId.replace(/[/]/g, '\\/')));
-    await page.click('#dialog-yes');
-    // The removal ends with its own box ("DELETE Operation Complete"), answered on the way.
-    await page.waitForTimeout(500);
-    await settle(page);
-    await page.waitForFunction(() => document.querySelectorAll('#removal-outcomes tr').length > 0, null, { timeout: 30000 });
-    if (await page.isVisible('#btnCancel')) await page.click('#btnCancel');
-    await page.fill('#report-search', 'SUB');
-    await page.press('#report-search', 'Enter');
-    await page.waitForFunction((n) => document.querySelectorAll('#report-results-table tbody tr').length === n - 1, listed);
+test('general settings: a value too long for its column is refused by name and poisons nothing', async () => {
+  await openView('GENSETTINGS', 'Vexra Server - General Settings');
+  await page.waitForSelector('#setting-30');
+  assert.equal(await text('#banner-title'), 'Vexra Server - General Settings');
+  const [[hour]] = vexraDb('SELECT PromptTime FROM GENERALSETTINGS');
+  assert.equal(await page.inputValue('#setting-30'), hour);
 
-    await page.click('#mnuOptionsHeader');
-    await page.click('#mnuOptionsExit');
-    assert.equal(await vexra.exited, 0);
-  } finally {
-    await browser.close();
-  }
+  await page.fill('#setting-30', '9'.repeat(60));
+  await page.press('#setting-30', 'Enter');
+  await page.waitForFunction(() => document.getElementById('view-error').textContent !== '');
+  assert.equal(await text('#view-error'), 'Prompt Hour takes at most 50 characters; the value given has 60. Nothing was stored.');
+  assert.equal(await page.inputValue('#setting-30'), hour, 'the stored value is shown again');
+
+  // The next save of the view goes through, and the refused value went nowhere.
+  await page.fill('#setting-21', 'E2E Website');
+  await page.press('#setting-21', 'Enter');
+  await stored(() => vexraDb('SELECT ConfirmWebsiteName, PromptTime FROM GENERALSETTINGS'), [['E2E Website', hour]]);
+  await page.waitForFunction(() => document.getElementById('view-error').textContent === '');
+});
+
+test('mailboxes: the profile and address are stored, a bad address refused, the password sealed', async () => {
+  await openView('TRACKINGMAILSETTINGS', 'Tracking Mail Settings');
+  await page.waitForSelector('#mailbox-1');
+  const tracking = (column) => vexraDb(`SELECT ${column} FROM EMAILSETTINGS WHERE MAILTYPE = 'TRACKING'`)[0][0];
+
+  await page.fill('#mailbox-1', 'E2E Profile');
+  await page.press('#mailbox-1', 'Enter');
+  await answerBox('You will have to restart Vexra Server for these changes to take effect', 'ok');
+  await waitFor(() => tracking('EMAILUSERNAME') === 'E2E Profile');
+
+  await dialogGone();
+  await page.fill('#mailbox-2', 'nobody.example');
+  await page.press('#mailbox-2', 'Enter');
+  await answerBox('The mail address you have typed is not valid', 'ok');
+  await page.waitForFunction(() => document.getElementById('mailbox-2').value === 'tracking@vexra.example');
+  assert.equal(tracking('EMAILADDRESS'), 'tracking@vexra.example');
+
+  await dialogGone();
+  await page.click('#mailbox-password-change');
+  await page.waitForSelector('#dialog[data-kind=password]');
+  await page.fill('#dialog-answer', 'E2E-secret-1');
+  await page.click('#dialog-ok');
+  await waitFor(() => tracking('EMAILPASSWORD') !== '');
+  assert.ok(!tracking('EMAILPASSWORD').includes('E2E-secret-1'), 'stored sealed');
+  assert.equal(await text('#mailbox-password'), '****');
+});
+
+test('field maps: a cell edit is stored, an added row stored at its first edit and removed again', async () => {
+  await openView('SUBFIELDMAP', 'Submission Field Mappings');
+  await page.waitForSelector('#map-grid-0-1');
+  await page.fill('#map-grid-0-1', 'Applicant name');
+  await page.press('#map-grid-0-1', 'Enter');
+  await stored(() => vexraDb('SELECT FIELDDESC, FIELDNAME FROM SUBMAP WHERE FIELDNO = 0'), [['Applicant name', 'ApplicantName']]);
+
+  await openView('ATTACHFIELDMAP', 'Submission Attachment Mappings');
+  await page.waitForSelector('#map-grid tbody tr');
+  const rows = await page.locator('#map-grid tbody tr').count();
+  await page.click('#tb-ADD');
+  const added = `#map-grid-${rows}-1`;
+  await page.waitForSelector(added);
+  assert.deepEqual(vexraDb('SELECT COUNT(*) FROM ATTACHMAP'), [[String(rows)]], 'nothing stored before an edit');
+  await page.fill(added, 'E2E DESC');
+  await page.press(added, 'Enter');
+  await stored(() => vexraDb("SELECT FIELDNO FROM ATTACHMAP WHERE FIELDDESC = 'E2E DESC'"), [[String(rows)]]);
+  assert.equal(await page.getAttribute(`#map-grid tbody tr:nth-child(${rows + 1})`, 'class'), 'selected');
+  await shot('map-selected');
+  await page.click('#tb-SUB');
+  await stored(() => vexraDb('SELECT COUNT(*) FROM ATTACHMAP'), [[String(rows)]]);
+  await page.waitForFunction((n) => document.querySelectorAll('#map-grid tbody tr').length === n, rows);
+});
+
+test('rules: a rule built from its lists is stored and takes effect, then removed', async () => {
+  await openView('WORKFLOWSETTINGS', 'Workflow Assignment Rules');
+  await page.waitForSelector('#rules-grid tbody tr');
+  await page.click('#tb-ADD');
+  await page.waitForSelector('#rules-grid-1-1');
+  await page.selectOption('#rules-grid-1-1', 'SYS');
+  await page.fill('#rules-grid-1-2', 'SUBID');
+  await page.press('#rules-grid-1-2', 'Enter');
+  await page.selectOption('#rules-grid-1-3', 'CONTAINS');
+  await page.fill('#rules-grid-1-4', 'E2E');
+  await page.press('#rules-grid-1-4', 'Enter');
+  await page.fill('#rules-grid-1-5', 'P1');
+  await page.press('#rules-grid-1-5', 'Enter');
+  await stored(() => vexraDb('SELECT FIELDFROM, FIELDNAME, OPERATOR, VALUE, PROJECT FROM WORKFLOWRULES WHERE ID = 1'),
+    [['SYS', 'SUBID', 'CONTAINS', 'E2E', 'P1']]);
+  await page.click('#tb-SUB');
+  await stored(() => vexraDb('SELECT ID, PROJECT FROM WORKFLOWRULES'), [['0', 'P1']]);
+});
+
+test('templates: a description stored, a file chosen in the dialog, OK on a folder keeps the file, a user template added and removed', async () => {
+  await openView('SUBTEMPLATE', 'Submission Document Template');
+  assert.equal(await text('#banner-title'), 'Templates');
+  await page.waitForSelector('#template-PAYMENTTEMPLATE-description');
+  const payment = (column) => vexraDb(`SELECT ${column} FROM TEMPLATES WHERE TEMPLATETYPE = 'PAYMENTTEMPLATE'`)[0][0];
+
+  await page.fill('#template-PAYMENTTEMPLATE-description', 'E2E Payment');
+  await page.press('#template-PAYMENTTEMPLATE-description', 'Enter');
+  await waitFor(() => payment('DESCRIPTION') === 'E2E Payment');
+
+  // OK with only the folder in the dialog: nothing is taken, the stored file name stays.
+  const folder = path.join(site, 'templates');
+  await page.click('#template-PAYMENTTEMPLATE-browse');
+  await page.waitForSelector('#dialog-files li.file');
+  await page.fill('#dialog-answer', folder);
+  await page.click('#dialog-ok');
+  await dialogGone();
+  await page.waitForFunction(() => document.getElementById('template-PAYMENTTEMPLATE-file_name').value === 'payment.htm');
+  assert.equal(payment('FILENAME'), 'payment.htm');
+
+  // A file picked in the dialog's list.
+  await page.click('#template-PAYMENTTEMPLATE-browse');
+  await page.click('#dialog-files li.file:text-is("tracking.htm")');
+  await page.click('#dialog-ok');
+  await waitFor(() => payment('FILENAME') === 'tracking.htm');
+  assert.equal(payment('Path'), folder + '/');
+  assert.equal(payment('TEMPLATEFORMAT'), '.htm');
+
+  await page.click('#tb-ADD');
+  await page.waitForSelector('#template-TEMPLATE-1-description');
+  assert.deepEqual(vexraDb("SELECT DESCRIPTION, TEMPLATEFORMAT FROM TEMPLATES WHERE TEMPLATETYPE = 'TEMPLATE-1'"),
+    [['User defined form 1', '.XLS']]);
+  await page.click('tr[data-type="TEMPLATE-1"] .template-type');
+  await page.click('#tb-SUB');
+  await answerBox('Are you sure you wish to delete the entry\r\nTEMPLATE-1', 'yes');
+  await answerBox('TEMPLATE-1 Deleted', 'ok');
+  await page.waitForSelector('tr[data-type="TEMPLATE-1"]', { state: 'detached' });
+  assert.deepEqual(vexraDb("SELECT COUNT(*) FROM TEMPLATES WHERE TEMPLATETYPE = 'TEMPLATE-1'"), [['0']]);
+});
+
+test('tasks: the selected task is marked and Remove Entry deletes that one', async () => {
+  await openView('MANUALTASKS', 'Manual Task List');
+  assert.equal(await text('#banner-title'), 'Manual Task List');
+  await page.waitForFunction(() => document.querySelectorAll('#tasks-grid-table tbody tr').length === 2);
+  await page.click('#tasks-grid-table tbody tr:nth-child(2) td:first-child');
+  assert.equal(await page.getAttribute('#tasks-grid-table tbody tr:nth-child(2)', 'aria-selected'), 'true');
+  assert.equal(await page.getAttribute('#tasks-grid-table tbody tr:nth-child(1)', 'aria-selected'), 'false');
+  await shot('task-selected');
+  await page.click('#tb-SUB');
+  await answerBox('Are you sure you would like to delete task :E2E-2', 'yes');
+  await answerBox('Task :E2E-2 Deleted', 'ok');
+  await page.waitForFunction(() => document.querySelectorAll('#tasks-grid-table tbody tr').length === 1);
+  assert.deepEqual(vexraDb('SELECT TASKID FROM TASKLIST'), [['E2E-1']]);
+});
+
+test('logs: a clicked row is marked, the banner follows the Part, the status bar shows the last status line', async () => {
+  assert.notEqual(await text('#cell-1'), '');
+  await openView('SUBMAILLOG', 'Incoming Submission Log');
+  assert.equal(await text('#banner-title'), 'Incoming Submission Log');
+  await page.waitForFunction(() => document.querySelectorAll('#log-grid-table tbody tr').length >= 2);
+  await page.click('#log-grid-table tbody tr:nth-child(2) td:nth-child(3)');
+  assert.equal(await page.getAttribute('#log-grid-table tbody tr:nth-child(2)', 'class'), 'selected');
+  await openView('ERRORLOG', 'Error Log');
+  assert.equal(await text('#banner-title'), 'Incoming Submission Log', 'the error log leaves the banner');
+});
+
+test('report: the days list, a search on every loss of focus, a marked selection and the archive window', async () => {
+  await openView('SUBMISSIONREPORT', 'Submission Reports');
+  assert.equal(await text('#banner-title'), 'Submission Reports');
+  await page.waitForSelector('#report-days option[value="1"]', { state: 'attached' });
+  const logged = vexraDb('SELECT SUBID FROM SUBMISSIONLOG').length;
+  await page.selectOption('#report-days', '1');
+  await page.waitForFunction((n) => document.querySelectorAll('#report-results-table tbody tr').length === n, logged);
+
+  let finds = 0;
+  page.on('request', (r) => { if (r.url().endsWith('/api/call/report.find')) finds++; });
+  await page.fill('#report-search', 'SUB');
+  await page.press('#report-search', 'Enter');
+  await waitFor(() => finds === 1);
+  await page.click('#caption');  // leaving the box lists again, with the text unchanged
+  await waitFor(() => finds === 2);
+  await page.click('#report-search');
+  await page.click('#caption');
+  await waitFor(() => finds === 3);
+
+  // A click on the From cell selects the row for the toolbar; the logs below stay as they were.
+  const row = '#report-results-table tbody tr:nth-child(2)';
+  const subId = (await text(`${row} td:first-child`)).trim();
+  await page.click(`${row} td:nth-child(3)`);
+  assert.equal(await page.getAttribute(row, 'aria-selected'), 'true');
+  await page.waitForFunction((s) => document.getElementById('report-current').textContent.startsWith('Sub ID: ' + s), subId);
+  assert.equal(await page.locator('#report-info-table tbody tr').count(), 0);
+
+  const attachments = () => vexraDb(`SELECT COUNT(*) FROM ATTACHLOG WHERE SUBID = '${subId}'`)[0][0];
+  assert.notEqual(attachments(), '0');
+  await page.click('#tb-ARCHIVE');
+  await page.waitForSelector('#removal-window');
+  assert.equal(await page.inputValue('#txtMode'), 'ARCHIVE');
+  assert.equal(await page.inputValue('#txtSubNo'), subId);
+  assert.ok(await page.evaluate(() => document.getElementById('shell').inert), 'the console behind is modal');
+  const box = await page.locator('#removal-window .modal').boundingBox();
+  assert.ok(box.y >= 0 && box.y + box.height <= 800 && box.x >= 0 && box.x + box.width <= 1280, 'in view');
+  await shot('archive-window');
+  await page.check('#task-DELATT');
+  await page.check('#task-ARCHIVEORIGINALDOC');
+  await page.click('#btnGO');
+  await answerBox(`You are about to ARCHIVE submission ${subId}.\nThis cannot be undone. Do you wish to go on ?`, 'yes');
+  await answerBox('ARCHIVE Operation Complete', 'ok');
+  await page.waitForFunction(() => document.querySelectorAll('#removal-outcomes tr.ok').length === 2);
+  assert.equal(attachments(), '0');
+  assert.deepEqual(vexraDb(`SELECT COUNT(*) FROM SUBMISSIONLOG WHERE SUBID = '${subId}'`), [['1']], 'not ticked');
+  assert.deepEqual(mainDb(`SELECT COUNT(*) FROM NEWMAIN WHERE DWGNO = '${subId}/A'`), [['0']]);
+  assert.deepEqual(archiveDb(`SELECT COUNT(*) FROM NEWMAIN WHERE DWGNO = '${subId}/A'`), [['1']]);
+  await page.click('#btnCancel');
+  await page.waitForSelector('#removal-window', { state: 'detached' });
+  assert.ok(!(await page.evaluate(() => document.getElementById('shell').inert)));
+});
+
+test('report: a submission removed through the window leaves the list', async () => {
+  await openView('SUBMISSIONREPORT', 'Submission Reports');
+  await page.waitForSelector('#report-days option[value="1"]', { state: 'attached' });
+  await page.fill('#report-search', 'SUB');
+  await page.press('#report-search', 'Enter');
+  await page.waitForFunction(() => document.querySelectorAll('#report-results-table tbody tr').length >= 2);
+  const listed = await page.locator('#report-results-table tbody tr').count();
+  const subId = (await text('#report-results-table tbody tr:first-child td:first-child')).trim();
+  await page.click('#report-results-table tbody tr:first-child td:first-child');
+  await page.waitForFunction((s) => document.getElementById('report-current').textContent.startsWith('Sub ID: ' + s), subId);
+
+  await page.click('#tb-SUB');
+  await page.waitForSelector('#removal-window');
+  assert.equal(await page.locator('input[name=removal-task]:checked').count(), 0);
+  await page.check('#task-DELSUB');
+  await page.click('#btnGO');
+  await answerBox(`You are about to DELETE submission ${subId}.\nThis cannot be undone. Do you wish to go on ?`, 'yes');
+  await answerBox('DELETE Operation Complete', 'ok');
+  await page.waitForFunction(() => document.querySelectorAll('#removal-outcomes tr').length > 0);
+  assert.deepEqual(vexraDb(`SELECT COUNT(*) FROM SUBMISSIONLOG WHERE SUBID = '${subId}'`), [['0']]);
+  await page.keyboard.press('Escape');  // the window closes as with Cancel
+  await page.waitForSelector('#removal-window', { state: 'detached' });
+  await page.fill('#report-search', 'SUB');
+  await page.press('#report-search', 'Enter');
+  await page.waitForFunction((n) => document.querySelectorAll('#report-results-table tbody tr').length === n - 1, listed);
+});
+
+test('a view opened while a job runs names the job by its menu caption', async () => {
+  await page.click('#mnuActions');
+  await page.click('#mnuActionsClearTasks');
+  await page.waitForFunction(() => document.getElementById('dialog-text').textContent === 'Are you sure you wish to delete all tasks');
+  const refused = await page.evaluate(async () => {
+    const { csrf } = (await (await fetch('/api/session')).json()).result;
+    const res = await fetch('/api/call/settings.load', { method: 'POST', body: '{}',
+      headers: { 'Content-Type': 'application/json', 'X-CSRF-Token': csrf } });
+    return (await res.json()).error;
+  });
+  assert.equal(refused, 'Vexra Server is busy: Clear All Manual Tasks is running');
+  await page.click('#dialog-no');
+  await dialogGone();
+  assert.deepEqual(vexraDb('SELECT TASKID FROM TASKLIST'), [['E2E-1']]);
+});
+
+test('once the session has ended the page says so and how to get back in', async () => {
+  await context.clearCookies();
+  await page.reload();
+  await page.waitForSelector('#ended:not([hidden])');
+  assert.match(await text('#ended-text'), /session has ended/);
+  assert.match(await text('#ended-text'), /start vexra anew/);
 });

@@ -1,6 +1,6 @@
 // The console's shell: sign-in, the tree and its views, menus, toolbar, status bar, verbose
 // list and the work thread's dialogs. Views are ES modules under views/ (render(el, ctx)).
-import { showDialog } from './dialogs.js';
+import { showDialog, closeAllModals } from './dialogs.js';
 
 const $ = (id) => document.getElementById(id);
 let csrf = '';
@@ -25,6 +25,15 @@ async function request(method, path, body) {
 const get = (path) => request('GET', path);
 const post = (path, body) => request('POST', path, body ?? {});
 
+// The views' calls go one after the other: the server runs one at a time and refuses a second
+// as busy, so an edit made while the last one is still being stored waits its turn instead.
+let lastCall = Promise.resolve();
+function callInTurn(name, args) {
+  const run = lastCall.then(() => post('/api/call/' + name, args ?? {}));
+  lastCall = run.catch(() => {});
+  return run;
+}
+
 function show(section) {
   for (const id of ['signin', 'shell', 'ended']) $(id).hidden = id !== section;
 }
@@ -32,9 +41,16 @@ function show(section) {
 function ended(text) {
   clearInterval(polling);
   showDialog(null);
+  closeAllModals();
   $('ended-text').textContent = text || 'Vexra Server has ended.';
   show('ended');
 }
+
+// Vexra Server takes one sign-in per start: once its session is gone there is no way back in
+// but a new start.
+const SESSION_ENDED = 'Your console session has ended: it was not used for 30 minutes, or this browser\'s cookies ' +
+  'were cleared. Vexra Server is still running but takes one sign-in per start. To sign in again, stop it ' +
+  '(Ctrl+C where it runs) and start vexra anew, then reload this page.';
 
 // --- Sign-in ---
 
@@ -44,6 +60,7 @@ async function pollSignIn() {
   let s;
   try { s = await get('/api/signin'); } catch { return ended('Vexra Server has ended.'); }
   if ($('signin').hidden) return;  // signed in meanwhile
+  if (!s.open && s.signed_in) return ended(SESSION_ENDED);
   if (!s.open) {
     $('signin-message').textContent = 'Waiting for Vexra Server…';
     $('signin-ok').disabled = true;
@@ -92,7 +109,16 @@ $('signin-form').addEventListener('submit', async (ev) => {
   }
 });
 
+// Escape cancels the sign-in as the Cancel button does (a dialog open over it takes its own
+// Escape first).
+document.addEventListener('keydown', (ev) => {
+  if (ev.key !== 'Escape' || $('signin').hidden || $('signin-cancel').disabled) return;
+  ev.preventDefault();
+  $('signin-cancel').click();
+});
+
 $('signin-cancel').addEventListener('click', async () => {
+  $('signin-cancel').disabled = true;
   try { await post('/api/signin/cancel'); } catch { /* ends either way */ }
   ended('Sign-in cancelled: Vexra Server has ended.');
 });
@@ -177,7 +203,7 @@ function applyView(v) {
   const t = v.toolbar;
   $('toolbar').hidden = !t.shown;
   for (const key of ['ADD', 'SUB', 'BC-REG', 'BC-SYNC', 'ARCHIVE']) $('tb-' + key).disabled = !t[key];
-  $('banner-title').textContent = v.caption || shell.banner;
+  $('banner-title').textContent = v.banner;
 }
 
 async function openView(key) {
@@ -197,9 +223,8 @@ async function openView(key) {
   const current = () => el.isConnected;
   const ctx = {
     node: key,
-    call: (name, args) => post('/api/call/' + name, args ?? {}),
+    call: callInTurn,
     onToolbar: (fn) => { if (current()) toolbarHandler = fn; },
-    setCaption: (text) => { if (current()) $('caption').textContent = text; },
   };
   let mod;
   try {
@@ -241,7 +266,8 @@ async function pollState() {
   try {
     showState(await get('/api/state'));
   } catch (e) {
-    if (e.status === 401 || e instanceof TypeError) ended('Vexra Server has ended.');
+    if (e.status === 401) ended(SESSION_ENDED);
+    else if (e instanceof TypeError) ended('Vexra Server has ended.');
   }
 }
 

@@ -1,6 +1,52 @@
 // The modal dialogs of the work thread: boxes, questions, the text editor, the password and
 // the open-file dialog. Each is answered once; the work thread goes on when the answer lands.
+// Also the page's stack of modal windows, which the removal window joins.
 const $ = (id) => document.getElementById(id);
+
+// Modal windows, the topmost last. While one is open everything else in the page is inert: no
+// click, key or focus reaches it.
+const modals = [];
+
+function applyModals() {
+  const top = modals[modals.length - 1];
+  for (const child of document.body.children) child.inert = Boolean(top) && child !== top;
+}
+
+// `el`, a child of the body, becomes the topmost modal window.
+export function openModal(el) {
+  closeModal(el);
+  modals.push(el);
+  applyModals();
+}
+
+export function closeModal(el) {
+  const i = modals.indexOf(el);
+  if (i < 0) return applyModals();
+  modals.splice(i, 1);
+  applyModals();
+  // The window now on top takes the keys again.
+  const top = modals[modals.length - 1];
+  if (top && !top.contains(document.activeElement)) top.querySelector('button:enabled, input, select')?.focus();
+}
+
+// Closes every modal window (the page has ended): the page's own ones leave it.
+export function closeAllModals() {
+  for (const el of modals.splice(0)) if (el.id !== 'dialog-backdrop') el.remove();
+  $('dialog-backdrop').hidden = true;
+  applyModals();
+}
+
+// Escape answers the open dialog as its Cancel button does, or as OK when OK is its only
+// button; a box without either (Yes/No) waits for its answer.
+document.addEventListener('keydown', (ev) => {
+  if (ev.key !== 'Escape' || $('dialog-backdrop').hidden) return;
+  const buttons = [...$('dialog-buttons').querySelectorAll('button:enabled')];
+  const cancel = buttons.find((b) => b.id === 'dialog-cancel') || (buttons.length === 1 && buttons[0].id === 'dialog-ok'
+    ? buttons[0] : null);
+  ev.preventDefault();
+  ev.stopImmediatePropagation();
+  if (cancel) cancel.click();
+}, true);
 
 let shownId = null;
 // Who takes the answer: the sign-in page or the shell, whichever showed the dialog last.
@@ -45,6 +91,7 @@ export function showDialog(d, answer, listFolder) {
   if (!d) {
     shownId = null;
     $('dialog-backdrop').hidden = true;
+    closeModal($('dialog-backdrop'));
     return;
   }
   if (d.id === shownId) return;
@@ -90,10 +137,13 @@ export function showDialog(d, answer, listFolder) {
     if (files) input.append(files);
     const ok = button('dialog-ok', 'OK', () => {
       if (d.max_length > 0 && field.value.length >= d.max_length) return;
+      // An open-file dialog takes a file: with only a folder in it, OK does nothing.
+      if (d.kind === 'file' && (!field.value.trim() || field.value.endsWith('/'))) return;
       send({ text: field.value });
     });
     buttons.append(ok, button('dialog-cancel', 'Cancel', () => send({ text: null })));
     setTimeout(() => field.focus());
   }
   $('dialog-backdrop').hidden = false;
+  openModal($('dialog-backdrop'));
 }

@@ -15,8 +15,9 @@ export function el(tag, props = {}) {
 }
 
 // Builds a grid under `parent`. `load(offset, limit)` answers a page (a Promise).
-// Options: onCellClick(rowIndex, colIndex, row), selectable (rows take a selection on click),
-// cellTitle(colIndex) for a hint on the cells of a column.
+// Options: onCellClick(rowIndex, colIndex, row), selectable (a click selects its row, which is
+// shown as selected), keyOf(row) (the selection follows the row of that key through reloads;
+// without it a reload clears it), cellTitle(colIndex) for a hint on the cells of a column.
 export function pagedGrid(parent, id, load, options = {}) {
   const box = el('div', { id, class: 'grid-box' });
   const table = el('table', { id: `${id}-table`, class: 'grid' });
@@ -31,20 +32,29 @@ export function pagedGrid(parent, id, load, options = {}) {
 
   let offset = 0;
   let current = null;
+  let shown = '';  // the page drawn, as its JSON
   let selected = -1;
+  let selectedKey = null;
   let request = 0;
+
+  function mark() {
+    table.querySelectorAll('tbody tr').forEach((tr, i) => {
+      tr.classList.toggle('selected', i === selected);
+      tr.setAttribute('aria-selected', i === selected ? 'true' : 'false');
+    });
+  }
 
   function select(index) {
     selected = index;
-    table.querySelectorAll('tbody tr').forEach((tr, i) => {
-      tr.classList.toggle('selected', i === index);
-      tr.setAttribute('aria-selected', i === index ? 'true' : 'false');
-    });
+    const row = current && index >= 0 ? current.rows[index] : null;
+    selectedKey = row && options.keyOf ? options.keyOf(row) : null;
+    mark();
   }
 
   function draw(page) {
     current = page;
-    selected = -1;
+    shown = JSON.stringify(page);
+    selected = selectedKey === null ? -1 : page.rows.findIndex((r) => options.keyOf(r) === selectedKey);
     table.replaceChildren();
     const head = el('thead');
     const headRow = el('tr');
@@ -78,6 +88,7 @@ export function pagedGrid(parent, id, load, options = {}) {
       body.append(tr);
     });
     table.append(head, body);
+    mark();
     const first = page.rows.length ? page.offset + 1 : 0;
     info.textContent = `${first}-${page.offset + page.rows.length} of ${page.total}`;
     prev.disabled = page.offset <= 0;
@@ -91,7 +102,8 @@ export function pagedGrid(parent, id, load, options = {}) {
       const page = await load(Math.max(0, at), PAGE_SIZE);
       if (mine !== request) return;  // a later request has been made since
       offset = page.offset;
-      draw(page);
+      // The same rows again keep the table as it is, so that a click on it is not lost.
+      if (JSON.stringify(page) !== shown) draw(page);
     } catch (e) {
       if (mine !== request) return;
       error.textContent = e.message;
@@ -106,6 +118,12 @@ export function pagedGrid(parent, id, load, options = {}) {
     reload: (keepPage = false) => show(keepPage ? offset : 0),
     selectedIndex: () => selected,
     rowAt: (i) => (current && i >= 0 && i < current.rows.length ? current.rows[i] : null),
+    // Selects the row of a key (keyOf), also before it is listed; null clears the selection.
+    selectKey(key) {
+      selectedKey = key;
+      selected = key === null || !current ? -1 : current.rows.findIndex((r) => options.keyOf(r) === key);
+      mark();
+    },
     // Takes one row off the screen (after its deletion), leaving the others as they are.
     removeRow(i) {
       if (!current || i < 0 || i >= current.rows.length) return;
@@ -116,6 +134,8 @@ export function pagedGrid(parent, id, load, options = {}) {
     clear() {
       request++;
       current = null;
+      shown = '';
+      selected = -1;
       table.replaceChildren();
       info.textContent = '';
       error.textContent = '';

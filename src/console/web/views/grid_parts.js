@@ -29,6 +29,8 @@ export function errorLine(id = 'view-error') {
 }
 
 // A text input that reports a finished edit (Enter or leaving it) once per change.
+// onCommit(typed, show): show(text) puts what is stored in the box (the typed text once saved,
+// the value as it was when the save was refused).
 export function textInput(name, value, onCommit) {
   const input = el('input', { type: 'text', name, id: name });
   input.value = value;
@@ -58,9 +60,7 @@ export function choiceInput(name, value, choices, allowEmpty, onCommit) {
 // Runs a view's load call; on failure the view shows only the error and null comes back.
 export async function loadView(root, ctx, name, args, errors) {
   try {
-    const view = await ctx.call(name, args);
-    ctx.setCaption(view.caption);
-    return view;
+    return await ctx.call(name, args);
   } catch (err) {
     errors.show(err);
     root.replaceChildren(errors.node);

@@ -38,10 +38,11 @@ export async function render(root, ctx) {
       errors.clear();
       try {
         const saved = await ctx.call('mailboxes.save', { mailbox, row: row.row, value });
-        show(saved.value);
+        row.value = saved.value;
       } catch (err) {
         errors.show(err);
       }
+      show(row.value);
     }));
   }
   root.replaceChildren(table, errors.node);

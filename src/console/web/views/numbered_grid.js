@@ -28,7 +28,9 @@ export async function renderNumberedGrid(root, ctx, gridId, calls, args) {
     const tr = el('tr', { 'data-no': row.no === null ? '' : String(row.no) });
     const numberCell = tr.appendChild(el('td', { class: 'entry-no' }, String(row.no === null ? nextNumber() : row.no)));
     const inputs = [];
-    const save = async (_value, show) => {
+    let stored = [...row.cells];
+    // A refused save puts the row's stored cells back beside the reason.
+    const save = (index) => async (_value, show) => {
       errors.clear();
       const cells = inputs.map((input) => input.value);
       const no = tr.dataset.no === '' ? null : Number(tr.dataset.no);
@@ -36,15 +38,17 @@ export async function renderNumberedGrid(root, ctx, gridId, calls, args) {
         const saved = await ctx.call(calls.save, { ...args, no, cells });
         tr.dataset.no = String(saved.no);
         numberCell.textContent = String(saved.no);
+        stored = cells;
       } catch (err) {
         errors.show(err);
+        inputs.forEach((input, i) => { input.value = stored[i]; });
       }
-      show(_value);
+      show(stored[index]);
     };
     row.cells.forEach((value, i) => {
       const name = `${gridId}-${body.rows.length}-${i + 1}`;
       const list = choices[i] || [];
-      const input = list.length ? choiceInput(name, value, list, true, save) : textInput(name, value, save);
+      const input = list.length ? choiceInput(name, value, list, true, save(i)) : textInput(name, value, save(i));
       inputs.push(input);
       tr.appendChild(el('td')).appendChild(input);
     });

@@ -1,6 +1,8 @@
 // The submission removal window and the report's building-control registration. The report
 // view calls openRemoval for its ARCHIVE and SUB (delete) buttons and bcRegister for BC-REG,
-// on the Sub ID it remembers. Rows are built with textContent only.
+// on the Sub ID it remembers. Rows are built with textContent only. The window is modal, as
+// the work thread's dialogs are: the console behind it takes no click until it closes.
+import { openModal, closeModal } from '../dialogs.js';
 
 function el(tag, props = {}, children = []) {
   const node = document.createElement(tag);
@@ -69,11 +71,20 @@ export async function openRemoval(ctx, subId, subName, mode) {
                               text: "GO" });
     box.appendChild(el("div", { className: "buttons" }, [cancel, go]));
 
+    // Escape closes the window as Cancel does, unless a dialog is open over it.
+    const onKey = (ev) => {
+      if (ev.key !== "Escape" || overlay.inert) return;
+      ev.preventDefault();
+      cancel.click();
+    };
     const close = () => {
+      document.removeEventListener("keydown", onKey);
+      closeModal(overlay);
       overlay.remove();
       resolve(lastResult);
     };
     cancel.addEventListener("click", close);
+    document.addEventListener("keydown", onKey);
     go.addEventListener("click", async () => {
       const ticks = [...body.querySelectorAll("input[name=removal-task]")];
       const codes = ticks.filter((t) => t.checked).map((t) => t.value);
@@ -96,6 +107,7 @@ export async function openRemoval(ctx, subId, subName, mode) {
       }
     });
     document.body.appendChild(overlay);
+    openModal(overlay);
     go.focus();
   });
 }
@@ -109,7 +121,6 @@ export async function bcRegister(ctx, subId, bcRef = "") {
 }
 
 // The removal has no page of its own: it is opened from the submission report.
-export function render(root, ctx) {
-  ctx.setCaption("Submission Removal");
+export function render(root) {
   root.textContent = "Choose a submission in the Submission Reports and use the toolbar's Archive or Remove button.";
 }

@@ -1,7 +1,8 @@
 // The submission report: submissions received within a number of days, or those whose Sub ID
-// holds the search text, latest first; below, the logs of the chosen submission, one page per
-// log. The chosen Sub ID is remembered and shown, and the toolbar's removal, archiving and
-// BC-REG act on it: a relist of the list above never changes which submission they act on.
+// holds the search text, latest first; below, the logs of a submission, one page per log.
+// A click on a row selects it (shown as selected); the toolbar's removal, archiving and BC-REG
+// act on the selected Sub ID, which a relist of the list never changes. Only a click in the
+// Sub ID column shows that submission's logs below.
 import { el, pagedGrid } from './grid.js';
 
 // The removal window comes with its own module; a console without it says so.
@@ -30,16 +31,27 @@ export async function render(root, ctx) {
 
   // What the list shows: a day count, or a search text.
   let listing = null;
-  // The submission the pages below and the toolbar are about.
+  // The listing under way, which a click on the list waits for.
+  let relisted = Promise.resolve();
+  // The selected submission: the toolbar acts on it.
   let current = { subId: '', from: '' };
-  let lastSearch = null;
+  // The submission whose logs the pages below show.
+  let pagesSubId = '';
   let tab = 0;
 
   const results = pagedGrid(root, 'report-results', (offset, limit) =>
     ctx.call('report.find', { ...listing, offset, limit }), {
-    onCellClick(r, c, cells) {
-      if (c !== 0) return;  // only the Sub ID column chooses a submission
-      choose(cells[0], cells[2]);
+    selectable: true,
+    keyOf: (cells) => cells[0],
+    async onCellClick(r, c, cells) {
+      await relisted;  // leaving the search box for the list lists again first
+      current = { subId: cells[0], from: cells[2] };
+      results.selectKey(cells[0]);
+      showChosen();
+      if (c === 0) {  // only the Sub ID column shows the submission's logs
+        pagesSubId = cells[0];
+        info.reload();
+      }
     },
     cellTitle: (c) => (c === 0 ? 'Show this submission' : ''),
   });
@@ -47,7 +59,7 @@ export async function render(root, ctx) {
   const tabs = el('div', { id: 'report-tabs', class: 'tabs', role: 'tablist' });
   root.append(chosen, tabs);
   const info = pagedGrid(root, 'report-info', (offset, limit) =>
-    ctx.call('logs.list', { log: pages[tab].log, subId: current.subId, offset, limit }));
+    ctx.call('logs.list', { log: pages[tab].log, subId: pagesSubId, offset, limit }), { selectable: true });
 
   function showChosen() {
     chosen.textContent = current.subId
@@ -55,15 +67,9 @@ export async function render(root, ctx) {
       : 'No submission chosen';
   }
 
-  function choose(subId, from) {
-    current = { subId, from };
-    showChosen();
-    info.reload();
-  }
-
   function list(next) {
     listing = next;
-    results.reload();
+    relisted = results.reload();
   }
 
   let pages = [];
@@ -93,21 +99,15 @@ export async function render(root, ctx) {
     const n = parseInt(days.value, 10);
     if (!Number.isNaN(n)) list({ days: n, search: '' });
   });
-  const searchNow = () => {
-    lastSearch = search.value;
-    list({ days: 0, search: search.value });
-  };
+  const searchNow = () => list({ days: 0, search: search.value });
   search.addEventListener('keydown', (ev) => {
     if (ev.key === 'Enter') {
       ev.preventDefault();
       searchNow();
     }
   });
-  // Leaving the box searches when its text has changed since the last search, so that a
-  // click on the list is not lost to a relist of the same rows.
-  search.addEventListener('blur', () => {
-    if (search.value !== lastSearch) searchNow();
-  });
+  // Every loss of focus searches again, also with the text unchanged.
+  search.addEventListener('blur', searchNow);
 
   async function act(key) {
     message.textContent = '';

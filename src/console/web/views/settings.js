@@ -16,14 +16,16 @@ function settingRow(row, ctx, errors) {
   tr.appendChild(el('td', { class: 'setting-name' }, row.label));
   const cell = tr.appendChild(el('td', { class: 'setting-value' }));
   const name = `setting-${row.row}`;
+  // A refused save shows the stored value again beside the reason.
   const save = async (value, show) => {
     errors.clear();
     try {
       const saved = await ctx.call('settings.save', { row: row.row, value });
-      show(saved.value);
+      row.value = saved.value;
     } catch (err) {
       errors.show(err);
     }
+    show(row.value);
   };
   if (row.type === 'BOOLEAN') {
     cell.appendChild(choiceInput(name, row.value, ['True', 'False'], false, save));
@@ -35,6 +37,7 @@ function settingRow(row, ctx, errors) {
       button.disabled = true;
       try {
         const edited = await ctx.call('settings.edit', { row: row.row });
+        row.value = edited.value;
         text.textContent = edited.value;
       } catch (err) {
         errors.show(err);

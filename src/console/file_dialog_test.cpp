@@ -1,0 +1,63 @@
+#include "console/file_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "support/docreg_fixture.h"
+
+namespace vexra::console {
+namespace {
+
+// A preview viewer that notes what it is told.
+struct NotedViewer {
+  std::vector<std::string> calls;
+  docreg::Viewer viewer{[this](int m, int v) -> Status {
+                          calls.push_back("property " + std::to_string(m) + "=" + std::to_string(v));
+                          return {};
+                        },
+                        [this](int i, int s) -> Result<long> {
+                          calls.push_back("item " + std::to_string(i) + "=" + std::to_string(s));
+                          return 0L;
+                        },
+                        [this](const std::string& f, int mode) -> Status {
+                          calls.push_back("close '" + f + "' " + std::to_string(mode));
+                          return {};
+                        },
+                        [this](const std::string& f, const std::string& name) -> Status {
+                          calls.push_back("open " + f + " as " + name);
+                          return {};
+                        }};
+};
+
+TEST(FileBrowse, PreviewsOnlyInTheDocumentSystemsOwnProgramsAndOnlyAFileThatExists) {
+  testing::DocregFixture f;
+  const std::string file = (f.dir / "drawing.pdf").string();
+  std::ofstream(file) << "%PDF";
+  struct Case {
+    const char* program;
+    std::string file;
+    bool previewed;
+  };
+  for (const Case& c : {Case{"/usr/bin/vexra", file, false}, Case{"/opt/dv/DocVanVw", file, true},
+                        Case{"/opt/dv/DOCVAN", (f.dir / "gone.pdf").string(), false},
+                        Case{"/opt/dv/docvan", f.dir.path().string(), false}, Case{"/opt/dv/DOCVA", file, false}}) {
+    f.server.program_file = c.program;
+    NotedViewer v;
+    dvCmdlg_FileBrowse(f.server, c.file, &v.viewer);
+    ASSERT_EQ(!v.calls.empty(), c.previewed) << c.program << " " << c.file;
+    if (c.previewed) {
+      EXPECT_EQ(v.calls[0], "close '' 1");
+      EXPECT_EQ(v.calls[1], "open " + file + " as " + file);
+      EXPECT_EQ(v.calls[2], "property 2=1") << "view type 12";
+      EXPECT_EQ(v.calls.size(), 2u + 4u + 17u);
+    }
+  }
+  f.server.program_file = "/opt/dv/DOCVAN";
+  dvCmdlg_FileBrowse(f.server, file, nullptr);  // no viewer: nothing to show it in
+  EXPECT_TRUE(f.host.boxes.empty());
+}
+
+}  // namespace
+}  // namespace vexra::console
