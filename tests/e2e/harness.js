@@ -130,7 +130,9 @@ export async function settle(page) {
 export function query(site, file, sql) {
   const out = execFileSync('sqlite3', ['-separator', '\t', '-cmd', '.timeout 5000', path.join(site, file), sql],
     { encoding: 'utf8' });
-  return out.split('\n').filter((line) => line !== '').map((line) => line.split('\t'));
+  const lines = out.split('\n');
+  lines.pop();  // after the last line's end
+  return lines.map((line) => line.split('\t'));
 }
 
 export { fs, path };

@@ -205,13 +205,21 @@ test('tasks: the selected task is marked and Remove Entry deletes that one', asy
   assert.deepEqual(vexraDb('SELECT TASKID FROM TASKLIST'), [['E2E-1']]);
 });
 
-test('logs: a clicked row is marked, the banner follows the Part, the status bar shows the last status line', async () => {
+test('logs: a clicked row is marked, the banner is what each view sets, the status bar shows the last status line', async () => {
   assert.notEqual(await text('#cell-1'), '');
   await openView('SUBMAILLOG', 'Incoming Submission Log');
   assert.equal(await text('#banner-title'), 'Incoming Submission Log');
   await page.waitForFunction(() => document.querySelectorAll('#log-grid-table tbody tr').length >= 2);
   await page.click('#log-grid-table tbody tr:nth-child(2) td:nth-child(3)');
   assert.equal(await page.getAttribute('#log-grid-table tbody tr:nth-child(2)', 'class'), 'selected');
+  // The wide log scrolls inside its pane: the page itself never gets wider than the window.
+  await page.setViewportSize({ width: 800, height: 800 });
+  const widths = await page.evaluate(() => ({ page: document.documentElement.scrollWidth, window: innerWidth,
+    table: document.getElementById('log-grid-table').scrollWidth, tree: document.getElementById('tree').offsetWidth }));
+  await shot('log-narrow');
+  await page.setViewportSize({ width: 1280, height: 800 });
+  assert.ok(widths.table > widths.window - widths.tree, 'the log is wider than its pane');
+  assert.ok(widths.page <= widths.window, JSON.stringify(widths));
   await openView('ERRORLOG', 'Error Log');
   assert.equal(await text('#banner-title'), 'Incoming Submission Log', 'the error log leaves the banner');
 });

@@ -82,7 +82,7 @@ async function pollSignIn() {
     $('username').value = s.user;
     if ($('signin-message').textContent.startsWith('Waiting')) $('signin-message').textContent = '';
   }
-  showDialog(s.dialog || null, (body) => post('/api/signin/answer', body).catch(() => {}));
+  showDialog(s.dialog || null, (body) => post('/api/signin/answer', body).then(() => true, () => false));
 }
 
 function startSignIn() {
@@ -258,7 +258,10 @@ function showState(s) {
     tr.insertCell().textContent = message;
   }
   document.body.dataset.job = s.job || '';
-  showDialog(s.dialog, (answer) => post('/api/answer', answer).catch((e) => { $('notice').textContent = e.message; }),
+  showDialog(s.dialog, (answer) => post('/api/answer', answer).then(() => true, (e) => {
+    $('notice').textContent = e.message;
+    return false;
+  }),
     (folder, pattern) => get('/api/files?' + new URLSearchParams({ folder, pattern })));
 }
 

@@ -84,8 +84,9 @@ async function fileList(d, field, list, listFolder, folder) {
   }
 }
 
-// Shows `d` (null: none open) and calls answer(body) with {id, button} or {id, text};
-// listFolder(folder, pattern) gives what an open-file dialog lists.
+// Shows `d` (null: none open) and calls answer(body) with {id, button} or {id, text}; answer
+// may give back (or resolve to) false when the answer did not land. listFolder(folder,
+// pattern) gives what an open-file dialog lists.
 export function showDialog(d, answer, listFolder) {
   answerTo = answer;
   if (!d) {
@@ -103,9 +104,14 @@ export function showDialog(d, answer, listFolder) {
   const buttons = $('dialog-buttons');
   input.replaceChildren();
   buttons.replaceChildren();
+  // An answered dialog leaves at once; one whose answer did not land shows again.
   const send = (body) => {
     for (const b of buttons.querySelectorAll('button')) b.disabled = true;
-    answerTo({ id: d.id, ...body });
+    $('dialog-backdrop').hidden = true;
+    closeModal($('dialog-backdrop'));
+    Promise.resolve(answerTo({ id: d.id, ...body })).then((landed) => {
+      if (landed === false && shownId === d.id) shownId = null;
+    });
   };
   if (d.kind === 'box') {
     d.buttons.forEach((name, i) => {
