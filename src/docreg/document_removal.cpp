@@ -56,6 +56,10 @@ Status move_files(Server& server, std::string from, std::string to) {
   return core::MoveFile(server.host, from, to, "CLEAR", "", server.local.LocalPath);
 }
 
+void step(Server& server, const std::string& name) {
+  if (server.docreg.removal_step) server.docreg.removal_step(name);
+}
+
 }  // namespace
 
 Result<bool> DeleteDocument(Server& server, const std::string& number, const std::string& sheet, std::string& key,
@@ -84,12 +88,15 @@ Result<bool> DeleteDocument(Server& server, const std::string& number, const std
     std::string rn = n, rs = s, note;
     if (!fnSaveDoc(server, rn, rs, "DELETE", key, record, note)) return Error(Errc::database, note);
   }
+  step(server, "delete:rows");
   // Files last: a row that could not go keeps its files.
   const std::string stored = CleanStr(record.FILEDESC);
   if (choices.files && !stored.empty()) {
     VEXRA_TRY(core::DeleteFiles(server.host, stored, false, server.local.LocalPath));
   }
-  VEXRA_TRY(kt->commit());
+  step(server, "delete:files");
+  VEXRA_TRY(kt->commit([&](std::size_t n) { step(server, "delete:commit" + std::to_string(n)); }));
+  step(server, "delete:committed");
   return true;
 }
 
@@ -150,6 +157,7 @@ Result<bool> ArchiveDocument(Server& server, DocumentRecord& record, bool skip_n
     LoadDesktopRow(server, archived, *server.docreg.desktop_grid, "ASGRID");
   }
 
+  step(server, "archive:rows");
   // The files move only now that the archive holds the row, and go back if the rest fails.
   if (!old_path.empty()) {
     auto made = core::MakePath(server.host, folder + "/");
@@ -159,12 +167,15 @@ Result<bool> ArchiveDocument(Server& server, DocumentRecord& record, bool skip_n
       return moved.error();
     }
   }
-  if (auto committed = kt->commit(); !committed) {
+  step(server, "archive:files");
+  if (auto committed = kt->commit([&](std::size_t n) { step(server, "archive:commit" + std::to_string(n)); });
+      !committed) {
     if (!old_path.empty()) {
       ignore_failure(move_files(server, archive_path, old_path), "the failed commit is the one returned");
     }
     return committed.error();
   }
+  step(server, "archive:committed");
   record = archived;
   return true;
 }
