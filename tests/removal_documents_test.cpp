@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <set>
 
@@ -196,6 +197,9 @@ class RemovalDocuments : public testing::DocregSite {
 struct KillCase {
   const char* step;
   Where after;  // where the document is once the next start has run
+  // A step between the commits of two databases: SQLite files only, since PostgreSQL holds
+  // every key in one database and commits once.
+  bool between_commits() const { return std::isdigit(static_cast<unsigned char>(std::string(step).back())); }
 };
 
 TEST_P(RemovalDocuments, KilledArchiveIsWholeOnOneSideAfterTheNextStart) {
@@ -209,10 +213,7 @@ TEST_P(RemovalDocuments, KilledArchiveIsWholeOnOneSideAfterTheNextStart) {
     reset();
     ASSERT_FALSE(HasFatalFailure());
     const bool killed = killed_at(c.step, true);
-    // With one connection for every key there is one commit: no step between commits.
-    if (!killed) {
-      EXPECT_EQ(c.after, Where::archived);
-    }
+    EXPECT_EQ(killed, !GetParam() || !c.between_commits());
     restart();
     expect_document(killed ? c.after : Where::archived);
   }
@@ -226,9 +227,7 @@ TEST_P(RemovalDocuments, KilledDeletionIsFinishedByTheNextStart) {
     reset();
     ASSERT_FALSE(HasFatalFailure());
     const bool killed = killed_at(c.step, false);
-    if (!killed) {
-      EXPECT_EQ(c.after, Where::deleted);
-    }
+    EXPECT_EQ(killed, !GetParam() || !c.between_commits());
     restart();
     expect_document(killed ? c.after : Where::deleted);
   }
