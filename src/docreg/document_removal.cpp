@@ -244,7 +244,7 @@ Result<bool> failed_commit(Server& server, const Committing& c, const RemovalInt
     return true;
   }
   if (d.action == "DELETE" || undo_archive(server, d).ok()) {
-    ignore_failure(clear_intent(*c.intent), "a record left behind only repeats an undo");
+    ignore_failure(clear_intent(*c.intent), "a record left behind has the next start settle the removal");
   }
   return c.status.error();
 }
