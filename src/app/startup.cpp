@@ -26,6 +26,7 @@
 #include "app/server.h"
 #include "console/sign_in.h"
 #include "console/status_bar.h"
+#include "docreg/document_removal.h"
 #include "platform/text/case.h"
 #include "core/time_text.h"
 #include "store/attach_log.h"
@@ -105,6 +106,15 @@ Result<std::vector<core::InstanceLock>> acquire_instance_locks(Server& server) {
   return held;
 }
 
+void settle_removals(Server& server) {
+  auto removals = docreg::FinishRemovals(server);
+  if (removals.settled > 0) {
+    core::log_line(server, "Removals left unfinished by an earlier run settled: " + std::to_string(removals.settled),
+                   true);
+  }
+  if (removals.failed) core::log_failure(server, "FinishRemovals", *removals.failed);
+}
+
 int dispatch(Server& server) {
   const Job* job = find_job(server.run.strStartMode);
   if (!job) return kExitOk;
@@ -166,6 +176,10 @@ int FormLoad(Server& server) {
       run.blnDataSetChanged = false;
       continue;
     }
+
+    // A document removal that an earlier run left part-way is settled before anything reads
+    // the register; a data set picked at the sign-in comes back here for its own.
+    settle_removals(server);
 
     run.update_id_from = trim_blanks(core::GetRunValue(server, "UPDATEIDFROM"));
     run.update_id_to = trim_blanks(core::GetRunValue(server, "UPDATEIDTO"));
