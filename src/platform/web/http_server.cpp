@@ -147,7 +147,12 @@ void put(const HttpResponse& out, httplib::Response& res) {
 
 httplib::Server::HandlerResponse screen(HttpServer::Impl& impl, const httplib::Request& req, httplib::Response& res) {
   HttpRequest head = head_of(req);
-  auto refused = check_framing(head, impl.options.limits.max_body);
+  std::optional<HttpResponse> refused;
+  // Two of them, and the parser and the checks below could read different ones.
+  if (req.get_header_value_count("Content-Length") > 1 || req.get_header_value_count("Host") > 1) {
+    refused = refusal(400, "A header is given twice");
+  }
+  if (!refused) refused = check_framing(head, impl.options.limits.max_body);
   if (!refused && impl.options.own_host_only && !host_names_listener(head.header("host"), impl.host, impl.port)) {
     refused = refusal(421, "This listener does not answer to that host name");
   }
@@ -252,6 +257,8 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(const std::string& listen,
   const HttpLimits& limits = self.options.limits;
   self.http.set_payload_max_length(limits.max_body);
   self.http.set_keep_alive_max_count(limits.requests_per_connection);
+  // What the answers' Keep-Alive header tells the client.
+  self.http.set_keep_alive_timeout(std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits.idle).count()));
   // Refused connections take a thread for a moment too.
   const std::size_t threads = limits.connections + 16;
   self.http.new_task_queue = [threads] { return new WorkerPool(threads); };

@@ -109,6 +109,7 @@ TEST(HttpServer, BadBodiesAreRefusedBeforeTheyAreRead) {
                         Case{"Content-Length: 10\r\nContent-Encoding: gzip\r\n", 415},
                         Case{"Content-Length: -1\r\n", 400},
                         Case{"Content-Length: 99999999999999999999999\r\n", 400},
+                        Case{"Content-Length: 100000000\r\nContent-Length: 10\r\n", 400},
                         Case{"Content-Length: 10\r\nAuthorization: no\r\n", 401}}) {
     RawConnection conn(s.port);
     ASSERT_TRUE(conn.send(start + c.headers + "\r\n"));
