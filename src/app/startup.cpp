@@ -244,8 +244,6 @@ namespace {
 
 // Start-up to the end of the load handler, on the work thread. The lock is kept for the run.
 int start_run(Server& server, std::vector<core::InstanceLock>& held) {
-  // Requests from the back office are served only where the work lets them in.
-  InboundGate::Work work(server.inbound_gate);
   connect_subsystems(server);
   peek_server_folder(server);
   core::log_line(server, "Starting for user:" + user_name(server), true);
@@ -281,7 +279,6 @@ bool console_stays(const Server& server) {
 
 // The main window's unload and the close-down, on the work thread.
 void end_run(Server& server, bool loaded) {
-  InboundGate::Work work(server.inbound_gate);
   if (loaded) {
     if (!console_stays(server)) {
       if (server.console) {
@@ -311,6 +308,7 @@ int Main(Server& server) {
 int Main(Server& server, WorkThread& work) {
   // Start-up, the START job and the close-down touch the Server: they are the work thread's jobs.
   std::vector<core::InstanceLock> lock;
+  server.work = &work;
   auto started = work.request_job("start-up", [&server, &lock] { return start_run(server, lock); }).get();
   const int status = started.ok() ? *started : kExitFatal;
   const bool loaded = status == kExitOk || status == kExitUnreachable;
@@ -322,6 +320,7 @@ int Main(Server& server, WorkThread& work) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (server.console) server.console->stop();
+  server.work = nullptr;
   return status;
 }
 
