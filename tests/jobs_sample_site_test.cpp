@@ -168,6 +168,8 @@ TEST(SampleSiteJobs, CheckAllIsGatedThenEveryJobDoesItsWork) {
   ASSERT_EQ(tasks.size(), 1u);
   EXPECT_EQ(tasks[0].text("TaskType"), "PAYMENT");
   EXPECT_EQ(db.rows("VEXRA", "RESULTSLOG").size(), 1u);
+  // The result document went with its mail, and its work folder with it (AutoTempDelete).
+  EXPECT_FALSE(fs::exists(dir / "temp" / "VEXRA" / sub));
 }
 
 TEST(SampleSiteJobs, PostgreSqlImapAndSmtp) {
