@@ -156,6 +156,20 @@ TEST_F(AttachmentListsTest, MissingAndUnreadableLists) {
   EXPECT_EQ(f.services.rows[0].action, "Submission Aborted");
 }
 
+TEST_F(AttachmentListsTest, ListWithoutALineOfValuesIsInvalidNamingTheFile) {
+  f.settings.ATTACHFILEHASDESC = true;
+  mail({"A.PDF"});
+  sub.NUMDOCS = 9;
+  auto out = read_inv("File,Number,Sheet,Rev,Title,Project\n");
+  EXPECT_EQ(out.outcome, ListOutcome::invalid);
+  EXPECT_EQ(sub.NUMDOCS, 9);
+  ASSERT_EQ(f.services.rows.size(), 1u);
+  EXPECT_EQ(f.services.rows[0].description,
+            "There was a problem extracting information from the .inv file." + (f.dir / "TAG.INV").string() +
+                " has no line of values below its first line, which ATTACHFILEHASDESC has read as descriptions");
+  EXPECT_TRUE(f.services.logged_error("AssignAttachMents:" + (f.dir / "TAG.INV").string() + " has no line of values"));
+}
+
 TEST_F(AttachmentListsTest, FormFileDocuments) {
   mail({"TAG.XML", "P1.PDF", "P2.PDF"});
   auto out = read_form(

@@ -80,13 +80,39 @@ TEST_F(DetailFilesTest, ItemsFillEntriesByPositionOnly) {
   EXPECT_EQ(values(), (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
-TEST_F(DetailFilesTest, DescriptionLineOfASingleLineFileLeavesOnlyTheIdFields) {
-  f.settings.SUBFILEHASDESC = true;
+// A file that gives no line of values would make a submission with every field empty: it is
+// invalid, and the error names the file (and the setting that took its one line).
+TEST_F(DetailFilesTest, FileWithoutALineOfValuesIsInvalidNamingTheFile) {
   f.sub_fields = {sub_field("A", "APPNAME")};
-  auto out = read_csv("Name,Mail,Site\r\n");
-  EXPECT_EQ(out.items, 0u);
-  EXPECT_EQ(values(), (std::vector<std::string>{""}));
-  EXPECT_EQ(doc.DVUSER2, kSub);
+  struct Case {
+    bool described;
+    const char* bytes;
+    const char* error;
+  } cases[] = {
+      {true, "Name,Mail,Site\r\n", "TAG.CSV has no line of values below its first line, which SUBFILEHASDESC has read as descriptions"},
+      {true, "Name,Mail,Site\r\n \r\n\t\n", "TAG.CSV has no line of values below its first line"},
+      {false, "", "TAG.CSV has no line of values"},
+      {false, "\r\n\r\n", "TAG.CSV has no line of values"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    f.settings.SUBFILEHASDESC = c.described;
+    f.services.rows.clear();
+    auto out = read_csv(c.bytes);
+    EXPECT_EQ(out.outcome, DetailOutcome::invalid);
+    ASSERT_TRUE(out.error);
+    const std::string named = (f.dir / c.error).string();
+    EXPECT_EQ(out.error->message.rfind(named, 0), 0u) << out.error->message;
+    EXPECT_TRUE(f.services.logged_error("RegisterSubDetails:" + named));
+    ASSERT_EQ(f.services.rows.size(), 1u);
+    EXPECT_EQ(f.services.rows[0].action, "Submission Aborted");
+    EXPECT_EQ(sub.MailFrom, "from the mail");
+  }
+  // A line of empty values is a line of values.
+  f.settings.SUBFILEHASDESC = true;
+  auto out = read_csv("Name\r\n,\r\n");
+  EXPECT_EQ(out.outcome, DetailOutcome::read);
+  EXPECT_EQ(out.items, 2u);
 }
 
 TEST_F(DetailFilesTest, AddressesAreCheckedAndInvalidOnesGetNoMail) {

@@ -10,6 +10,7 @@
 #include "fixtures/sample_maildir_site.h"
 #include "mail_site.h"
 #include "platform/db/sql.h"
+#include "platform/mailbox/message.h"
 #include "platform/mailbox/store.h"
 #include "sample.h"
 #include "site.h"
@@ -129,6 +130,23 @@ TEST(SampleSiteJobs, CheckAllIsGatedThenEveryJobDoesItsWork) {
   const auto receipts = outbox_texts(mail / "outbox").size();
   EXPECT_EQ(receipts, 5u);
 
+  // The tracking request was met before the submission it asks about (the newest mail
+  // first); the next check answers it, with the sample's columns of the workflow table.
+  EXPECT_EQ(testing::run_vexra(dir.path(), {"[START=CHECKALL]", "[END=AUTO]"}), 0);
+  std::vector<std::string> tables;
+  for (const auto& e : fs::directory_iterator(mail / "outbox" / "new")) {
+    auto m = platform::mailbox::Message::parse_file(e.path());
+    ASSERT_TRUE(m.ok()) << m.error().message;
+    if (m->subject() != "Vexra Sample Borough- Tracking Information") continue;
+    for (const auto& a : m->attachments()) tables.push_back(a.data().value_or(""));
+  }
+  ASSERT_EQ(tables.size(), 1u);
+  for (const char* cell : {"<strong>State</strong>", "<strong>Signed by</strong>", "<strong>Date</strong>",
+                           "<strong>Comments</strong>", ">Received</td>"}) {
+    EXPECT_NE(tables[0].find(cell), std::string::npos) << cell << "\n" << tables[0];
+  }
+  EXPECT_EQ(files_in(mail / "submissions"), 1u) << "the junk mail stays";
+
   // Reminders once the workflows near their deadline: ALICE by mail, BOB by internal message.
   db.backdate_workflows();
   const std::size_t instances = db.rows("MAIN", "WORKFLOWDOCS").size();
@@ -150,6 +168,8 @@ TEST(SampleSiteJobs, CheckAllIsGatedThenEveryJobDoesItsWork) {
   ASSERT_EQ(tasks.size(), 1u);
   EXPECT_EQ(tasks[0].text("TaskType"), "PAYMENT");
   EXPECT_EQ(db.rows("VEXRA", "RESULTSLOG").size(), 1u);
+  // The result document went with its mail, and its work folder with it (AutoTempDelete).
+  EXPECT_FALSE(fs::exists(dir / "temp" / "VEXRA" / sub));
 }
 
 TEST(SampleSiteJobs, PostgreSqlImapAndSmtp) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cab_writer.h"
+#include "fixtures/esubmission_mail.h"
 #include "fixtures/sample_imap_site.h"
 #include "fixtures/sample_maildir_site.h"
 #include "platform/archive/archive.h"
@@ -118,6 +119,68 @@ TEST(SampleSite, SeededOnPostgreSqlFilesMailsFromImap) {
   ASSERT_TRUE(left.ok());
   EXPECT_EQ(left->size(), 2u);  // the tracking request and the junk mail
   (*store)->logoff();
+}
+
+// A mail made from the README's description of the format alone ("Try it by hand": its
+// example files word for word) is filed on the sample installation with its fields; the same
+// mail whose detail file holds only the line of descriptions fails, naming the file.
+TEST(SampleSite, MailMadeAsTheReadmeDescribesIsFiledWithItsFields) {
+  testing::TempDir dir;
+  const fs::path mail = dir / "mail";
+  ASSERT_TRUE(testing::make_sample_maildir_site(dir.path()).ok());
+  const std::string descriptions = "Applicant name,Applicant email,Site address,Site postcode,BC reference\n";
+  const std::string csv = descriptions + "Jo Bloggs,jo@example.org,1 High Street,AB1 2CD,\n";
+  const std::string inv = "File name,Document number,Sheet,Revision,Title\n"
+                          "PLAN1.PDF,101,01,A,Ground floor plan\n";
+  const std::string pdf = tools::sample_pdf("Ground floor plan", 2000, 1);
+  testing::write_file(mail / "submissions" / "new" / "1.readme",
+                      testing::esubmission_raw("{TEST0001} Extension at 1 High Street",
+                                               {{"{TEST0001}.CSV", csv}, {"{TEST0001}.INV", inv}, {"PLAN1.PDF", pdf}}));
+  testing::write_file(mail / "submissions" / "new" / "2.readme",
+                      testing::esubmission_raw("{TEST0002} Extension at 2 High Street",
+                                               {{"{TEST0002}.CSV", descriptions}, {"{TEST0002}.INV", inv},
+                                                {"PLAN1.PDF", pdf}}));
+
+  auto run = testing::run_vexra_captured(dir.path(), {"[START=CHECKSUBS]", "[END=AUTO]"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(maildir_files(mail / "submissions" / ".Lodgeport Success").size(), 1u);
+  EXPECT_EQ(maildir_files(mail / "submissions" / ".Lodgeport Failure").size(), 1u);
+  // Named by its copy in the work folder, which the failed submission keeps.
+  const auto named = run.err.find("CSV has no line of values below its first line, which SUBFILEHASDESC has read as "
+                                  "descriptions");
+  ASSERT_NE(named, std::string::npos) << run.err;
+  const auto line = run.err.rfind("ER:RegisterSubDetails:", named);
+  ASSERT_NE(line, std::string::npos) << run.err;
+  const std::string copy = run.err.substr(line + 22, named + 3 - line - 22);
+  EXPECT_EQ(testing::read_file(copy), descriptions);
+
+  auto server_db = platform::db::open_sqlite(dir / "data" / "Vexra.mdb");
+  ASSERT_TRUE(server_db.ok());
+  auto logged = (*server_db)->query("SELECT * FROM \"SUBMISSIONLOG\" WHERE \"LGPREF\" = '{TEST0001}'");
+  ASSERT_TRUE(logged.ok()) << logged.error().message;
+  ASSERT_EQ(logged->size(), 1u);
+  const auto& row = (*logged)[0];
+  const std::string sub = row.text("SubID");
+  EXPECT_EQ(row.text("MailFrom"), "Jo Bloggs");
+  EXPECT_NE(row.text("MailAddress").find("jo@example.org"), std::string::npos);
+  EXPECT_EQ(row.text("NUMDOCS"), "1");
+  auto details = (*server_db)->query("SELECT * FROM \"SUBDETAILS\" WHERE \"SUBID\" = ?", {sub});
+  ASSERT_TRUE(details.ok()) << details.error().message;
+  ASSERT_EQ(details->size(), 1u);
+  EXPECT_EQ((*details)[0].text("APPEMAIL"), "jo@example.org");
+  EXPECT_EQ((*details)[0].text("LOC_ADD1"), "1 High Street");
+  EXPECT_EQ((*details)[0].text("LOC_POSTCODE"), "AB1 2CD");
+
+  auto reg = platform::db::open_sqlite(dir / "data" / "KRVDB.MDB");
+  ASSERT_TRUE(reg.ok());
+  auto plan = (*reg)->query("SELECT * FROM \"NEWMAIN\" WHERE \"DWGNO\" = ?", {sub + "-1-101/A"});
+  ASSERT_TRUE(plan.ok()) << plan.error().message;
+  ASSERT_EQ(plan->size(), 1u);
+  EXPECT_EQ((*plan)[0].text("TITLE"), "Ground floor plan");
+  EXPECT_EQ(testing::read_file(dir / "store" / "P1" / (sub + "-1-101_01_A.PDF")), pdf);
+  auto sent = maildir_files(mail / "outbox");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent.begin()->second.find("jo@example.org"), std::string::npos);
 }
 
 TEST(SampleMails, SameSeedGivesSameMailsAndOnlySubmissionsWithoutAllKinds) {

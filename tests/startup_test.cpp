@@ -137,14 +137,56 @@ TEST(Startup, SecondConfigurationOnTheSameServerFolderIsRefused) {
   EXPECT_EQ(pos(inst.log(), "Starting a check for Submissions"), std::string::npos) << "the job ran";
 }
 
-TEST(Startup, StartWithoutClosingBracketIsIgnoredAndRunsManualMode) {
-  Installation inst;
-  // Manual mode needs the sign-in, which no unattended run can give: the run ends with 3.
-  EXPECT_EQ(inst.run({"[START=CHECKSUBS", "[END=AUTO]"}), 3);
+// Option names are read in any case; anything else on the command line ends the run at once
+// with status 1, before it writes anything: a typo must never become a manual start, which
+// waits for an operator until the scheduler kills it.
+TEST(Startup, OptionNamesInAnyCaseAndAnythingElseEndsWithOne) {
+  Installation inst(true);
+  EXPECT_EQ(inst.run({"[start=CHECKSUBS]", "[End=AUTO]", "[logFiles=TRUE]"}), 0);
   std::string log = inst.log();
-  EXPECT_NE(pos(log, "ER:ERROR FINDING RUNVALUE"), std::string::npos) << log;
+  EXPECT_TRUE(contains(log, "Vexra Server Running from command line:CHECKSUBS")) << log;
+  EXPECT_TRUE(contains(log, "Starting a check for Submissions")) << "the job ran";
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // what standard error quotes
+  } cases[] = {
+      {{"[STRAT=CHECKSUBS]", "[END=AUTO]"}, "\"[STRAT=CHECKSUBS]\", and STRAT is no option"},
+      {{"[END=AUTO]", "[Colour=blue]"}, "\"[Colour=blue]\", and COLOUR is no option"},
+      {{"START=CHECKSUBS", "[END=AUTO]"}, "\"START=CHECKSUBS\", which is not an option"},
+      {{"--start=CHECKSUBS"}, "\"--start=CHECKSUBS\", which is not an option"},
+      {{"[START=CHECKSUBS", "[END=AUTO]"}, "\"[START=CHECKSUBS\", an option without its closing \"]\""},
+      {{"[START]"}, "\"[START]\", which is not written [NAME=value]"},
+      {{"[START=CHECKSUBS]now"}, "\"now\" after [START=CHECKSUBS], which is not an option"},
+      {{"[START=CHECKSUBS]", "x"}, "\"x\", which is not an option"},
+  };
+  const std::string before = inst.log();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    auto run = inst.run_captured(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("vexra: the command line holds " + c.named + "; the options are [START=job] [END=AUTO] "
+                            "[DATASET=name]",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "[LOGFILES=FALSE], names in any case")) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(inst.log(), before) << "nothing is written";
+  EXPECT_FALSE(fs::exists(inst.dir / "local" / "CLOSE.DAT"));
+}
+
+// No option at all is the manual start. Here its console cannot listen, so nobody can sign in.
+TEST(Startup, NoOptionsIsTheManualStart) {
+  Installation inst;
+  std::string ini = read_file(inst.dir / "VEXRA.INI");
+  write_file(inst.dir / "VEXRA.INI", ini + "\n[console]\nListen = 127.0.0.1:99999\n");
+  auto run = inst.run_captured({});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_TRUE(contains(run.err, "Console:\"127.0.0.1:99999\" is not a host:port address")) << run.err;
   std::string close = read_file(inst.dir / "local" / "CLOSE.DAT");
-  EXPECT_NE(close.find("\nCommand Line =[START=CHECKSUBS [END=AUTO]=\n"), std::string::npos) << close;
+  EXPECT_NE(close.find("\nCommand Line ==\n"), std::string::npos) << close;
 }
 
 // Each bad configuration ends with status 1 and one line on standard error saying what is
@@ -179,6 +221,12 @@ TEST(Startup, BadConfigurationEndsWithOneAndSaysWhatAndWhere) {
        [](const fs::path& d) { write_file(d / "VEXRA.INI", "[site]\nOrganisationName = X\n[account Submissions\n"); },
        [](const fs::path& d) {
          return (d / "VEXRA.INI").string() + " line 3: the section name has no closing \"]\"";
+       }},
+      {"mistyped key",
+       [](const fs::path& d) { write_file(d / "VEXRA.INI", "[site]\nOrganisationName = X\n[account Submissions]\nStorUrl = imap://h/\n"); },
+       [](const fs::path& d) {
+         return (d / "VEXRA.INI").string() +
+                " line 4: \"StorUrl\" is not a setting of [account Submissions]; its settings are StoreUrl, Login,";
        }},
       {"server database missing", [](const fs::path& d) { fs::remove(d / "data" / "Vexra.mdb"); },
        [](const fs::path&) { return std::string("Main Vexra Database Missing"); }},

@@ -14,6 +14,7 @@
 #include "platform/sheet/xlsx_builder.h"
 #include "support/server_fixture.h"
 #include "support/mail_logon.h"
+#include "mail/handlers.h"
 #include "mail/mailbox_check.h"
 #include "platform/mailbox/store.h"
 
@@ -275,6 +276,28 @@ TEST_P(TrackingRun, SingleProfileRepliesFromTheTrackingAccountWithCleanHeaders) 
   EXPECT_EQ(mails[0].find("info@council.example"), std::string::npos);
   EXPECT_EQ(mails[0].find("\nBcc:"), std::string::npos) << mails[0];
   EXPECT_TRUE(inbox_subjects().empty());
+}
+
+// With AutoTempDelete the reply's document goes once the reply has, and with it the working
+// folder the reply made; a folder some earlier run left is cleared by the next submissions
+// check, whose line says what it removed and why, not that a submission was interrupted.
+TEST_P(TrackingRun, WithAutoTempDeleteTheReplyTakesItsDocumentAway) {
+  site_->server.store.general.AutoTempDelete = true;
+  const fs::path work = tmp_.path() / "temp" / "VEXRA";
+  testing::write_file(work / "SUB2" / "keep.txt", "left by an earlier run");
+  for (const char* subject : {"{AB12}", "{CD34}"}) ASSERT_TRUE(store_->append("INBOX", request(subject)).ok());
+  run_check();
+  EXPECT_EQ(replies().size(), 2u) << log();
+  EXPECT_FALSE(fs::exists(work / "SUB1")) << "made by the reply and taken away by it";
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(work / "SUB2")) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"keep.txt"});
+
+  clear_interrupted_submissions(site_->server);
+  EXPECT_FALSE(fs::exists(work / "SUB2"));
+  EXPECT_TRUE(logged("Removed the work folder " + (work / "SUB2").string() + " left in TEMPDIR (AutoTempDelete is set)"))
+      << log();
+  EXPECT_FALSE(logged("interrupted"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, TrackingRun, ::testing::Values(Kind::maildir_sqlite, Kind::imap_pg),

@@ -113,7 +113,7 @@ Status write_templates(const fs::path& dir) {
   VEXRA_TRY(platform::files::write_file_atomic(
       dir / "tracking.htm",
       "<html><body><p>Dear [D^:RECTO],</p>\n<p>This is the current state of submission [D^:SUBID].</p>\n"
-      "<p>Vexra Sample Borough, Planning Services</p></body></html>\n"));
+      "[D^:TRACKTABLE]\n<p>Vexra Sample Borough, Planning Services</p></body></html>\n"));
   return ok_status();
 }
 
@@ -199,6 +199,16 @@ Status seed_server_db(KeyDb& c, const fs::path& root, const fs::path& templates)
                                {{"CUSTOMER", "Applicant"}, {"DRAWNBY", "Applicant"}, {"USE", "PLANNING"}})));
   VEXRA_TRY(insert(c, "WORKFLOWRULES", {{"ID", 0}, {"FIELDFROM", "SUB"}, {"FIELDNAME", "LOC_POSTCODE"},
                                         {"OPERATOR", "STARTSWITH"}, {"VALUE", "AB1"}, {"PROJECT", "P1"}}));
+  // The columns of the workflow table in tracking replies and result documents.
+  std::vector<Row> columns_of_states;
+  for (const auto& [heading, field, width] :
+       {std::tuple{"State", "STATENAME", 40}, {"Signed by", "STATEBY", 25}, {"Date", "STATEDATE", 15},
+        {"Comments", "STATECOMMENTS", 20}}) {
+    columns_of_states.push_back({{"COLUMNNO", static_cast<std::int64_t>(columns_of_states.size() + 1)},
+                                 {"COLUMNHEADING", heading}, {"COLUMNFIELD", field},
+                                 {"COLUMNWIDTH", static_cast<std::int64_t>(width)}});
+  }
+  VEXRA_TRY(insert_all(c, "TRACKINGCOLUMNS", columns_of_states));
   return insert_all(
       c, "TEMPLATES",
       {{{"TEMPLATETYPE", "SUBTEMPLATE"}, {"FILENAME", "SUBFORM.XLS"}, {"Path", tpl}, {"TEMPLATEFORMAT", ".XLS"}},

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/command_line.h"
 #include "app/console_web.h"
 #include "app/queued_host.h"
 #include "app/server.h"
@@ -69,7 +70,13 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 16 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   if (auto status = app::answer_information_request(argc, argv, std::cout)) return *status;
-  const std::string command_line = app::join_command_line(argc, argv);
+  // A typo must never turn a scheduled run into a manual start that waits for an operator.
+  auto checked = app::check_command_line(app::join_command_line(argc, argv));
+  if (!checked.ok()) {
+    to_stderr("vexra: " + checked.error().message);
+    return app::kExitFatal;
+  }
+  const std::string& command_line = *checked;
   auto start = core::get_run_value(command_line, "START");
   // No START job: the operator works in the console.
   if (start.ok() && start->empty()) return run_manual(command_line);

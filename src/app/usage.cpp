@@ -20,6 +20,8 @@ void write_help(std::ostream& out) {
          "Without START the program starts in manual mode, which needs the console.\n"
          "Other options: [END=AUTO] [DATASET=name] [UPDATEIDFROM=id] [UPDATEIDTO=id] [TESTING=TRUE]\n"
          "  [VERBOSE=TRUE] [UNIQUE=FALSE] [SINGLEPROFILE=TRUE] [LOGFILES=FALSE]\n"
+         "Option names may be written in any case; anything else on the command line ends the\n"
+         "run with status 1.\n"
          "\n"
          "Environment: RUDDISK, the folder of RUDPATW<RUDNUM>.CFG and VEXRA.INI (default\n"
          "~/.config/vexra); RUDNUM, the suffix of the configuration file's name.\n"

@@ -32,16 +32,22 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
   std::istringstream in(text);
   std::string line, section;
   std::vector<std::string> account_order;
+  // Every setting line in file order, to be held against the keys its section knows.
+  struct Written {
+    int line;
+    std::string section, key;
+  };
+  std::vector<Written> written;
   int number = 0;
-  auto bad_line = [&](const std::string& why) {
-    return Error(Errc::parse, source + " line " + std::to_string(number) + ": " + why);
+  auto bad_line = [&](int at, const std::string& why) {
+    return Error(Errc::parse, source + " line " + std::to_string(at) + ": " + why);
   };
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string t(trim_blanks(line));
     if (t.empty() || t[0] == ';' || t[0] == '#') continue;
-    if (t.front() == '[' && t.back() != ']') return bad_line("the section name has no closing \"]\"");
+    if (t.front() == '[' && t.back() != ']') return bad_line(number, "the section name has no closing \"]\"");
     if (t.front() == '[') {
       std::string name(trim_blanks(t.substr(1, t.size() - 2)));
       std::string l = lower(name);
@@ -56,28 +62,37 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
       continue;
     }
     auto eq = t.find('=');
-    if (eq == std::string::npos) return bad_line("a setting is written key = value, and this line has no \"=\"");
+    if (eq == std::string::npos) return bad_line(number, "a setting is written key = value, and this line has no \"=\"");
     const std::string key(trim_blanks(t.substr(0, eq)));
-    if (key.empty()) return bad_line("no key before \"=\"");
-    if (section.empty()) return bad_line("the setting \"" + key + "\" stands before any [section]");
+    if (key.empty()) return bad_line(number, "no key before \"=\"");
+    if (section.empty()) return bad_line(number, "the setting \"" + key + "\" stands before any [section]");
     s.raw[lower(section)][lower(key)] = trim_blanks(t.substr(eq + 1));
+    written.push_back({number, section, key});
   }
+  // The keys each section knows, as they are written in the documentation; "account" stands
+  // for every [account NAME] section.
+  std::map<std::string, std::vector<std::string>> known;
+  auto section_of = [](const std::string& sec) {
+    const std::string l = lower(sec);
+    return l.rfind("account ", 0) == 0 ? std::string("account") : l;
+  };
   auto get = [&](const std::string& sec, const std::string& key, std::string& out) {
+    known[sec].push_back(key);
     auto it = s.raw.find(sec);
     if (it == s.raw.end()) return;
-    auto k = it->second.find(key);
+    auto k = it->second.find(lower(key));
     if (k != it->second.end()) out = k->second;
   };
-  get("site", "organisationname", s.OrganisationName);
-  get("site", "supportmailaddress", s.SupportMailAddress);
-  get("site", "automailwebaddress", s.AutoMailWebAddress);
-  get("database", "password", s.DatabasePassword);
-  get("database", "login", s.SqlLogin);
-  get("console", "listen", s.ConsoleListen);
-  get("gateway", "url", s.GatewayUrl);
-  get("gateway", "token", s.GatewayToken);
-  get("gateway", "listen", s.GatewayListen);
-  get("gateway", "schemas", s.GatewaySchemas);
+  get("site", "OrganisationName", s.OrganisationName);
+  get("site", "SupportMailAddress", s.SupportMailAddress);
+  get("site", "AutoMailWebAddress", s.AutoMailWebAddress);
+  get("database", "Password", s.DatabasePassword);
+  get("database", "Login", s.SqlLogin);
+  get("console", "Listen", s.ConsoleListen);
+  get("gateway", "Url", s.GatewayUrl);
+  get("gateway", "Token", s.GatewayToken);
+  get("gateway", "Listen", s.GatewayListen);
+  get("gateway", "Schemas", s.GatewaySchemas);
   // A whole number in [low, high] replaces the default; anything else keeps it.
   auto get_number = [&](const std::string& sec, const std::string& key, int low, int high, int& out) {
     std::string text;
@@ -86,25 +101,41 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
     const int n = std::stoi(text);
     if (n >= low && n <= high) out = n;
   };
-  get_number("gateway", "timeout", 1, 3600, s.GatewayTimeout);
-  get_number("database", "busytimeout", 1, 3600, s.BusyTimeout);
-  get_number("mail", "maxmailsize", 1, 100000, s.MaxMailSize);
+  get_number("gateway", "Timeout", 1, 3600, s.GatewayTimeout);
+  get_number("database", "BusyTimeout", 1, 3600, s.BusyTimeout);
+  get_number("mail", "MaxMailSize", 1, 100000, s.MaxMailSize);
+  known["account"] = {"StoreUrl", "Login", "TransportUrl", "FromAddress", "FromName", "Default"};
   for (const auto& name : account_order) {
     const auto& kv = s.raw[lower("account " + name)];
     platform::mailbox::Account a;
     a.name = name;
     auto val = [&](const char* k) {
-      auto it = kv.find(k);
+      auto it = kv.find(lower(k));
       return it == kv.end() ? std::string() : it->second;
     };
-    a.store_url = val("storeurl");
-    a.login = val("login");
-    a.transport_url = val("transporturl");
-    a.from_address = val("fromaddress");
-    a.from_name = val("fromname");
-    a.is_default = truthy(val("default"));
+    a.store_url = val("StoreUrl");
+    a.login = val("Login");
+    a.transport_url = val("TransportUrl");
+    a.from_address = val("FromAddress");
+    a.from_name = val("FromName");
+    a.is_default = truthy(val("Default"));
     a.max_message_bytes = static_cast<std::uint64_t>(s.MaxMailSize) << 20;
     s.accounts.push_back(std::move(a));
+  }
+  // A mistyped key would otherwise be passed over, and its setting silently left at its
+  // default. Sections no setting reads are left alone.
+  for (const auto& w : written) {
+    auto keys = known.find(section_of(w.section));
+    if (keys == known.end()) continue;
+    bool found = false;
+    std::string list;
+    for (const auto& k : keys->second) {
+      found = found || lower(k) == lower(w.key);
+      list += (list.empty() ? "" : ", ") + k;
+    }
+    if (!found) {
+      return bad_line(w.line, "\"" + w.key + "\" is not a setting of [" + w.section + "]; its settings are " + list);
+    }
   }
   return s;
 }

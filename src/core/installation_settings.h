@@ -47,7 +47,8 @@ struct InstallationSettings {
 // Section and key names are case-insensitive; values are trimmed and keep their case. A line
 // that is none of these (no "=", a section without its "]", a setting before any section, no
 // key before "=") is an Errc::parse error naming `source` and the line's number, never its
-// text, which may hold a password.
+// text, which may hold a password; so is a key that a section above does not know (named
+// with the keys it knows). Other sections are left alone.
 Result<InstallationSettings> parse_installation_settings(const std::string& text,
                                                          const std::string& source = "VEXRA.INI");
 

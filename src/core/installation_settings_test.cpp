@@ -87,6 +87,13 @@ TEST(InstallationSettings, MalformedLinesNameFileAndLine) {
       {"; top\nStoreUrl = imap://h/\n[account A]\n",
        "/etc/VEXRA.INI line 2: the setting \"StoreUrl\" stands before any [section]"},
       {"[site]\n = value\n", "/etc/VEXRA.INI line 2: no key before \"=\""},
+      // A mistyped key in a section the server reads; keys compare without regard to case.
+      {"[account Submissions]\nstoreurl = imap://h/\nStorUrl = imap://h/\n",
+       "/etc/VEXRA.INI line 3: \"StorUrl\" is not a setting of [account Submissions]; its settings are StoreUrl, "
+       "Login, TransportUrl, FromAddress, FromName, Default"},
+      {"[Database]\nPasword = hunter2\n",
+       "/etc/VEXRA.INI line 2: \"Pasword\" is not a setting of [Database]; its settings are Password, Login, "
+       "BusyTimeout"},
   };
   for (const auto& c : cases) {
     auto s = parse_installation_settings(c.text, "/etc/VEXRA.INI");

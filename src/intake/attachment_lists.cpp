@@ -211,7 +211,7 @@ ListRead AssignAttachMents(IntakeContext& ctx, const std::string& sub_id, Attach
     return out;
   }
   ctx.services.status(sub_id + ":Extracting Attachment Info.");
-  auto text = read_list_file(path, ctx.state.detail_charset, ctx.settings.ATTACHFILEHASDESC);
+  auto text = read_list_file(path, ctx.state.detail_charset, ctx.settings.ATTACHFILEHASDESC, "ATTACHFILEHASDESC");
   if (!text) {
     out.outcome = ListOutcome::invalid;
     out.error = text.error();

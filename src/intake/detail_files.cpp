@@ -129,7 +129,7 @@ DetailRead RegisterSubDetails(IntakeContext& ctx, store::SubmissionRecord& sub, 
                               docreg::DocumentRecord& doc, const std::string& sub_id, const std::string& bc_id) {
   DetailRead out;
   if (file_missing(path)) return out;
-  auto text = read_list_file(path, ctx.state.detail_charset, ctx.settings.SUBFILEHASDESC);
+  auto text = read_list_file(path, ctx.state.detail_charset, ctx.settings.SUBFILEHASDESC, "SUBFILEHASDESC");
   if (!text) return invalid(ctx, out, text.error(), "RegisterSubDetails", "RegisterSubDetails", sub.SubID);
 
   out.outcome = DetailOutcome::read;

@@ -23,9 +23,11 @@ inline constexpr std::uintmax_t kMaxListFileBytes = 8u << 20;
 std::vector<std::string> split_items(std::string_view text);
 
 // The file as UTF-8 text (converted from `charset`; an unusable charset name means the
-// legacy code page), without its first line when `drop_first_line` is set. Errors:
-// not_found, refused (too large), io.
+// legacy code page), without its first line when `drop_first_line` is set (`setting` names
+// the setting that asks for it, for the error). Errors: not_found, refused (too large), io,
+// parse when no line of values is left (nothing but blanks and line ends), naming the file's
+// path.
 Result<std::string> read_list_file(const std::filesystem::path& path, std::string_view charset,
-                                   bool drop_first_line);
+                                   bool drop_first_line, std::string_view setting);
 
 }  // namespace vexra::intake

@@ -190,7 +190,10 @@ void clear_interrupted_submissions(Server& server) {
     // A failed submission keeps its folder, as it would have without the kill.
     if (logged == Logged::unknown || logged == Logged::failed) continue;
     fs::remove_all(entry.path(), ec);
-    if (!ec) core::log_line(server, "Removed the work folder " + entry.path().string() + " of an interrupted submission");
+    if (ec) continue;
+    // Only a noted folder is known to be an interrupted filing's.
+    core::log_line(server, "Removed the work folder " + entry.path().string() +
+                               (noted ? " of an interrupted submission" : " left in TEMPDIR (AutoTempDelete is set)"));
   }
 }
 

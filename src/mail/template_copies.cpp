@@ -66,6 +66,13 @@ Status copy_template_file(const fs::path& from, const fs::path& to) {
   return ok_status();
 }
 
+void discard_template_copy(Server& server, const TemplateCopy& copy) {
+  if (!server.store.general.AutoTempDelete || copy.path.empty()) return;
+  std::error_code ec;
+  fs::remove(copy.path, ec);
+  fs::remove(copy.path.parent_path(), ec);  // only an empty folder goes
+}
+
 TemplateCopy CreateTrackBlank(Server& server, const std::string& sub_id) {
   core::log_line(server, "Initialising Tracking Document " + sub_id);
   const auto& tmpl = server.store.templates.TRACKTEMPLATE;

@@ -34,6 +34,12 @@ Status ready_for_template_copy(const std::filesystem::path& from, const std::fil
 // The submission workbook's blank is made by the intake (intake/submission_sheet.h), named
 // after the template's real format.
 
+// With AutoTempDelete set, removes a copy whose mail has gone (or was given up), and the
+// working folder with it when nothing else is left there: the job that made a folder removes
+// it, rather than leaving it for the next mailbox check to find. Without the setting, or for
+// an empty path, nothing is removed.
+void discard_template_copy(Server& server, const TemplateCopy& copy);
+
 // The tracking reply document, "<Sub ID><ddmmyy_hhnn><format>" from TRACKTEMPLATE.
 TemplateCopy CreateTrackBlank(Server& server, const std::string& sub_id);
 

@@ -111,6 +111,12 @@ class TrackingRequest {
     }
 
     TemplateCopy copy = CreateTrackBlank(server_, record.SubID);
+    // Whatever comes of the reply, its document is not needed after it.
+    struct Discard {
+      Server& server;
+      const TemplateCopy& copy;
+      ~Discard() { discard_template_copy(server, copy); }
+    } discard{server_, copy};
     if (!copy.copied.ok()) {
       return failed_below("the tracking document could not be made: " + copy.copied.error().message);
     }

@@ -67,7 +67,10 @@ class ResultMail {
     m.attachment_kind = "EMAIL";
     m.attachments = attachments_;
     m.body = org + kCrLf + text_;
-    const auto not_sent = not_delivered(mail::SendCdoMessageToAnyone(server_, from(), m));
+    const auto sent = mail::SendCdoMessageToAnyone(server_, from(), m);
+    // An internal message names the document by its path: it must stay for its reader.
+    if (!sent.ok() || *sent != mail::Delivery::internal) mail::discard_template_copy(server_, copy_);
+    const auto not_sent = not_delivered(sent);
 
     std::string comment = text_;
     if (server_.store.general.SendWebSiteResults && tell_website(org)) {
@@ -102,15 +105,15 @@ class ResultMail {
     subject_ = org + (approval_ ? " - Approval of " : " - Rejection of ") + record_.SubID;
     type_ = approval_ ? "AP" : "RE";
 
-    mail::TemplateCopy copy = mail::CreateResultBlank(server_, record_, approval_ ? "APPROVED" : "REJECTED");
-    if (!copy.copied.ok()) {
+    copy_ = mail::CreateResultBlank(server_, record_, approval_ ? "APPROVED" : "REJECTED");
+    if (!copy_.copied.ok()) {
       // The mail still goes out, without its document.
-      core::log_failure(server_, "SendResult:(" + sub_id_ + ")", copy.copied.error());
+      core::log_failure(server_, "SendResult:(" + sub_id_ + ")", copy_.copied.error());
       return;
     }
-    BuildHTMLDoc(server_, record_, copy.path, "RESULT");
-    if (rejection_) core::log_line(server_, "Attaching file " + copy.path.string());
-    if (core::fnFileExists(copy.path)) attachments_.push_back(copy.path.string());
+    BuildHTMLDoc(server_, record_, copy_.path, "RESULT");
+    if (rejection_) core::log_line(server_, "Attaching file " + copy_.path.string());
+    if (core::fnFileExists(copy_.path)) attachments_.push_back(copy_.path.string());
   }
 
   // The website's status mail; true when it went out (its WEBRECEIPT row is then written).
@@ -169,6 +172,7 @@ class ResultMail {
   bool approval_ = false, rejection_ = false;
   std::string text_, subject_, type_;
   std::vector<std::string> attachments_;
+  mail::TemplateCopy copy_;
 };
 
 }  // namespace
