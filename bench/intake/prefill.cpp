@@ -1,13 +1,17 @@
 #include "prefill.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/schema.h"
 #include "platform/db/catalog.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 #include "site_db.h"
 
 namespace vexra::bench {
@@ -75,6 +79,19 @@ Result<long long> copy_rows(db::Connection& conn, const std::string& table, long
   return *n;
 }
 
+// The tables that stand for an index (a table of keys kept by triggers): they fill themselves.
+bool index_table(const std::string& table) {
+  for (const auto& schema : app::system_schema().databases()) {
+    for (const auto& t : schema.tables) {
+      for (const auto& ix : t.indexes) {
+        const std::string name = platform::text::ascii_upper(ix.name);
+        if (ix.custom() && platform::text::ascii_upper(table).ends_with(name)) return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<PrefillReport> prefill_site(const tools::SiteOptions& site, long long rows,
@@ -98,7 +115,7 @@ Result<PrefillReport> prefill_site(const tools::SiteOptions& site, long long row
     VEXRA_TRY(tx);
     for (const auto& [table, now] : d.counts) {
       auto was = before.find(table);
-      if (now == 0 || (was != before.end() && was->second >= now)) continue;
+      if (now == 0 || was == before.end() || was->second >= now || index_table(table)) continue;
       const long long copies = rows / now - 1;
       if (copies < 1) continue;
       auto added = copy_rows(*d.conn, table, copies);
@@ -107,8 +124,16 @@ Result<PrefillReport> prefill_site(const tools::SiteOptions& site, long long row
       report.rows += *added;
     }
     VEXRA_TRY(tx->commit());
-    if (d.conn->dialect() == db::Dialect::postgres) VEXRA_TRY(d.conn->execute("ANALYZE"));
+    if (d.conn->dialect() == db::Dialect::postgres) {
+      VEXRA_TRY(d.conn->execute("VACUUM ANALYZE"));
+      // Written out now, not by the server's checkpointer during the timed run (a superuser's
+      // right: without it the checkpoint comes when it comes).
+      ignore_failure(d.conn->execute("CHECKPOINT"), "the statistics are what matters");
+    }
   }
+  dbs.clear();  // SQLite moves its write-ahead log into the files when the last connection closes
+  // A register years old is on the disk, not in dirty pages that the timed run would wait for.
+  sync();
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return report;
 }

@@ -20,8 +20,9 @@ struct PrefillReport {
 };
 
 // Runs `seed_run` (which files some mails into `site`), then fills every table it grew to
-// about `rows` rows. On PostgreSQL the statistics are brought up to date afterwards, as the
-// autovacuum of a real installation would have.
+// about `rows` rows. On PostgreSQL the tables are vacuumed and their statistics brought up to
+// date afterwards, as the autovacuum of a real installation would have; everything is
+// written to the disk before it returns.
 Result<PrefillReport> prefill_site(const tools::SiteOptions& site, long long rows,
                                    const std::function<Status()>& seed_run);
 
