@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -68,6 +67,7 @@ bool reads_rows(const std::string& sql) {
 class Plans : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    if (const char* was = std::getenv("RUDDISK")) ruddisk_ = was;
     if (GetParam()) {
       auto pg = testing::PgDatabase::create();
       if (!pg) GTEST_SKIP() << "PostgreSQL not configured";
@@ -78,12 +78,12 @@ class Plans : public ::testing::TestWithParam<bool> {
     site_.manager_password = "manager";
     const fs::path mail = site_.root / "mail";
     std::string ini;
-    for (const char* box : {"Submissions", "Tracking", "Information"}) {
-      const std::string lower = ascii_lower(box);
-      for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(mail / lower / sub);
-      ini += std::string("[account ") + box + "]\nStoreUrl = maildir://" + (mail / lower).string() +
-             "\nTransportUrl = maildir://" + (mail / "outbox").string() + "\nFromAddress = " + lower +
-             "@vexra.example\n" + (lower == "submissions" ? "Default = yes\n" : "") + "\n";
+    const char* boxes[][2] = {{"Submissions", "submissions"}, {"Tracking", "tracking"}, {"Information", "information"}};
+    for (const auto& [account, box] : boxes) {
+      for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(mail / box / sub);
+      ini += std::string("[account ") + account + "]\nStoreUrl = maildir://" + (mail / box).string() +
+             "\nTransportUrl = maildir://" + (mail / "outbox").string() + "\nFromAddress = " + box +
+             "@vexra.example\n" + (std::string(box) == "submissions" ? "Default = yes\n" : "") + "\n";
     }
     for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(mail / "outbox" / sub);
     site_.extra_ini = ini;
@@ -94,12 +94,8 @@ class Plans : public ::testing::TestWithParam<bool> {
 
   void TearDown() override {
     db::observe_statements(nullptr);
-    unsetenv("RUDDISK");
-  }
-
-  static std::string ascii_lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    if (ruddisk_) setenv("RUDDISK", ruddisk_->c_str(), 1);
+    else unsetenv("RUDDISK");
   }
 
   // Runs one job of the server in this process, recording what it asks of its databases.
@@ -205,6 +201,7 @@ class Plans : public ::testing::TestWithParam<bool> {
   }
 
   testing::TempDir dir_;
+  std::optional<std::string> ruddisk_;
   std::optional<testing::PgDatabase> pg_;
   tools::SiteOptions site_;
   std::map<std::string, Statement> seen_;
