@@ -413,6 +413,21 @@ TEST_P(DocumentLookups, EveryWriteKeepsTheLookupInStep) {
   ASSERT_TRUE(RemoveDocFromWorkflows(server(), "B", "01").ok());
   ASSERT_TRUE(DeleteWorkflowDoc(server(), "MAIN", "W16").ok());
   agree("the removals");
+  {
+    // The keys are written in the transaction of the write: undone with it.
+    const std::string before = ids(key("SUB42/A"));
+    auto t = core::OpenDBTable(server(), "WORKFLOWDOCS", "MAIN");
+    ASSERT_TRUE(t.ok());
+    auto tx = db::Transaction::begin(t->conn());
+    ASSERT_TRUE(tx.ok());
+    ASSERT_TRUE(RemoveDocFromWorkflows(server(), "SUB42/A", "01").ok());
+    ASSERT_TRUE(DeleteWorkflowDoc(server(), "MAIN", "W13").ok());
+    agree("inside a removal's transaction");
+    EXPECT_NE(ids(key("SUB42/A")), before);
+    ASSERT_TRUE(tx->rollback().ok());
+    EXPECT_EQ(ids(key("SUB42/A")), before);
+  }
+  agree("a rolled-back removal");
   EXPECT_EQ(ids(key("SUB42/A")), like_form(key("SUB42/A")));
   EXPECT_NE(ids(key("SUB42/A")), "");
 }
