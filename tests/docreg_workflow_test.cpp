@@ -259,6 +259,218 @@ TEST_P(Workflows, LookupsAndRemovalTouchOnlyWholeKeys) {
   EXPECT_EQ(instances(), 5u);
 }
 
+// The instances a document key names, as the look-up was first built: every row whose
+// Document holds the key (LIKE, wildcards escaped), then the whole-key test; by DocId.
+class DocumentLookups : public Workflows {
+ protected:
+  void SetUp() override {
+    Workflows::SetUp();
+    if (IsSkipped()) return;
+    struct Inst {
+      const char* id;
+      const char* document;
+      const char* type;
+    } insts[] = {{"W01", "SUB42/A,01,MAIN", "ISN"},
+                 {"W02", "XSUB42/A,01,MAIN", "ISN"},
+                 {"W03", "SUB42/A,01,MAINX", "ISN"},
+                 {"W04", "SUB42/A,01,MAIN;SUB42/A,01,MAIN", "ECR"},
+                 {"W05", "b,01,main; sub42/a,01,main ;C", "ISN"},
+                 {"W06", "SUB4_/A,01,MAIN", "ISN"},
+                 {"W07", "SUB4%/A,01,MAIN;SUB42/A,01,MAIN%", "ISN"},
+                 {"W08", "O'NEIL\\1,01,MAIN", "ISN"},
+                 {"W09", "\xC3\x84" "B,01,MAIN", "ISN"},   // ÄB
+                 {"W10", "\xC3\xA4" "b,01,MAIN", "ISN"},   // äb
+                 {"W11", nullptr, "ISN"},
+                 {"W12", "", "ISN"},
+                 {"W13", "\tSUB42/A,01,MAIN\t;;X,01,MAIN", "ISN"},
+                 {"W14", "SUB42/A,01,ARCH", "ISN"},
+                 {"W15", "SUB42/A,01,MAIN", "ISN"},
+                 {"w15", "D,01,MAIN", "ISN"},
+                 {"W16", "E,01,MAIN", "ISN"},
+                 {"W16", "SUB42/A,01,MAIN", "ECN"},
+                 {"W17", "jo@example.org,01,MAIN", "ECN"},
+                 {"W18", "SUB42/A;01,MAIN", "ISN"},
+                 {"W19", "SUB42/A ,01,MAIN", "ISN"}};
+    for (const auto& i : insts) add(i.id, i.document, i.type);
+  }
+
+  void add(const std::string& id, const char* document, const std::string& type) {
+    insert("MAIN", "WORKFLOWDOCS", {{"DocId", id}, {"Document", document ? db::Value(document) : db::Value()},
+                                    {"Type", type}, {"Complete", false}, {"Waiting", " "}});
+  }
+
+  DocumentRecord key(const std::string& number, const std::string& sheet = "01", const std::string& source = "") {
+    DocumentRecord d;
+    d.DWGNO = number;
+    d.SHEETNO = sheet;
+    d.DBSOURCE = source;
+    return d;
+  }
+
+  std::string ids(const DocumentRecord& d, const std::string& type = "ALL") {
+    std::string out;
+    Status st = ListDocWorkflowIds(server(), d, type, out);
+    EXPECT_TRUE(st.ok()) << st.error().message;
+    return out;
+  }
+
+  std::string docs(const DocumentRecord& d) {
+    auto found = ListDocWorkflowDocs(server(), d);
+    EXPECT_TRUE(found.ok()) << found.error().message;
+    std::string out;
+    if (found) {
+      for (const auto& w : *found) out += (out.empty() ? "" : ";") + w.DocId + "/" + w.Type;
+    }
+    return out;
+  }
+
+  // The first form, run here on the same rows.
+  std::string like_form(const DocumentRecord& d) {
+    const std::string k = DocumentKey(d);
+    std::string out;
+    for (const auto& row : rows(DocumentSource(d), "WORKFLOWDOCS",
+                                "SELECT \"DOCID\", \"DOCUMENT\" FROM {T} WHERE \"DOCUMENT\" LIKE ? " +
+                                    std::string(db::kLikeEscapeClause) + " ORDER BY \"DOCID\"",
+                                {"%" + db::escape_like(k) + "%"})) {
+      if (DocumentListHolds(row.text("Document"), k)) out += (out.empty() ? "" : ";") + row.text("DocId");
+    }
+    return out;
+  }
+
+  std::vector<DocumentRecord> keys() {
+    return {key("SUB42/A"),       key("sub42/a"),     key("Sub42/A", "01", "main"), key("SUB42/A", "01", "ARCH"),
+            key("SUB42/A", "0"),  key("SUB42"),       key("XSUB42/A"),              key("SUB4_/A"),
+            key("SUB4%/A"),       key("SUB4_"),       key("O'NEIL\\1"),             key("\xC3\x84" "B"),
+            key("\xC3\xA4" "b"),  key("\xC3\xA4" "B"), key("B"),                    key("X"),
+            key("D"),             key("E"),           key("SUB42/A;01"),            key("SUB42/A "),
+            key(" SUB42/A"),      key("%"),           key("_"),                     key("")};
+  }
+};
+
+// Whole keys in any ASCII case, never a part of one; wildcards, quotes and other letters as
+// they stand.
+TEST_P(DocumentLookups, FindTheRowsTheLikeFormFinds) {
+  for (const auto& [number, found] : std::vector<std::pair<std::string, std::string>>{
+           {"SUB42/A", "W01;W04;W05;W13;W15;W16"},
+           {"sub42/a", "W01;W04;W05;W13;W15;W16"},
+           {" SUB42/A ", "W01;W04;W05;W13;W15;W16"},  // the number is cleaned
+           {"SUB42", ""},
+           {"XSUB42/A", "W02"},
+           {"B", "W05"},
+           {"X", "W13"},
+           {"D", "w15"},
+           {"E", "W16"},  // the other W16 row holds the key
+           {"SUB42/A;01", ""},  // a separator in a key never matches
+           {"SUB4_/A", "W06"},
+           {"SUB4%/A", "W07"},
+           {"SUB4_", ""},
+           {"%", ""},
+           {"_", ""},
+           {"O'NEIL\\1", "W08"},
+           {"\xC3\x84" "B", "W09"},  // only ASCII letters match in either case
+           {"\xC3\xA4" "b", "W10"},
+           {"\xC3\xA4" "B", "W10"}}) {
+    EXPECT_EQ(like_form(key(number)), found) << number << ": the table holds what the LIKE form finds";
+    EXPECT_EQ(ids(key(number)), found) << number;
+  }
+  EXPECT_EQ(ids(key("sub42/a", "01", "main")), "W01;W04;W05;W13;W15;W16");
+  EXPECT_EQ(ids(key("SUB42/A", "0")), "") << "a part of a key";
+  EXPECT_EQ(ids(key("SUB42/A", "01", "ARCH")), "") << "ARCH instances live in the archive's table";
+  EXPECT_EQ(docs(key("SUB42/A")), "W01/ISN;W04/ECR;W05/ISN;W13/ISN;W15/ISN;W16/ECN");
+  EXPECT_EQ(docs(key("")), "");
+  EXPECT_EQ(ids(key("SUB42/A"), "ECN"), "W16") << "the type narrows";
+  EXPECT_EQ(ids(key("SUB42/A"), "isn"), "W01;W05;W13;W15") << "a type compares as the column does";
+  DocumentRecord note = key("SUB42/A");
+  note.TMPOS = "JO@example.org";
+  auto found = FindChangeNote(server(), note);
+  ASSERT_TRUE(found.ok()) << found.error().message;
+  ASSERT_TRUE(*found);
+  EXPECT_EQ((*found)->DocId, "W17");
+}
+
+TEST_P(DocumentLookups, EveryWriteKeepsTheLookupInStep) {
+  const auto agree = [&](const char* after) {
+    for (const auto& k : keys()) EXPECT_EQ(ids(k), like_form(k)) << after << ": key " << DocumentKey(k);
+  };
+  agree("the fixture rows");
+  exec("MAIN", "WORKFLOWDOCS", "UPDATE {T} SET \"DOCUMENT\" = 'B,01,MAIN' WHERE \"DOCID\" = 'W01'");
+  exec("MAIN", "WORKFLOWDOCS", "UPDATE {T} SET \"DOCID\" = 'W99' WHERE \"DOCID\" = 'W04'");
+  exec("MAIN", "WORKFLOWDOCS", "UPDATE {T} SET \"DOCUMENT\" = NULL WHERE \"DOCID\" = 'W05'");
+  exec("MAIN", "WORKFLOWDOCS", "UPDATE {T} SET \"DOCUMENT\" = 'SUB42/A,01,MAIN' WHERE \"DOCID\" = 'W11'");
+  exec("MAIN", "WORKFLOWDOCS", "DELETE FROM {T} WHERE \"DOCUMENT\" = 'E,01,MAIN'");
+  exec("MAIN", "WORKFLOWDOCS", "UPDATE {T} SET \"WAITING\" = 'x' WHERE \"DOCID\" = 'W13'");
+  agree("other programs' writes");
+  add("W20", "sub4_/a,01,main ; SUB42/A,01,MAIN", "ECR");
+  WorkflowDocRecord saved;
+  saved.DocId = "W15";
+  saved.Document = "SUB4%/A,01,MAIN";
+  ASSERT_TRUE(dvSaveWorkFlowDoc(server(), saved, "MAIN").ok());
+  saved.DocId = "W21";
+  saved.Document = "XSUB42/A,01,MAIN;B,01,MAIN";
+  ASSERT_TRUE(WriteWorkflowDoc(server(), saved, "").ok());
+  ASSERT_TRUE(StartDocWorkflow(server(), doc_, "", "SUB42").ok());
+  agree("the server's own writes");
+  ASSERT_TRUE(RemoveDocFromWorkflows(server(), "B", "01").ok());
+  ASSERT_TRUE(DeleteWorkflowDoc(server(), "MAIN", "W16").ok());
+  agree("the removals");
+  {
+    // The keys are written in the transaction of the write: undone with it.
+    const std::string before = ids(key("SUB42/A"));
+    auto t = core::OpenDBTable(server(), "WORKFLOWDOCS", "MAIN");
+    ASSERT_TRUE(t.ok());
+    auto tx = db::Transaction::begin(t->conn());
+    ASSERT_TRUE(tx.ok());
+    ASSERT_TRUE(RemoveDocFromWorkflows(server(), "SUB42/A", "01").ok());
+    ASSERT_TRUE(DeleteWorkflowDoc(server(), "MAIN", "W13").ok());
+    agree("inside a removal's transaction");
+    EXPECT_NE(ids(key("SUB42/A")), before);
+    ASSERT_TRUE(tx->rollback().ok());
+    EXPECT_EQ(ids(key("SUB42/A")), before);
+  }
+  agree("a rolled-back removal");
+  EXPECT_EQ(ids(key("SUB42/A")), like_form(key("SUB42/A")));
+  EXPECT_NE(ids(key("SUB42/A")), "");
+}
+
+// An installation made before the index: the start-up's schema upkeep makes it, from the rows
+// there; on SQLite so does the first look-up.
+TEST_P(DocumentLookups, AnInstallationWithoutTheIndexGetsIt) {
+  const bool lite = !GetParam();
+  const auto drop = [&] {
+    if (!lite) return exec("MAIN", "WORKFLOWDOCS", "DROP INDEX \"WORKFLOWDOCS_DOCUMENT_KEYS\"");
+    for (const char* t : {"INSERT", "DELETE", "UPDATE"}) {
+      exec("MAIN", "WORKFLOWDOCS", std::string("DROP TRIGGER \"WORKFLOWDOCS_DOCUMENT_KEYS_") + t + "\"");
+    }
+    exec("MAIN", "WORKFLOWDOCS", "DROP TABLE \"WORKFLOWDOCS_DOCUMENT_KEYS\"");
+  };
+  const auto made = [&] {
+    return rows("MAIN", "WORKFLOWDOCS",
+                lite ? "SELECT name FROM sqlite_master WHERE name = 'WORKFLOWDOCS_DOCUMENT_KEYS'"
+                     : "SELECT indexname FROM pg_indexes WHERE indexname = 'WORKFLOWDOCS_DOCUMENT_KEYS'")
+               .size() == 1;
+  };
+  const auto agree = [&] {
+    for (const auto& k : keys()) EXPECT_EQ(ids(k), like_form(k)) << "key " << DocumentKey(k);
+  };
+  ASSERT_TRUE(made()) << "a new installation has it";
+  drop();
+  add("W30", "SUB42/A,01,MAIN;Q,01,MAIN", "ISN");
+  agree();
+  core::UpdateIndexes(server());
+  EXPECT_TRUE(made());
+  agree();
+  core::UpdateIndexes(server());
+  EXPECT_EQ(f_.daily_log().find("UPDATEINDEXES"), std::string::npos) << f_.daily_log();
+  if (!lite) return;
+  drop();
+  add("W31", "Q,01,MAIN", "ISN");
+  EXPECT_EQ(ids(key("Q")), "W30;W31");
+  EXPECT_TRUE(made()) << "made by the look-up that missed it";
+  agree();
+}
+
+DOCREG_ENGINES(DocumentLookups);
+
 TEST(DocumentKeyList, RemovingOneKey) {
   struct Case {
     const char* document;

@@ -6,6 +6,7 @@
 
 #include "console/api.h"
 #include "console/removal.h"
+#include "docreg/workflow_tables.h"
 #include "intake_road_site.h"
 #include "mail/mailbox_check.h"
 #include "store/tracking_columns.h"
@@ -70,6 +71,17 @@ class RemovalTest : public testing::RoadSite {
     return (*h)(f_.server, args);
   }
 
+  // The workflow instances the look-up by document key finds for SUB1/A.
+  std::string workflow_ids() {
+    docreg::DocumentRecord d;
+    d.DWGNO = "SUB1/A";
+    d.SHEETNO = "01";
+    std::string ids;
+    Status st = docreg::ListDocWorkflowIds(f_.server, d, "ALL", ids);
+    EXPECT_TRUE(st.ok()) << st.error().message;
+    return ids;
+  }
+
   Json all_codes(const std::string& mode) {
     Json codes = Json::array();
     for (const auto& t : removal_tasks(mode)) codes.push_back(t.code);
@@ -100,6 +112,7 @@ TEST_P(RemovalTest, DeleteThroughTheCallsRemovesTheSubmissionAndTellsTheApplican
   ASSERT_FALSE(f_.host.boxes.empty());
   EXPECT_NE(f_.host.boxes.back().text.find("SUB1"), std::string::npos);
 
+  EXPECT_NE(workflow_ids(), "");
   f_.host.answers = {Answer::yes};
   auto ran = call("removal.run", {{"subId", "SUB1"}, {"mode", "DELETE"}, {"codes", all_codes("DELETE")}});
   ASSERT_TRUE(ran.ok()) << ran.error().message;
@@ -121,6 +134,7 @@ TEST_P(RemovalTest, DeleteThroughTheCallsRemovesTheSubmissionAndTellsTheApplican
   }
   EXPECT_EQ(count("MAIN", "FOLDERTBL", "\"FDWGNO\" = ? OR \"CDWGNO\" = ?", {"SUB1/A", "SUB1/A"}), 0u);
   EXPECT_EQ(count("MAIN", "WORKFLOWDOCS", "\"DOCUMENT\" LIKE ?", {"SUB1/A%"}), 0u);
+  EXPECT_EQ(workflow_ids(), "") << "the look-up by key follows the removal";
   // The submission document goes with its history; the attachments keep theirs.
   EXPECT_EQ(count("MAIN", "HISTORY", "\"DWGNO\" = ?", {"SUB1/A"}), 0u);
   EXPECT_EQ(count("MAIN", "DEVHISTORY", "\"DWGNO\" = ?", {"SUB1/A"}), 0u);

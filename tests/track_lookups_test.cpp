@@ -8,6 +8,7 @@
 #include "support/fixture_rows.h"
 #include "mail/lookups.h"
 #include "platform/db/sql.h"
+#include "platform/text/case.h"
 #include "platform/sheet/xlsx_builder.h"
 #include "support/server_fixture.h"
 
@@ -86,6 +87,42 @@ TEST_P(Lookups, TagIsMatchedLiterallyAndTheLatestSubmissionWins) {
   };
   for (const auto& c : cases) EXPECT_EQ(sub_id_of(c.tag), c.sub_id) << c.tag;
   EXPECT_EQ(sub_id_of("{A'B}"), "SUB10");  // the table is still there
+}
+
+// The look-up through the table's index of subject tags finds what the LIKE over the subjects
+// finds: a tag anywhere in a subject, in any ASCII case, also after the subject changed.
+TEST_P(Lookups, TagsInsideSubjectsAreFoundAsTheLikeFindsThem) {
+  const char* subjects[] = {"{PP7} Planning application", "Re: {pp7} and {Q1}", "{A{B}",  "x{y",
+                            "{C}{D} {E}",                 "{}",                "}{F}", "{\xC3\xA4X}"};
+  int n = 0;
+  for (const char* subject : subjects) submission("S" + std::to_string(++n), subject, {2024, 1, 1, 9, 0, n});
+  const auto like_form = [&](const std::string& tag) {
+    auto t = core::OpenDBTable(f.server, "SUBMISSIONLOG", "VEXRADB");
+    EXPECT_TRUE(t.ok());
+    auto row = t->conn().query_one(
+        "SELECT \"SUBID\" FROM " + t->quoted() + " WHERE UPPER(\"MAILSUBJECT\") LIKE ? " +
+            std::string(db::kLikeEscapeClause) + " ORDER BY \"MAILDATE\" DESC",
+        {"%" + db::escape_like(platform::text::ascii_upper(tag)) + "%"});
+    EXPECT_TRUE(row.ok());
+    return row.ok() && *row ? (*row)->text("SUBID") : std::string();
+  };
+  const auto agree = [&](const char* after) {
+    for (const char* tag : {"{PP7}", "{pp7}", "{Q1}", "{A{B}", "{B}", "{Y}", "{C}", "{D}", "{E}", "{}", "{F}",
+                            "{\xC3\xA4X}", "{\xC3\x84X}", "{NONE}", "{A{", "{PP", "PP7}"}) {
+      EXPECT_EQ(sub_id_of(tag), like_form(tag)) << after << ": " << tag;
+    }
+  };
+  agree("the logged subjects");
+  EXPECT_EQ(sub_id_of("{PP7}"), "S2");
+  EXPECT_EQ(sub_id_of("{B}"), "S3") << "a tag inside another";
+  auto t = core::OpenDBTable(f.server, "SUBMISSIONLOG", "VEXRADB");
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t->conn().execute("UPDATE " + t->quoted() + " SET \"MAILSUBJECT\" = '{Y}' WHERE \"SUBID\" = 'S4'").ok());
+  ASSERT_TRUE(t->conn().execute("DELETE FROM " + t->quoted() + " WHERE \"SUBID\" = 'S2'").ok());
+  ASSERT_TRUE(t->conn().execute("UPDATE " + t->quoted() + " SET \"SUBID\" = 'S9' WHERE \"SUBID\" = 'S5'").ok());
+  agree("changed rows");
+  EXPECT_EQ(sub_id_of("{Y}"), "S4");
+  EXPECT_EQ(sub_id_of("{D}"), "S9");
 }
 
 // The spreadsheet carries the Sub ID and the template's extension; numbered "<Sub ID>/A" on

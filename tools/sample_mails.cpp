@@ -262,7 +262,7 @@ Result<SampleMailCounts> make_sample_mails(int submissions, const SampleMailOpti
     ++n.mails;
     return ok_status();
   };
-  for (int i = 1; i <= submissions; ++i) {
+  for (int i = o.first; i < o.first + submissions; ++i) {
     auto rng = mail_rng(o.seed, 0, i);
     const Person who = person_for(rng);
     auto parts = sample_submission_parts(i, o);
@@ -288,9 +288,9 @@ Result<SampleMailCounts> make_sample_mails(int submissions, const SampleMailOpti
     n.documents += 5;
   }
   if (submissions > 0) {
-    auto rng = mail_rng(o.seed, 0, 1);
+    auto rng = mail_rng(o.seed, 0, o.first);
     const Person who = person_for(rng);
-    VEXRA_TRY(send(sample_mail(std::string(who.name) + " <" + email_of(who) + ">", sample_tag(1), {},
+    VEXRA_TRY(send(sample_mail(std::string(who.name) + " <" + email_of(who) + ">", sample_tag(o.first), {},
                                "How is my application getting on?")));
     ++n.tracking;
   }

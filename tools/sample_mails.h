@@ -26,6 +26,9 @@ struct SampleMailOptions {
   // false: only e-submissions with a detail file and attachment list (what the benchmark
   // sends); true: also XML form files, cabinet drawings and Planning Portal mails.
   bool all_kinds = true;
+  // The number of the first e-submission, which its tag carries: mails made with different
+  // firsts never share a tag.
+  int first = 1;
 };
 
 // What one call made, and what a complete run of the intake should file from it.
@@ -53,8 +56,9 @@ std::string sample_tag(int i);
 std::string sample_mail(const std::string& from, const std::string& subject, const std::vector<SamplePart>& parts,
                         const std::string& body);
 
-// Makes `submissions` e-submissions; with all kinds one Planning Portal mail per four
-// e-submissions (at least one); then a tracking request for the first e-submission and a
+// Makes `submissions` e-submissions, numbered from options.first; with all kinds one Planning
+// Portal mail per four e-submissions (at least one); then a tracking request for the first
+// e-submission and a
 // mail of no recognised type. Each raw mail goes to `deliver` in order; its error stops.
 Result<SampleMailCounts> make_sample_mails(int submissions, const SampleMailOptions& options,
                                            const std::function<Status(const std::string& raw)>& deliver);

@@ -1,10 +1,12 @@
-// intake_bench [--vexra BINARY] [--keep] [--pdf-kb K] [--imap-pg] [--perf] [--sizes] [N...]
+// intake_bench [--vexra BINARY] [--keep] [--pdf-kb K] [--imap-pg] [--perf] [--sizes] [--prefill P] [N...]
 // Times whole runs of the server over N sample e-submissions (each a detail file, an
 // attachment list, three PDFs of K KB and a zipped fourth; default N = 100 and 1000, K = 100)
 // waiting in the Inbox of a fresh installation, beside the floor of the same work: a Maildir
 // Inbox over SQLite files, or with --imap-pg a dovecot Inbox over PostgreSQL (the servers of
 // scripts/services, named by its env file). With --sizes, a series of a few mails with PDFs
-// of 100 KB, 10 MB and 100 MB instead, for the peak memory per mail size.
+// of 100 KB, 10 MB and 100 MB instead, for the peak memory per mail size. With --prefill P,
+// each N runs twice, side by side: on a fresh installation and on one whose register, logs
+// and workflow tables already hold about P rows each (prefill.h).
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include "child.h"
 #include "floor.h"
 #include "log_latency.h"
+#include "prefill.h"
 #include "same_files_floor.h"
 #include "platform/db/sql.h"
 #include "sample.h"
@@ -38,11 +41,14 @@ struct Options {
   bool imap_pg = false;
   bool perf = false;
   bool sizes = false;
+  long long prefill = 0;
   tools::SampleMailOptions mails;
 };
 
 struct Row {
   int n = 0;
+  long long prefill = 0;  // rows per grown table before the timed run
+  bench::PrefillReport prefilled;
   int expected_documents = 0;
   bench::ChildRun run;
   std::int64_t documents = 0;
@@ -109,62 +115,87 @@ std::string mail_size_ini(const Options& opt) {
   return mail_mb < 64 ? "" : "\n[mail]\nMaxMailSize = " + std::to_string(mail_mb * 2) + "\n";
 }
 
-// A Maildir installation over SQLite with the mails in the Submissions Inbox.
-Status lay_out_maildir(tools::SiteOptions& site, const Options& opt, int n, Row& row) {
+// A Maildir installation over SQLite.
+Status make_maildir_site(tools::SiteOptions& site, const Options& opt) {
   const fs::path mail = site.root / "mail";
   for (const char* box : {"submissions", "tracking", "information", "outbox"})
     for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(mail / box / sub);
   site.extra_ini = site_ini(mail) + mail_size_ini(opt);
   VEXRA_TRY(tools::create_site(site));
-  VEXRA_TRY(tools::seed_sample_settings(site));
-  auto made = tools::write_sample_mails(mail / "submissions", n, opt.mails);
-  VEXRA_TRY(made);
-  row.expected_documents = made->documents;
-  row.mail_bytes = folder_bytes(mail / "submissions" / "new");
-  return ok_status();
+  return tools::seed_sample_settings(site);
 }
 
 // A PostgreSQL installation whose Submissions account is a fresh dovecot user, receipts going
-// to the SMTP sink; the mails are appended to its Inbox before the run.
-Status lay_out_servers(tools::SiteOptions& site, const bench::ServerStack& stack, const Options& opt, int n,
-                       Row& row) {
+// to the SMTP sink.
+Status make_servers_site(tools::SiteOptions& site, const bench::ServerStack& stack, const Options& opt) {
   site.pg_conninfo = stack.pg_conninfo;
   site.extra_ini = "[account Submissions]\nStoreUrl = " + stack.imap_url + "\nLogin = " + stack.imap_user +
                    "\nTransportUrl = " + stack.smtp_url +
                    "\nFromAddress = submissions@vexra.example\nDefault = yes\n" + mail_size_ini(opt);
   VEXRA_TRY(tools::create_site(site));
   VEXRA_TRY(tools::seed_sample_settings(site));
-  {
-    auto db = tools::open_site_db(site, "VEXRA");
-    VEXRA_TRY(db);
-    auto set = (*db)->execute("UPDATE " +
-                                  platform::db::quote_ident(tools::site_table_name(site, "VEXRA", "EMAILSETTINGS")) +
-                                  " SET \"EMAILPASSWORD\" = ?",
-                              {stack.imap_password});
-    VEXRA_TRY(set);
-  }
-  auto store = bench::logon_imap(stack);
-  VEXRA_TRY(store);
-  auto made = tools::make_sample_mails(n, opt.mails, [&](const std::string& raw) {
-    row.mail_bytes += raw.size();
-    return (*store)->append("INBOX", raw);
-  });
-  (*store)->logoff();
-  VEXRA_TRY(made);
-  row.expected_documents = made->documents;
+  auto db = tools::open_site_db(site, "VEXRA");
+  VEXRA_TRY(db);
+  auto set = (*db)->execute("UPDATE " +
+                                platform::db::quote_ident(tools::site_table_name(site, "VEXRA", "EMAILSETTINGS")) +
+                                " SET \"EMAILPASSWORD\" = ?",
+                            {stack.imap_password});
+  VEXRA_TRY(set);
   return ok_status();
 }
 
-Result<Row> bench_one(const Options& opt, const fs::path& work, int n) {
+// Puts n sample mails into the Submissions Inbox (the Maildir, or appended over IMAP).
+Result<tools::SampleMailCounts> deliver_mails(const tools::SiteOptions& site,
+                                              const std::optional<bench::ServerStack>& stack, int n,
+                                              const tools::SampleMailOptions& mails, std::uint64_t& bytes) {
+  if (!stack) {
+    const fs::path inbox = site.root / "mail" / "submissions";
+    auto made = tools::write_sample_mails(inbox, n, mails);
+    bytes = folder_bytes(inbox / "new");
+    return made;
+  }
+  auto store = bench::logon_imap(*stack);
+  VEXRA_TRY(store);
+  bytes = 0;
+  auto made = tools::make_sample_mails(n, mails, [&](const std::string& raw) {
+    bytes += raw.size();
+    return (*store)->append("INBOX", raw);
+  });
+  (*store)->logoff();
+  return made;
+}
+
+// The seed run's daily log moved out of the way of the timed run's latencies.
+void set_aside_daily_logs(const fs::path& root) {
+  std::error_code ec;
+  fs::create_directories(root / "seed-logs", ec);
+  for (const auto& e : fs::directory_iterator(root / "central", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("VEXRALOG", 0) == 0) fs::rename(e.path(), root / "seed-logs" / name, ec);
+  }
+}
+
+// The mails of the seed run: every kind, small, numbered far above any timed run's.
+tools::SampleMailOptions seed_mails() {
+  tools::SampleMailOptions o;
+  o.seed = 2;
+  o.first = 90001;
+  o.all_kinds = true;
+  return o;
+}
+
+Result<Row> bench_one(const Options& opt, const fs::path& work, int n, long long prefill) {
   Row row;
   row.n = n;
+  row.prefill = prefill;
   tools::SiteOptions site;
-  site.root = work / ("site-" + std::to_string(n));
+  site.root = work / ("site-" + std::to_string(n) + "-" + std::to_string(prefill));
   site.manager_password = "manager";
   fs::remove_all(site.root);
   std::optional<bench::ServerStack> stack;
   if (opt.imap_pg) {
-    auto made = bench::make_server_stack(std::to_string(getpid()) + "_" + std::to_string(n));
+    auto made = bench::make_server_stack(std::to_string(getpid()) + "_" + std::to_string(n) + "_" +
+                                         std::to_string(prefill));
     VEXRA_TRY(made);
     stack = std::move(*made);
   }
@@ -175,10 +206,30 @@ Result<Row> bench_one(const Options& opt, const fs::path& work, int n) {
       if (stack && !keep) bench::drop_server_stack(*stack);
     }
   } dropper{stack, opt.keep};
-  VEXRA_TRY(stack ? lay_out_servers(site, *stack, opt, n, row) : lay_out_maildir(site, opt, n, row));
+  VEXRA_TRY(stack ? make_servers_site(site, *stack, opt) : make_maildir_site(site, opt));
 
-  auto run = bench::run_child(opt.binary, site.root, {"[START=CHECKSUBS]", "[END=AUTO]"}, site.root / "vexra.out",
-                              opt.perf);
+  const std::vector<std::string> args{"[START=CHECKSUBS]", "[END=AUTO]"};
+  if (prefill > 0) {
+    auto filled = bench::prefill_site(site, prefill, [&]() -> Status {
+      std::uint64_t bytes = 0;
+      VEXRA_TRY(deliver_mails(site, stack, 20, seed_mails(), bytes));
+      auto seeded = bench::run_child(opt.binary, site.root, args, site.root / "seed.out");
+      VEXRA_TRY(seeded);
+      if (seeded->exit_status != 0)
+        return Error{Errc::internal, "the seed run exited with " + std::to_string(seeded->exit_status)};
+      set_aside_daily_logs(site.root);
+      return ok_status();
+    });
+    VEXRA_TRY(filled);
+    row.prefilled = *filled;
+  }
+  auto docs_before = count_documents(site);
+  VEXRA_TRY(docs_before);
+  auto made = deliver_mails(site, stack, n, opt.mails, row.mail_bytes);
+  VEXRA_TRY(made);
+  row.expected_documents = made->documents;
+
+  auto run = bench::run_child(opt.binary, site.root, args, site.root / "vexra.out", opt.perf);
   VEXRA_TRY(run);
   row.run = *run;
   if (row.run.exit_status != 0)
@@ -186,7 +237,7 @@ Result<Row> bench_one(const Options& opt, const fs::path& work, int n) {
                                      (site.root / "vexra.out").string() + ")"};
   auto docs = count_documents(site);
   VEXRA_TRY(docs);
-  row.documents = *docs;
+  row.documents = *docs - *docs_before;
   row.latency = bench::read_latency(site.root / "central");
 
   auto floor = bench::run_floor(work / ("floor-" + std::to_string(n)), n, sample_files(opt.mails), row.documents);
@@ -211,7 +262,7 @@ std::string seconds_text(double s) {
 int usage(const char* self) {
   std::fprintf(stderr,
                "usage: %s [--vexra BINARY] [--keep] [--pdf-kb K (0..102400)] [--imap-pg] [--perf] [--sizes] "
-               "[N (1..10000)...]\n",
+               "[--prefill P (1..10000000)] [N (1..10000)...]\n",
                self);
   return 2;
 }
@@ -240,6 +291,9 @@ int main(int argc, char** argv) {
       opt.perf = true;
     } else if (!std::strcmp(argv[i], "--sizes")) {
       opt.sizes = true;
+    } else if (!std::strcmp(argv[i], "--prefill") && i + 1 < argc) {
+      opt.prefill = number(argv[++i], 1, 10000000);
+      if (opt.prefill < 0) return usage(argv[0]);
     } else if (!std::strcmp(argv[i], "--pdf-kb") && i + 1 < argc) {
       const long kb = number(argv[++i], 0, 102400);
       if (kb < 0) return usage(argv[0]);
@@ -270,18 +324,26 @@ int main(int argc, char** argv) {
               " + 1 zipped PDF\n\n",
               opt.binary.c_str(), sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2], work.c_str(),
               opt.imap_pg ? "dovecot IMAP + PostgreSQL" : "Maildir + SQLite");
-  std::printf("%6s %7s %9s %7s %8s %7s %7s %5s %5s %5s | %6s %6s %7s %8s %6s %6s | %7s %6s %7s %6s\n", "N", "PDF KB",
+  std::printf("%8s %6s %7s %9s %7s %8s %7s %7s %5s %5s %5s | %6s %6s %7s %8s %6s %6s | %7s %6s %7s %6s\n", "prefill",
+              "N", "PDF KB",
               "mail KB", "docs", "wall s", "subs/s", "RSS MB", "p50", "p90", "p99", "usr ms", "sys ms", "faults",
               "syscalls", "stmts", "trips", "floor s", "ratio", "floor2 s", "ratio2");
-  std::printf("%6s %7s %9s %7s %8s %7s %7s %5s %5s %5s | %36s %6s | %7s %6s %7s %6s\n", "", "", "", "", "", "", "", "",
+  std::printf("%8s %6s %7s %9s %7s %8s %7s %7s %5s %5s %5s | %36s %6s | %7s %6s %7s %6s\n", "", "", "", "", "", "", "",
+              "", "",
               "", "", "per submission", "", "", "", "", "");
+  // Each N on a fresh installation, and with --prefill right after it on a filled one.
+  std::vector<std::pair<int, long long>> runs;
+  for (int n : counts) {
+    runs.emplace_back(n, 0);
+    if (opt.prefill > 0) runs.emplace_back(n, opt.prefill);
+  }
   int rc = 0;
   for (std::size_t pdf : pdf_sizes) {
     opt.mails.pdf_bytes = pdf;
-    for (int n : counts) {
-      auto row = bench_one(opt, work, n);
+    for (const auto& [n, prefill] : runs) {
+      auto row = bench_one(opt, work, n, prefill);
       if (!row.ok()) {
-        std::fprintf(stderr, "intake_bench: N=%d: %s\n", n, row.error().message.c_str());
+        std::fprintf(stderr, "intake_bench: N=%d prefill %lld: %s\n", n, prefill, row.error().message.c_str());
         rc = 1;
         continue;
       }
@@ -294,8 +356,8 @@ int main(int argc, char** argv) {
         return std::string(buf);
       };
       std::printf(
-          "%6d %7zu %9.0f %7lld %8.2f %7.1f %7.1f %5s %5s %5s | %6.2f %6.2f %7.0f %8s %6s %6s | %7.3f %6.1f %7.3f %6.1f\n",
-          r.n, pdf / 1024, r.mail_bytes / 1024.0, static_cast<long long>(r.documents), r.run.wall_seconds,
+          "%8lld %6d %7zu %9.0f %7lld %8.2f %7.1f %7.1f %5s %5s %5s | %6.2f %6.2f %7.0f %8s %6s %6s | %7.3f %6.1f %7.3f %6.1f\n",
+          r.prefill, r.n, pdf / 1024, r.mail_bytes / 1024.0, static_cast<long long>(r.documents), r.run.wall_seconds,
           r.n / r.run.wall_seconds, r.run.peak_rss_kb / 1024.0, seconds_text(r.latency.p50).c_str(),
           seconds_text(r.latency.p90).c_str(), seconds_text(r.latency.p99).c_str(), 1000 * r.run.user_seconds * per,
           1000 * r.run.system_seconds * per, r.run.minor_faults * per, count_text(r.run.syscalls).c_str(),
@@ -307,6 +369,10 @@ int main(int argc, char** argv) {
                     r.expected_documents);
         rc = 1;
       }
+      if (r.prefill > 0) {
+        std::printf("         (prefill: %d tables filled with %lld rows in %.0f s, seed run included)\n",
+                    r.prefilled.tables, r.prefilled.rows, r.prefilled.seconds);
+      }
       std::fflush(stdout);
     }
   }
@@ -315,7 +381,9 @@ int main(int argc, char** argv) {
               "per submission: user and system CPU, minor page faults (getrusage of the child), system calls"
               " (--perf), database statements and server round trips (the server's own count)\n"
               "floor: the attachments written once and one row per document; floor2: the same files, renames"
-              " and rows the road makes, with plain system calls; ratio = wall / floor\n");
+              " and rows the road makes, with plain system calls; ratio = wall / floor\n"
+              "prefill: rows in each table the road grows (register, folder links, workflows, history, logs,"
+              " submission table) before the timed run; 0 is a fresh installation\n");
   if (opt.keep) {
     std::printf("kept %s\n", work.c_str());
   } else {

@@ -39,6 +39,7 @@
 #include "store/start_services.h"
 #include "store/templates.h"
 #include "store/workflow_rules.h"
+#include "store/setting_indexes.h"
 
 namespace fs = std::filesystem;
 
@@ -233,6 +234,8 @@ int FormLoad(Server& server) {
   // on top; the help text is the page's, from console/view_state.h.
   core::fnDoesFieldExist(server, "MAIN", "WORKFLOWENTRIES", "COMMENT", "STRING", 255, true, 3);
   core::fnSetFieldProperty(server, "MAIN", "WORKFLOWENTRIES", "COMMENT", "Jet OLEDB:Allow Zero Length", true);
+  core::UpdateIndexes(server);
+  store::UpdateSettingIndexes(server);
 
   if (!run.strStartMode.empty()) {
     core::log_line(server, "Vexra Server Running from command line:" + run.strStartMode);

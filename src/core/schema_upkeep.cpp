@@ -3,8 +3,10 @@
 #include "core/boxes.h"
 #include "core/databases.h"
 #include "core/server.h"
+#include "core/status_log.h"
 #include "core/table_access.h"
 #include "platform/db/catalog.h"
+#include "platform/db/ddl.h"
 #include "platform/text/case.h"
 
 namespace vexra::core {
@@ -113,6 +115,26 @@ void fnRedefineFieldSize(Server& server, const std::string& key, const std::stri
   if (!st.ok()) {
     subAppendErrorLog(server, "fnRedefineFieldSize", &st.error(), detail);
     log_failure(server, "fnRedefineFieldSize", st.error());
+  }
+}
+
+void UpdateIndexes(Server& server) {
+  const bool sql = sql_mode(server);
+  for (const auto& schema : server.db.schema.databases()) {
+    const DbKeyInfo* info = find_db_key(schema.key);
+    if (!info || schema.key == "DESKTOP") continue;
+    // Jet mode: only the databases that stay open for the run; the others' tables are
+    // looked after where they are used.
+    if (!sql && schema.key != "MAIN" && schema.key != "VEXRA") continue;
+    // The key spelling whose table-name rule names the stored tables ("KRVDB", "ARCHDB", ...).
+    const std::string rule_key(info->synonyms.at(1));
+    auto t = OpenDBTable(server, schema.tables.empty() ? std::string() : schema.tables.front().name, rule_key);
+    if (!t) continue;  // reported by OpenDBTable
+    std::vector<Error> left_out;
+    Status st = db::create_missing_indexes(
+        t->conn(), schema, [&](const std::string& table) { return MapTableName(sql, rule_key, table); }, &left_out);
+    if (!st.ok()) log_failure(server, "UpdateIndexes", st.error());
+    for (const auto& e : left_out) log_line(server, "UpdateIndexes:" + e.message);
   }
 }
 

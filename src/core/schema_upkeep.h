@@ -33,4 +33,10 @@ bool fnCopyFieldValues(Server& server, const std::string& key, const std::string
 void fnRedefineFieldSize(Server& server, const std::string& key, const std::string& table,
                          const std::string& field, int size);
 
+// Makes the indexes the schema defines that an installation made before them lacks: those of
+// the system and server databases (SQL mode: of every key's tables). Idempotent, and two
+// catalog reads per database when nothing is missing. A failure is logged ("UpdateIndexes:"),
+// as an error line unless the index is optional: the tables work without it, only slower.
+void UpdateIndexes(Server& server);
+
 }  // namespace vexra::core

@@ -1,6 +1,7 @@
 #include "docreg/shared_tables.h"
 
 #include "core/tables.h"
+#include "docreg/workflow_doc_keys.h"
 #include "platform/db/schema_build.h"
 
 namespace vexra::docreg {
@@ -131,6 +132,7 @@ TableDef workflowdocs_table() {
        datetime("LastAction"), text("SubMit", kUserWidth), datetime("DateSubMit"),
        text("LinkDoc", kCodeWidth), flag("VexraEnabled"), text("WORKPATHPOS", kNameWidth)});
   t.indexes.push_back(index_on("WORKFLOWDOCS", {"DocId"}));
+  t.indexes.push_back(document_key_index());
   return t;
 }
 

@@ -5,6 +5,7 @@
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
+#include "docreg/workflow_doc_keys.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
 
@@ -39,15 +40,10 @@ bool DocumentListHolds(std::string_view document, std::string_view key) {
 Result<db::Rows> SelectRowsNamingDocument(core::TableAccess& t, const std::string& key,
                                           const std::string& condition,
                                           const std::vector<db::Value>& params) {
-  db::Params p{"%" + db::escape_like(key) + "%"};
-  p.insert(p.end(), params.begin(), params.end());
-  std::string sql = "SELECT * FROM " + t.quoted() + " WHERE " + db::quote_ident("Document") +
-                    " LIKE ? " + std::string(db::kLikeEscapeClause);
-  if (!condition.empty()) sql += " AND " + condition;
-  sql += " ORDER BY " + db::quote_ident("DocId");
-  auto rows = t.conn().query(sql, p);
+  auto rows = rows_by_document_key(t, key, condition, params);
   if (!rows) return rows.error();
-  // The LIKE also finds the key inside a longer key (SUB42/A,01,MAIN in XSUB42/A,01,MAIN).
+  // The candidates may hold the key inside a longer key (SUB42/A,01,MAIN in XSUB42/A,01,MAIN)
+  // or share a DocId with a row that holds it.
   db::Rows exact{rows->columns, {}};
   for (auto& row : rows->rows) {
     if (DocumentListHolds(row.text("Document"), key)) exact.rows.push_back(std::move(row));

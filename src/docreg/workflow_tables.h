@@ -136,8 +136,9 @@ bool dvReadWorkFlowPathState(Server& server, const std::string& path,
 
 // --- shared with the writers and the removal ---
 
-// The rows of a WORKFLOWDOCS access whose Document holds `key` as a whole key: candidates by
-// an escaped LIKE, then the exact test. `condition` (with its own params) narrows further.
+// The rows of a WORKFLOWDOCS access whose Document holds `key` as a whole key, by DocId:
+// candidates through the key index (workflow_doc_keys.h), then the exact test. `condition`
+// (with its own params) narrows further.
 Result<platform::db::Rows> SelectRowsNamingDocument(core::TableAccess& table, const std::string& key,
                                                     const std::string& condition = "",
                                                     const std::vector<platform::db::Value>& params = {});

@@ -5,6 +5,8 @@
 #include "core/table_access.h"
 #include "platform/text/case.h"
 #include "store/templates.h"
+#include "platform/db/ddl.h"
+#include "platform/db/key_table.h"
 #include "platform/db/sql.h"
 
 namespace vexra::mail {
@@ -69,6 +71,31 @@ Result<DocEntry> spreadsheet_entry(Server& server, const std::string& sub_id) {
                      "CASE WHEN \"DWGNO\" = ? THEN 0 WHEN \"DWGNO\"" + like + " THEN 1 ELSE 2 END, ");
 }
 
+// Whether a tag is cut from a subject as the classification cuts it: from a "{" to the first
+// "}" after it. Only such a tag is inside a subject exactly when it is one of the subject's tags.
+bool cut_as_a_tag(const std::string& tag) {
+  return tag.size() >= 2 && tag.front() == '{' && tag.find('}') == tag.size() - 1;
+}
+
+// The SUBIDs of the logged submissions whose subject holds the tag (without regard to ASCII
+// case), the latest first. Nulls sort first on both engines so that "latest" means the same
+// everywhere.
+Result<db::Rows> logged_subjects_holding(Server& server, core::TableAccess& t, const std::string& tag) {
+  const std::string select = "SELECT \"SUBID\" FROM " + t.quoted() + " WHERE ";
+  const std::string order =
+      " ORDER BY (\"MAILDATE\" IS NULL) ASC, \"MAILDATE\" DESC, LENGTH(\"SUBID\") DESC, \"SUBID\" DESC";
+  const db::Params like{db::Value("%" + db::escape_like(ascii_upper(tag)) + "%")};
+  const std::string like_form = select + "UPPER(\"MAILSUBJECT\") LIKE ? " + std::string(db::kLikeEscapeClause) + order;
+  const db::TableDef* def = server.db.schema.table_def("VEXRA", "SUBMISSIONLOG");
+  // PostgreSQL answers the LIKE from its own index; SQLite from the table of subject tags.
+  if (t.conn().dialect() != db::Dialect::sqlite || !def || !cut_as_a_tag(tag)) return t.conn().query(like_form, like);
+  const std::string pairs = db::index_name(*def, store::subject_tag_index(), t.table());
+  auto rows = db::query_with_key_table(t.conn(), *def, t.table(), pairs,
+                                       select + db::sqlite_key_match("SubID", pairs, false) + order, {tag});
+  if (!rows && db::missing_key_table(rows.error(), pairs)) return t.conn().query(like_form, like);
+  return rows;
+}
+
 }  // namespace
 
 std::string submission_doc_number(const std::string& sub_id) { return sub_id + "/A"; }
@@ -80,17 +107,12 @@ Result<std::string> FindSubIDfromGUID(Server& server, const std::string& tag) {
     core::log_failure(server, "FindSubIDfromGUID", t.error());
     return t.error();
   }
-  // Nulls sort first on both engines so that "latest" means the same everywhere.
-  const std::string sql = "SELECT \"SUBID\" FROM " + t->quoted() +
-                          " WHERE UPPER(\"MAILSUBJECT\") LIKE ? " + std::string(db::kLikeEscapeClause) +
-                          " ORDER BY (\"MAILDATE\" IS NULL) ASC, \"MAILDATE\" DESC, LENGTH(\"SUBID\") DESC, "
-                          "\"SUBID\" DESC";
-  auto row = t->conn().query_one(sql, {db::Value("%" + db::escape_like(ascii_upper(tag)) + "%")});
-  if (!row) {
-    core::log_failure(server, "FindSubIDfromGUID", row.error());
-    return row.error();
+  auto rows = logged_subjects_holding(server, *t, tag);
+  if (!rows) {
+    core::log_failure(server, "FindSubIDfromGUID", rows.error());
+    return rows.error();
   }
-  return *row ? std::string(trim_blanks((*row)->text("SUBID"))) : std::string();
+  return rows->empty() ? std::string() : std::string(trim_blanks(rows->rows.front().text("SUBID")));
 }
 
 Result<DocEntry> FindDVEntry(Server& server, const store::SubmissionRecord& record) {

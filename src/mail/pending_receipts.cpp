@@ -5,6 +5,7 @@
 #include "mail/receipts.h"
 #include "mail/server.h"
 #include "platform/db/sql.h"
+#include "store/receipt_logs.h"
 #include "store/submission_log.h"
 
 namespace vexra::mail {
@@ -20,10 +21,10 @@ struct Waiting {
 Result<std::vector<Waiting>> waiting_receipts(Server& server) {
   auto t = core::OpenDBTable(server, "RECLOG", "VEXRA");
   if (!t) return t.error();
+  // The condition as the table's index of unsent receipts has it, so that the index answers.
   auto rows = t->conn().query("SELECT " + db::quote_ident("SubRecID") + " AS i, " + db::quote_ident("SUBID") +
-                                  " AS s, " + db::quote_ident("SubRecComment") + " AS c FROM " + t->quoted() +
-                                  " WHERE " + db::quote_ident("SubRecComment") + " LIKE ?",
-                              {std::string("%") + kNotSentMark + "%"});
+                              " AS s, " + db::quote_ident("SubRecComment") + " AS c FROM " + t->quoted() +
+                              " WHERE " + store::unsent_receipts_condition());
   if (!rows) return rows.error();
   std::vector<Waiting> out;
   for (const auto& r : *rows) {

@@ -17,7 +17,7 @@ struct Server;
 namespace vexra::mail {
 
 // Text appended to a RECLOG comment when the receipt mail did not go out.
-inline constexpr const char* kNotSentMark = "NOT SENT: ";
+inline constexpr const char* kNotSentMark = store::kNotSentMark;
 
 // The receipt's mail body after OrganisationName: ReceiptText with [SUBID] [BCID] [SUBPPREF]
 // [PPREF] [CREATEDATE] [LOC_ADD1]..[LOC_ADD4] [LOC_POSTCODE] [LGP-REF] replaced (any case).

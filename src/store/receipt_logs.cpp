@@ -15,6 +15,21 @@ namespace {
 constexpr size_t kSubjectWidth = 50;
 }  // namespace
 
+std::string unsent_receipts_condition() {
+  return platform::db::quote_ident("SubRecComment") + " LIKE '%" + kNotSentMark + "%'";
+}
+
+platform::db::IndexDef unsent_receipts_index() {
+  platform::db::IndexDef ix;
+  ix.name = "RECLOG_NOT_SENT";
+  ix.columns = {"SubRecID", "SubRecComment"};
+  // The same on both engines: an index of the rows that meet the condition.
+  ix.sqlite_sql = {"CREATE INDEX IF NOT EXISTS \"{NAME}\" ON {TABLE} (" + platform::db::quote_ident("SubRecID") +
+                   ") WHERE " + unsent_receipts_condition()};
+  ix.pg_sql = ix.sqlite_sql;
+  return ix;
+}
+
 Status SaveReceiptLog(Server& server, ReceiptRecord& r) {
   r.RecSubject = utf8_right(r.RecSubject, kSubjectWidth);
   auto shorter_subject = [&r](std::vector<Assignment>& a) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/db/schema.h"
 #include "platform/db/value.h"
 #include "platform/result.h"
 
@@ -11,6 +12,17 @@ struct Server;
 }
 
 namespace vexra::store {
+
+// Text appended to a RECLOG comment when the receipt mail did not go out.
+inline constexpr const char* kNotSentMark = "NOT SENT: ";
+
+// The condition that picks the RECLOG rows whose comment carries kNotSentMark, written out
+// whole: the table's index over those rows alone answers only this very condition.
+std::string unsent_receipts_condition();
+
+// RECLOG's index over the receipts that did not go out, so that finding them does not read
+// the whole log.
+platform::db::IndexDef unsent_receipts_index();
 
 struct ReceiptRecord {
   std::string SubRecID;

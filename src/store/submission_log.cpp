@@ -4,6 +4,7 @@
 #include "platform/text/case.h"
 #include "store/server.h"
 #include "core/status_log.h"
+#include "platform/db/key_table.h"
 #include "platform/db/sql.h"
 #include "store/row_io.h"
 
@@ -25,6 +26,21 @@ void upgrade_bcref(Server& server, core::TableAccess& t) {
 }
 
 }  // namespace
+
+platform::db::IndexDef subject_tag_index() {
+  db::IndexDef ix;
+  ix.name = "SUBMISSIONLOG_SUBJECT_TAGS";
+  ix.columns = {"SubID", "MailSubject"};
+  ix.sqlite_sql = db::sqlite_key_table("SubID", "MailSubject",
+                                       {.start = "value",
+                                        .key = "SUBSTR(rest, INSTR(rest, '{'), INSTR(SUBSTR(rest, INSTR(rest, '{')), '}'))",
+                                        .rest = "SUBSTR(rest, INSTR(rest, '{') + 1)",
+                                        .more = "INSTR(rest, '{') > 0"});
+  ix.pg_sql = {"CREATE EXTENSION IF NOT EXISTS pg_trgm",
+               "CREATE INDEX IF NOT EXISTS \"{NAME}\" ON {TABLE} USING gin ((UPPER(\"MAILSUBJECT\"::text)) gin_trgm_ops)"};
+  ix.optional = true;
+  return ix;
+}
 
 void upgrade_bcref_column(Server& server) {
   auto t = open_vexra_table(server, kTable);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/db/schema.h"
 #include "platform/db/value.h"
 #include "platform/result.h"
 
@@ -35,6 +36,14 @@ struct SubmissionRecord {
   // never overwrites stored references (ReceiptRef, BCREF, PPREF) with empty texts.
   bool fully_loaded = false;
 };
+
+// SUBMISSIONLOG's index for finding a submission by a subject tag ("{...}") that its
+// MAILSUBJECT holds. On SQLite a pair table (platform/db/key_table.h) of every tag inside a
+// subject: from each "{" to the first "}" after it, which is how a tag is cut from a mail's
+// subject, so a tag is inside a subject exactly when it is one of these. On PostgreSQL a
+// trigram index (pg_trgm) on UPPER(MAILSUBJECT), which answers the LIKE itself; optional,
+// since the extension may not be offered.
+platform::db::IndexDef subject_tag_index();
 
 // Writes the record's row (added when new). With an empty MailAddress the agent's address
 // and name are stored instead. An old table's DVREFERENCE is renamed to BCREF first.

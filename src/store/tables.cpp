@@ -13,6 +13,8 @@
 
 #include "core/tables.h"
 #include "platform/db/schema_build.h"
+#include "store/receipt_logs.h"
+#include "store/submission_log.h"
 
 namespace vexra::store {
 
@@ -102,13 +104,18 @@ TableDef attachmap() {
 }
 
 TableDef submissionlog() {
-  return keyed_table("SUBMISSIONLOG", "SubID",
-                     {text("SubID", kCodeWidth), text("MailFrom", kNameWidth), datetime("MailDate"),
-                      text("MailSubject", kNameWidth), text("ReceiptRef", kCodeWidth),
-                      text("MailAddress", kNameWidth), memo("MailText"), text("LGPREF", kNameWidth),
-                      integer("NUMDOCS"), flag("SubApproved"), flag("SubComplete"),
-                      // Renamed to BCREF by the server when it meets it.
-                      text("DVREFERENCE", 30)});
+  TableDef t = keyed_table("SUBMISSIONLOG", "SubID",
+                           {text("SubID", kCodeWidth), text("MailFrom", kNameWidth), datetime("MailDate"),
+                            text("MailSubject", kNameWidth), text("ReceiptRef", kCodeWidth),
+                            text("MailAddress", kNameWidth), memo("MailText"), text("LGPREF", kNameWidth),
+                            integer("NUMDOCS"), flag("SubApproved"), flag("SubComplete"),
+                            // Renamed to BCREF by the server when it meets it.
+                            text("DVREFERENCE", 30)});
+  // Every mail asks whether its tag is logged already, as a portal reference or a subject.
+  t.indexes.push_back(index_on(t.name, {"LGPREF"}));
+  t.indexes.push_back(index_on(t.name, {"MailSubject"}));
+  t.indexes.push_back(subject_tag_index());
+  return t;
 }
 
 // Tracking requests, tracking replies and workflow reminders share one row shape.
@@ -119,6 +126,13 @@ TableDef mail_log(const char* table, const char* key, const char* party) {
                    text("MailSubject", kNameWidth), text("MailAddress", kNameWidth),
                    memo("MailText"), text("MailSubID", kNameWidth)}),
       "MailSubID");
+}
+
+// A tracking request is looked up by its subject, sender and date before it is logged.
+TableDef trackinglog() {
+  TableDef t = mail_log("TRACKINGLOG", "TrackID", "MailFrom");
+  t.indexes.push_back(index_on(t.name, {"MailSubject"}));
+  return t;
 }
 
 TableDef dvmaindefaults(const TableDef& register_table) {
@@ -152,11 +166,13 @@ TableDef errorlog() {
 }
 
 TableDef reclog() {
-  return by_submission(keyed_table(
+  TableDef t = by_submission(keyed_table(
       "RECLOG", "SubRecID",
       {text("SubRecID", kCodeWidth), memo("SubRecComment"), datetime("Subrecdate"),
        text("LGPref", kNameWidth), text("RecTo", kNameWidth), text("RecEmail", kNameWidth),
        text("RecSubject", 50), text("SUBID", kCodeWidth)}));
+  t.indexes.push_back(unsent_receipts_index());
+  return t;
 }
 
 TableDef webreceipt() {
@@ -196,7 +212,7 @@ void register_tables(platform::db::SchemaRegistry& schema) {
   const TableDef* register_table = schema.table_def("MAIN", "NEWMAIN");
   if (!register_table) throw std::logic_error("the server tables need the register's NEWMAIN");
   schema.add_tables("VEXRA", {generalsettings(), emailsettings(), counters(), templates(), submap(), attachmap(),
-                              submissionlog(), mail_log("TRACKINGLOG", "TrackID", "MailFrom"),
+                              submissionlog(), trackinglog(),
                               mail_log("TRACKLOGOUT", "TrackOutID", "MailTo"), mail_log("CHASELOG", "ChaseID", "MailTo"),
                               dvmaindefaults(*register_table), workflowrules(), errorlog(), reclog(), webreceipt(),
                               attachlog(), resultslog(), trackingcolumns()});

@@ -132,6 +132,11 @@ Status rebuild(Connection& conn, const std::string& table, const std::vector<Col
     if (s && *s) seq = (*s)->integer("seq");
   }
 
+  // Triggers go with the old table: made again on the new one (they keep indexes of their own).
+  auto triggers = conn.query("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE",
+                             {table});
+  if (!triggers) return triggers.error();
+
   auto stmts = create_table_sql(Dialect::sqlite, def);
   auto made = conn.execute(stmts.front());
   if (!made) return made.error();
@@ -153,6 +158,10 @@ Status rebuild(Connection& conn, const std::string& table, const std::vector<Col
     for (const auto& c : ix.columns) list += (list.empty() ? "" : ", ") + quote_ident(c);
     auto r = conn.execute(fmt::format("CREATE {}INDEX {} ON {} ({})", ix.unique ? "UNIQUE " : "",
                                       quote_stored(ix.name), quote_stored(table), list));
+    if (!r) return r.error();
+  }
+  for (const auto& t : *triggers) {
+    auto r = conn.execute(t.text("sql"));
     if (!r) return r.error();
   }
   if (seq) {

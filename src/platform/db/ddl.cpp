@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <set>
+
 #include "platform/text/case.h"
 
 namespace vexra::platform::db {
@@ -89,11 +91,33 @@ std::vector<std::string> create_table_sql(Dialect d, const TableDef& def, std::s
   for (const auto& p : parts) body += (body.empty() ? "\n  " : ",\n  ") + p;
   std::vector<std::string> out;
   out.push_back(fmt::format("CREATE TABLE IF NOT EXISTS {} ({})", quote_ident(name), body));
-  bool renamed = !ascii_iequals(name, def.name);
   for (const auto& ix : def.indexes) {
-    std::string ix_name = renamed ? name + "_" + ix.name : ix.name;
-    out.push_back(fmt::format("CREATE {}INDEX IF NOT EXISTS {} ON {} ({})", ix.unique ? "UNIQUE " : "",
-                              quote_ident(ix_name), quote_ident(name), join_idents(ix.columns)));
+    if (!ix.custom()) out.push_back(index_sql(d, def, ix, name).front());
+  }
+  return out;
+}
+
+std::string index_name(const TableDef& def, const IndexDef& ix, std::string_view stored_name) {
+  if (stored_name.empty() || ascii_iequals(stored_name, def.name)) return ix.name;
+  return std::string(stored_name) + "_" + ix.name;
+}
+
+std::vector<std::string> index_sql(Dialect d, const TableDef& def, const IndexDef& ix, std::string_view stored_name) {
+  const std::string table = quote_ident(stored_name.empty() ? def.name : stored_name);
+  const std::string name = index_name(def, ix, stored_name);
+  if (!ix.custom()) {
+    return {fmt::format("CREATE {}INDEX IF NOT EXISTS {} ON {} ({})", ix.unique ? "UNIQUE " : "", quote_ident(name),
+                        table, join_idents(ix.columns))};
+  }
+  std::vector<std::string> out;
+  for (std::string sql : d == Dialect::sqlite ? ix.sqlite_sql : ix.pg_sql) {
+    for (const auto& [mark, value] : {std::pair<std::string_view, std::string>{"{TABLE}", table},
+                                      std::pair<std::string_view, std::string>{"{NAME}", name}}) {
+      for (auto p = sql.find(mark); p != std::string::npos; p = sql.find(mark, p + value.size())) {
+        sql.replace(p, mark.size(), value);
+      }
+    }
+    out.push_back(std::move(sql));
   }
   return out;
 }
@@ -120,6 +144,26 @@ END $vx$)");
 }
 
 namespace {
+
+// Makes one index whose statements are the caller's own, in a transaction of its own (a
+// savepoint inside the caller's). An optional one that fails is left out and reported.
+Status make_custom_index(Connection& conn, const TableDef& def, const IndexDef& ix, std::string_view stored_name,
+                         std::vector<Error>* left_out) {
+  auto tx = Transaction::begin(conn);
+  if (!tx) return tx.error();
+  for (const auto& sql : index_sql(conn.dialect(), def, ix, stored_name)) {
+    auto r = conn.execute(sql);
+    if (r) continue;
+    if (!ix.optional) return r.error();
+    VEXRA_TRY(tx->rollback());
+    Error e = r.error();
+    e.message = "index " + index_name(def, ix, stored_name) + " left out: " + e.message;
+    if (left_out) left_out->push_back(std::move(e));
+    return ok_status();
+  }
+  return tx->commit();
+}
+
 Status run_create_table(Connection& conn, const TableDef& def, std::string_view stored_name) {
   if (def.columns.empty() && conn.dialect() == Dialect::sqlite) {
     return Error(Errc::invalid_argument, fmt::format("table '{}' needs at least one column", def.name));
@@ -130,13 +174,72 @@ Status run_create_table(Connection& conn, const TableDef& def, std::string_view 
   }
   return ok_status();
 }
+
+bool has_custom_index(const DatabaseSchema& schema) {
+  for (const auto& t : schema.tables) {
+    for (const auto& ix : t.indexes) {
+      if (ix.custom()) return true;
+    }
+  }
+  return false;
+}
+
+// The names of the database's tables, indexes and (SQLite) triggers, upper-cased.
+Result<std::set<std::string>> stored_objects(Connection& conn, bool tables) {
+  const bool lite = conn.dialect() == Dialect::sqlite;
+  std::string sql = lite ? "SELECT name AS n FROM sqlite_master WHERE type "
+                         : "SELECT cl.relname::text AS n FROM pg_class cl JOIN pg_namespace ns ON ns.oid = "
+                           "cl.relnamespace WHERE ns.nspname = current_schema() AND cl.relkind ";
+  sql += lite ? (tables ? "= 'table'" : "<> 'table'") : (tables ? "IN ('r', 'p')" : "= 'i'");
+  auto rows = conn.query(sql);
+  if (!rows) return rows.error();
+  std::set<std::string> names;
+  for (const auto& r : *rows) names.insert(ascii_upper(r.text("n")));
+  return names;
+}
+
 }  // namespace
+
+Status create_missing_indexes(Connection& conn, const DatabaseSchema& schema, const TableNamer& namer,
+                              std::vector<Error>* left_out) {
+  auto tables = stored_objects(conn, true);
+  if (!tables) return tables.error();
+  auto objects = stored_objects(conn, false);
+  if (!objects) return objects.error();
+  std::vector<std::pair<const TableDef*, const IndexDef*>> missing;
+  for (const auto& t : schema.tables) {
+    if (!tables->count(ascii_upper(namer(t.name)))) continue;
+    for (const auto& ix : t.indexes) {
+      // A custom index on SQLite is a table of its own: its name is among the tables.
+      const std::string name = ascii_upper(index_name(t, ix, namer(t.name)));
+      if (!objects->count(name) && !tables->count(name)) missing.emplace_back(&t, &ix);
+    }
+  }
+  if (missing.empty()) return ok_status();
+  auto tx = Transaction::begin(conn, TxKind::immediate);
+  if (!tx) return tx.error();
+  for (const auto& [t, ix] : missing) {
+    const std::string stored = namer(t->name);
+    if (ix->custom()) {
+      VEXRA_TRY(make_custom_index(conn, *t, *ix, stored, left_out));
+      continue;
+    }
+    auto r = conn.execute(index_sql(conn.dialect(), *t, *ix, stored).front());
+    if (!r) return r.error();
+  }
+  return tx->commit();
+}
 
 Status create_table(Connection& conn, const TableDef& def, std::string_view stored_name) {
   auto tx = Transaction::begin(conn, TxKind::immediate);
   if (!tx) return tx.error();
   VEXRA_TRY(ensure_pg_types(conn));
   VEXRA_TRY(run_create_table(conn, def, stored_name));
+  const DatabaseSchema one{"", {def}};
+  if (has_custom_index(one)) {
+    const std::string stored(stored_name.empty() ? std::string_view(def.name) : stored_name);
+    VEXRA_TRY(create_missing_indexes(conn, one, [&](const std::string&) { return stored; }, nullptr));
+  }
   return tx->commit();
 }
 
@@ -152,6 +255,7 @@ Status create_tables(Connection& conn, const DatabaseSchema& schema, const Table
   if (!tx) return tx.error();
   VEXRA_TRY(ensure_pg_types(conn));
   for (const auto& t : schema.tables) VEXRA_TRY(run_create_table(conn, t, namer(t.name)));
+  if (has_custom_index(schema)) VEXRA_TRY(create_missing_indexes(conn, schema, namer, nullptr));
   return tx->commit();
 }
 

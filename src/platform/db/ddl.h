@@ -36,9 +36,18 @@ Result<ColType> col_type_from_name(std::string_view type_name);
 std::string column_sql(Dialect d, const ColumnDef& col);
 
 // The statements that create `def` under the name `stored_name` (empty: def.name), tables
-// and indexes alike "IF NOT EXISTS". Index names carry the stored name when it differs from
+// and indexes alike "IF NOT EXISTS"; custom indexes (IndexDef::custom) are not among them:
+// create_table makes those too. Index names carry the stored name when it differs from
 // def.name, since PostgreSQL wants them unique across the database.
 std::vector<std::string> create_table_sql(Dialect d, const TableDef& def, std::string_view stored_name = {});
+
+// The name an index of `def` is stored under when the table is stored as `stored_name`.
+std::string index_name(const TableDef& def, const IndexDef& ix, std::string_view stored_name = {});
+
+// The statements that make one index of `def` (stored as `stored_name`): "CREATE INDEX IF
+// NOT EXISTS" for an index of columns, the index's own statements for a custom one.
+std::vector<std::string> index_sql(Dialect d, const TableDef& def, const IndexDef& ix,
+                                   std::string_view stored_name = {});
 
 // PostgreSQL only: the citext extension and the vx_ domains, made when missing.
 Status ensure_pg_types(Connection& conn);
@@ -53,5 +62,12 @@ using TableNamer = std::function<std::string(const std::string& table)>;
 // stored as its upper-cased name followed by the suffix.
 Status create_tables(Connection& conn, const DatabaseSchema& schema, std::string_view suffix = {});
 Status create_tables(Connection& conn, const DatabaseSchema& schema, const TableNamer& namer);
+
+// Makes every index of the schema that a table of the database lacks (tables that do not
+// exist are left alone): what an installation made before an index was defined needs.
+// Cheap when nothing is missing: two catalog reads. An optional index that cannot be made
+// is left out and its error added to `left_out`.
+Status create_missing_indexes(Connection& conn, const DatabaseSchema& schema, const TableNamer& namer,
+                              std::vector<Error>* left_out);
 
 }  // namespace vexra::platform::db

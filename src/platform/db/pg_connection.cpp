@@ -123,6 +123,7 @@ class PgConnection final : public Connection {
   }
 
   Result<Rows> query(std::string_view sql, const Params& params) override {
+    note_statement(*this, sql, params);
     auto res = run(sql, params);
     if (!res) return note_failure(res.error());
     PGresult* r = res->get();
@@ -144,6 +145,7 @@ class PgConnection final : public Connection {
   void set_statement_savepoints(bool on) { statement_savepoints_ = on; }
 
   Result<std::int64_t> execute(std::string_view sql, const Params& params) override {
+    note_statement(*this, sql, params);
     auto res = run(sql, params);
     if (!res) return note_failure(res.error());
     const char* n = PQcmdTuples(res->get());

@@ -34,6 +34,16 @@ struct IndexDef {
   std::string name;
   std::vector<std::string> columns;
   bool unique = false;
+  // An index that columns alone cannot describe (over the several keys one value holds, or
+  // over parts of a text): the statements that make it, per engine, "{TABLE}" standing for
+  // the quoted table and "{NAME}" for the index's name. It is made when nothing of that name
+  // exists, all its statements in one transaction; an engine without statements gets none.
+  std::vector<std::string> sqlite_sql = {}, pg_sql = {};
+  // Made where the engine allows it: a failure leaves the table without it, not without a
+  // schema (an extension the server does not offer, say).
+  bool optional = false;
+
+  bool custom() const { return !sqlite_sql.empty() || !pg_sql.empty(); }
 };
 
 struct TableDef {

@@ -143,6 +143,7 @@ class SqliteConnection final : public Connection {
   }
 
   Result<Rows> query(std::string_view sql, const Params& params) override {
+    note_statement(*this, sql, params);
     Rows out;
     auto st = run(sql, params, &out);
     if (!st) return note_failure(st.error());
@@ -154,6 +155,7 @@ class SqliteConnection final : public Connection {
     // sqlite3_changes64 keeps the count of the last change; a statement that changed
     // nothing must report 0, not that.
     sqlite3_int64 before = sqlite3_total_changes64(db_);
+    note_statement(*this, sql, params);
     auto st = run(sql, params, nullptr);
     if (!st) return note_failure(st.error());
     if (sqlite3_total_changes64(db_) == before) return std::int64_t{0};

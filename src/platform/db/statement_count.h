@@ -3,8 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/value.h"
 
 namespace vexra::platform::db {
+
+class Connection;
 
 struct StatementCount {
   std::uint64_t statements = 0;
@@ -16,5 +23,13 @@ StatementCount statement_count();
 
 // Engines add what they send.
 void count_statements(std::uint64_t statements, std::uint64_t round_trips);
+
+// Tests read what a run asks of its databases (each statement's plan, say): the observer sees
+// every statement a connection is given, with its values, before it runs. Empty: none.
+using StatementObserver = std::function<void(Connection&, std::string_view sql, const std::vector<Value>& params)>;
+void observe_statements(StatementObserver observer);
+
+// Engines call this for each statement they are given.
+void note_statement(Connection& conn, std::string_view sql, const std::vector<Value>& params);
 
 }  // namespace vexra::platform::db
