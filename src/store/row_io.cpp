@@ -172,7 +172,10 @@ bool has_column(const std::vector<std::string>& columns, std::string_view name) 
 Result<UpsertResult> upsert_row(core::TableAccess& table, const std::string& key_column, const std::string& key,
                                 const std::vector<Assignment>& assignments) {
   db::Connection& conn = table.conn();
-  auto tx = db::Transaction::begin(conn);
+  // SQLite: the write lock first. A transaction that has read cannot wait for another
+  // process's lock when it comes to write: it would fail at once, not after the busy time-out.
+  auto tx = db::Transaction::begin(conn, conn.dialect() == db::Dialect::sqlite ? db::TxKind::immediate
+                                                                               : db::TxKind::deferred);
   if (!tx.ok()) return tx.error();
   auto existing = conn.query("SELECT * FROM " + table.quoted() + " WHERE " + db::quote_ident(key_column) + " = ?",
                              {key});
