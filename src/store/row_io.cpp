@@ -262,8 +262,11 @@ Status write_log_row(Server& server, std::string_view where, const std::string& 
   auto t = open_vexra_table(server, table);
   if (!t.ok()) return logged(server, where, t.error());
   auto r = upsert_row(*t, key_column, id, assignments);
-  if (!r.ok() && r.error().code == Errc::value_too_long &&
-      (shorten ? shorten(assignments) : clip_to_widths(server, where, *t, assignments))) {
+  if (!r.ok() && r.error().code == Errc::value_too_long && shorten && shorten(assignments)) {
+    r = upsert_row(*t, key_column, id, assignments);
+  }
+  // What the shortener leaves too long is cut like any other value.
+  if (!r.ok() && r.error().code == Errc::value_too_long && clip_to_widths(server, where, *t, assignments)) {
     r = upsert_row(*t, key_column, id, assignments);
   }
   if (!r.ok()) return logged(server, where, r.error());
