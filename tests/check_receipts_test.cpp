@@ -6,6 +6,7 @@
 #include "check_site.h"
 #include "mail/pending_receipts.h"
 #include "mail/receipts.h"
+#include "platform/text/case.h"
 #include "testing/fake_mailbox.h"
 
 namespace fs = std::filesystem;
@@ -185,14 +186,35 @@ TEST_F(ReceiptTest, ReceiptWithoutAnIdIsReportedOnceAndEntered) {
   EXPECT_TRUE(sent().empty());
 }
 
-TEST_F(ReceiptTest, MissingTemplateStopsTheReceiptAfterTakingItsId) {
-  site_.server.store.templates.SUBRECTEMPLATE.FileName = "gone.htm";
-  EXPECT_EQ(SendReceipt(site_.server, session_, sub_), ReceiptOutcome::not_made);
+// A missing template keeps the receipt from going out, not from being logged: it waits in
+// RECLOG, and goes out under its ID once the template is back.
+TEST_F(ReceiptTest, MissingTemplateKeepsTheReceiptWaitingUntilItIsBack) {
+  ASSERT_TRUE(store::subSaveSubLog(site_.server, sub_).ok());
+  auto& t = site_.server.store.templates.SUBRECTEMPLATE;
+  t.FileName = "gone.htm";
+  EXPECT_EQ(SendReceipt(site_.server, session_, sub_), ReceiptOutcome::not_mailed);
   EXPECT_EQ(sub_.ReceiptRef, "REC1");
   ASSERT_EQ(site_.host.boxes.size(), 1u);
   EXPECT_EQ(site_.host.boxes[0].text, "Template for Receipt does not exist");
-  EXPECT_TRUE(site_.rows("RECLOG").empty());
+  const std::string missing = (site_.dir / "templates" / "gone.htm").string();
+  auto rows = site_.rows("RECLOG");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(receipt_awaits_sending(rows[0].text("SubRecComment")));
+  EXPECT_NE(rows[0].text("SubRecComment").find("the receipt template " + missing + " does not exist"),
+            std::string::npos);
+  ASSERT_EQ(site_.rows("ERRORLOG").size(), 1u);
+  EXPECT_EQ(site_.rows("ERRORLOG")[0].text("SUBID"), "SUB42");
+  EXPECT_TRUE(site_.logged("ER:SENDRECEIPT:SUB42 RECEIPT NOT SENT - THE RECEIPT TEMPLATE " +
+                           platform::text::to_upper(missing)));
   EXPECT_TRUE(sent().empty());
+
+  t.FileName = "receipt.htm";
+  send_pending_receipts(site_.server, session_);
+  ASSERT_EQ(sent().size(), 1u);
+  EXPECT_NE(sent()[0].data.find("SUB42_REC1.HTM"), std::string::npos);
+  rows = site_.rows("RECLOG");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(receipt_awaits_sending(rows[0].text("SubRecComment")));
 }
 
 TEST_F(ReceiptTest, WebsiteConfirmation) {

@@ -1,7 +1,8 @@
 // A submissions check killed at random moments and run again must leave every mail filed
 // once, every submission (e-submission and portal mail) registered once and receipted once,
-// and nothing behind in storage or the work folders: on Maildir over SQLite files, and on
-// dovecot IMAP with the SMTP sink over PostgreSQL.
+// its receipt named in its log row and its filing in the daily log, and nothing behind in
+// storage or the work folders: on Maildir over SQLite files, and on dovecot IMAP with the
+// SMTP sink over PostgreSQL.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -313,6 +314,24 @@ TEST_P(CrashSafety, KilledChecksRerunToOneFilingOfEveryMail) {
     EXPECT_EQ(sent.size(), subs.size()) << "receipts in the outbox";
   }
   std::cout << "[ crash    ] " << sent.size() - message_ids.size() << " receipts sent again\n";
+
+  // Each registered submission's log row names its receipt.
+  std::map<std::string, std::string> receipt_ids;
+  for (const auto& r : site->rows("VEXRA", "RECLOG", "SELECT \"SUBID\" AS S, \"SUBRECID\" AS R FROM {T}"))
+    receipt_ids[r.text("S")] = r.text("R");
+  for (const auto& r : site->rows("VEXRA", "SUBMISSIONLOG", "SELECT \"SUBID\" AS S, \"RECEIPTREF\" AS R FROM {T}" + registered))
+    EXPECT_EQ(r.text("R"), receipt_ids[r.text("S")]) << "the receipt reference of " << r.text("S");
+
+  // The daily log keeps the filing of every registered submission, whichever run filed it.
+  std::string daily;
+  for (const auto& e : fs::directory_iterator(dir / "central")) {
+    if (e.path().filename().string().rfind("VEXRALOG", 0) == 0) daily += testing::read_file(e.path());
+  }
+  std::vector<std::string> unlogged;
+  for (const auto& s : subs) {
+    if (daily.find("\t" + s + ":Docvane Excel Entry Success ") == std::string::npos) unlogged.push_back(s);
+  }
+  EXPECT_TRUE(unlogged.empty()) << "filed without their line in the daily log: " << joined(unlogged);
 
   // Storage holds only files the register names; the work folders are gone.
   std::vector<std::string> unnamed;

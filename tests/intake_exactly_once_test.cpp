@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +17,9 @@
 #include "mail/receipts.h"
 #include "platform/db/pg_connection.h"
 #include "platform/db/sqlite_connection.h"
+#include "platform/text/case.h"
 #include "store/general_settings.h"
+#include "store/tracking_columns.h"
 
 namespace vexra::intake {
 namespace {
@@ -51,20 +55,34 @@ class ExactlyOnceTest : public testing::RoadSite {
     }
   }
   std::string saved_transport_;
+
+  // Every registered submission's log row names the receipt that RECLOG holds for it.
+  void expect_receipt_refs_written() {
+    std::map<std::string, std::string> receipts;
+    for (const auto& r : rows("VEXRA", "RECLOG")) receipts[r.text("SUBID")] = r.text("SubRecID");
+    for (const auto& r : rows("VEXRA", "SUBMISSIONLOG", "\"RECEIPTREF\" IS NULL OR \"RECEIPTREF\" <> ?",
+                              {std::string(kNotRegistered)})) {
+      EXPECT_FALSE(r.text("ReceiptRef").empty()) << r.text("SubID");
+      EXPECT_EQ(r.text("ReceiptRef"), receipts[r.text("SubID")]) << r.text("SubID");
+    }
+  }
 };
 
 // The first check files and registers but cannot move the mail ([FILEMESSAGES] off stands
-// for a kill right after the rows were kept); the rerun moves it and sends the receipt only
-// when none was logged.
+// for a kill right after the rows were kept); the rerun moves it, sends the receipt only
+// when none was logged, and writes the receipt's reference into the log row when the kill
+// came before it.
 TEST_P(ExactlyOnceTest, LoggedMailMetAgainIsCompletedNotFailed) {
   struct Case {
     const char* tag;
     bool portal;
     bool receipt_logged;  // whether the first run got as far as the receipt
+    bool ref_written;     // ... and as far as its reference in SUBMISSIONLOG
   };
   std::size_t filed = 0, duplicates = 0, sent = 0;
-  for (const Case c : {Case{"{ab1}", false, true}, Case{"{ab2}", false, false}, Case{"{pp1}", true, true},
-                       Case{"{pp2}", true, false}}) {
+  for (const Case c : {Case{"{ab1}", false, true, true}, Case{"{ab3}", false, true, false},
+                       Case{"{ab2}", false, false, false}, Case{"{pp1}", true, true, true},
+                       Case{"{pp3}", true, true, false}, Case{"{pp2}", true, false, false}}) {
     SCOPED_TRACE(c.tag);
     auto raw = [&](const std::string& body) {
       const std::string subject = std::string(c.tag) + (c.portal ? " Planning application" : " Extension");
@@ -82,8 +100,8 @@ TEST_P(ExactlyOnceTest, LoggedMailMetAgainIsCompletedNotFailed) {
     const std::size_t documents = rows("MAIN", "NEWMAIN").size(), stored = stored_files();
     const std::size_t receipts = sent_containing(applicant_).size();
     ASSERT_EQ(receipts, ++sent);
-    if (!c.receipt_logged) {
-      exec("VEXRA", "RECLOG", "DELETE FROM {T} WHERE \"SUBID\" = ?", {sub_id});
+    if (!c.receipt_logged) exec("VEXRA", "RECLOG", "DELETE FROM {T} WHERE \"SUBID\" = ?", {sub_id});
+    if (!c.ref_written) {
       exec("VEXRA", "SUBMISSIONLOG", "UPDATE {T} SET \"RECEIPTREF\" = NULL WHERE \"SUBID\" = ?", {sub_id});
     }
 
@@ -99,6 +117,7 @@ TEST_P(ExactlyOnceTest, LoggedMailMetAgainIsCompletedNotFailed) {
     if (!c.receipt_logged) ++sent;
     EXPECT_EQ(sent_containing(applicant_).size(), sent);
     EXPECT_EQ(rows("VEXRA", "RECLOG", "\"SUBID\" = ?", {sub_id}).size(), 1u);
+    expect_receipt_refs_written();
     EXPECT_TRUE(logged(sub_id + ":already registered; completing its filing"));
 
     // Another mail under the same tag is still a duplicate: not filed, not completed.
@@ -164,6 +183,82 @@ TEST_P(ExactlyOnceTest, ReceiptsRefusedByTheMailServerAreSentByTheNextCheckOnce)
 
   check();
   EXPECT_EQ(sent_containing(applicant_).size(), 2u) << "nothing sent twice";
+}
+
+// A receipt whose reference the log row refuses (another process's lock, a database gone)
+// leaves the mail in the Inbox; the check after it writes the reference and files the mail,
+// sending nothing twice.
+TEST_P(ExactlyOnceTest, ReceiptReferenceNotWrittenKeepsTheMailForTheNextCheck) {
+  deliver(esubmission_raw("{f1} Extension", testing::complete_parts("{f1}", "AB1 2CD", applicant_)));
+  deliver(esubmission_raw("{pf1} Planning application", testing::planning_parts(applicant_)));
+  store::upgrade_bcref_column(f_.server);  // a SQLite table rebuilt for it would lose its trigger
+  if (pg_) {
+    exec("VEXRA", "SUBMISSIONLOG",
+         "CREATE FUNCTION vx_refuse_ref() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.\"RECEIPTREF\" LIKE "
+         "'REC%' THEN RAISE EXCEPTION 'reference refused'; END IF; RETURN NEW; END $$");
+    exec("VEXRA", "SUBMISSIONLOG",
+         "CREATE TRIGGER vx_refuse_ref BEFORE UPDATE ON {T} FOR EACH ROW EXECUTE FUNCTION vx_refuse_ref()");
+  } else {
+    exec("VEXRA", "SUBMISSIONLOG",
+         "CREATE TRIGGER vx_refuse_ref BEFORE UPDATE ON {T} WHEN NEW.\"RECEIPTREF\" LIKE 'REC%' "
+         "BEGIN SELECT RAISE(ABORT, 'reference refused'); END");
+  }
+  check();
+  EXPECT_EQ(count_in("INBOX"), 2u);
+  EXPECT_EQ(count_in(kSuccessFolder), 0u);
+  EXPECT_EQ(count_in(kFailureFolder), 0u);
+  EXPECT_EQ(rows("VEXRA", "RECLOG").size(), 2u);
+  EXPECT_EQ(sent_containing(applicant_).size(), 2u);
+  EXPECT_TRUE(logged("STAYS IN THE INBOX"));
+
+  exec("VEXRA", "SUBMISSIONLOG", pg_ ? "DROP TRIGGER vx_refuse_ref ON {T}" : "DROP TRIGGER vx_refuse_ref");
+  check();
+  EXPECT_EQ(count_in("INBOX"), 0u);
+  EXPECT_EQ(count_in(kSuccessFolder), 2u);
+  EXPECT_EQ(rows("VEXRA", "SUBMISSIONLOG").size(), 2u);
+  EXPECT_EQ(rows("VEXRA", "RECLOG").size(), 2u);
+  EXPECT_EQ(sent_containing(applicant_).size(), 2u);
+  expect_receipt_refs_written();
+}
+
+// Without its template a receipt waits in RECLOG like one the mail server refused, its
+// reference in the log row, an error entry and line naming the template file and the Sub ID;
+// the check after the template is back sends it, once.
+TEST_P(ExactlyOnceTest, ReceiptWithoutItsTemplateWaitsUntilTheTemplateIsBack) {
+  const fs::path tpl = f_.dir / "templates" / "receipt.htm", away = f_.dir / "receipt.htm.away";
+  fs::rename(tpl, away);
+  deliver(esubmission_raw("{t1} Extension", testing::complete_parts("{t1}", "AB1 2CD", applicant_)));
+  deliver(esubmission_raw("{pt1} Planning application", testing::planning_parts(applicant_)));
+  check();
+  EXPECT_EQ(count_in(kSuccessFolder), 2u);
+  EXPECT_TRUE(sent_containing(applicant_).empty());
+  const std::string why = "NOT SENT: the receipt template " + tpl.string() + " does not exist";
+  auto waiting = rows("VEXRA", "RECLOG");
+  ASSERT_EQ(waiting.size(), 2u);
+  for (const auto& r : waiting) {
+    EXPECT_TRUE(mail::receipt_awaits_sending(r.text("SubRecComment"))) << r.text("SubRecID");
+    EXPECT_NE(r.text("SubRecComment").find(why), std::string::npos) << r.text("SubRecComment");
+    const std::string sub_id = r.text("SUBID");
+    bool entry = false;
+    for (const auto& e : rows("VEXRA", "ERRORLOG", "\"SUBID\" = ?", {sub_id})) {
+      entry |= e.text("ERRORDESCRIPTION").find(tpl.string()) != std::string::npos;
+    }
+    EXPECT_TRUE(entry) << sub_id;
+    EXPECT_TRUE(logged("ER:SENDRECEIPT:" + sub_id + " RECEIPT NOT SENT - THE RECEIPT TEMPLATE " +
+                       platform::text::to_upper(tpl.string())))
+        << sub_id;
+  }
+  expect_receipt_refs_written();
+
+  fs::rename(away, tpl);
+  check();
+  EXPECT_EQ(sent_containing(applicant_).size(), 2u);
+  for (const auto& r : rows("VEXRA", "RECLOG")) {
+    EXPECT_FALSE(mail::receipt_awaits_sending(r.text("SubRecComment"))) << r.text("SubRecID");
+  }
+  check();
+  EXPECT_EQ(sent_containing(applicant_).size(), 2u) << "nothing sent twice";
+  expect_receipt_refs_written();
 }
 
 TEST(ReceiptsAwaitingSending, OnlyFailuresWait) {
@@ -281,8 +376,6 @@ class LockedDatabaseTest : public ExactlyOnceTest {
  protected:
   LockedDatabaseTest() { extra_ini_ = "[database]\nBusyTimeout = 1\n"; }
 
-  // What the other process does to lock `table` of `key` against writers: SQLite's write
-  // lock on the key's file, or an exclusive lock on the table in PostgreSQL.
   // ERRORLOG rows of submissions (not the check's closing entry).
   std::size_t submission_errors() {
     std::size_t n = 0;
@@ -290,7 +383,10 @@ class LockedDatabaseTest : public ExactlyOnceTest {
     return n;
   }
 
-  LockHolder::Take lock_of(const std::string& key, const std::string& table) {
+  // What the other process does to lock `table` of `key` against writers: SQLite's write
+  // lock on the key's file, or an exclusive lock on the table in PostgreSQL (with
+  // `readers_too` against readers as well: ACCESS EXCLUSIVE).
+  LockHolder::Take lock_of(const std::string& key, const std::string& table, bool readers_too = false) {
     using Held = std::unique_ptr<platform::db::Connection>;
     if (!pg_) {
       const fs::path file = key == "VEXRA" ? f_.server.db.vexra_file : f_.server.db.files.at(key);
@@ -303,11 +399,12 @@ class LockedDatabaseTest : public ExactlyOnceTest {
     auto t = core::OpenDBTable(f_.server, table, key);
     if (!t) return [] { return Held(); };
     const std::string conninfo = pg_->conninfo(), quoted = t->quoted();
-    return [conninfo, quoted]() -> Held {
+    const std::string mode = readers_too ? "ACCESS EXCLUSIVE" : "EXCLUSIVE";
+    return [conninfo, quoted, mode]() -> Held {
       platform::db::PgOptions o;
       o.conninfo = conninfo;
       auto db = platform::db::open_pg(o);
-      if (!db || !(*db)->execute("BEGIN") || !(*db)->execute("LOCK TABLE " + quoted + " IN EXCLUSIVE MODE")) {
+      if (!db || !(*db)->execute("BEGIN") || !(*db)->execute("LOCK TABLE " + quoted + " IN " + mode + " MODE")) {
         return nullptr;
       }
       return std::move(*db);
@@ -360,6 +457,100 @@ TEST_P(LockedDatabaseTest, IsWaitedForOrLeavesTheMailInTheInbox) {
   }
   EXPECT_GT(per_submission, 0u);
 }
+
+// A log that cannot be asked whether a mail is already registered leaves the mail of either
+// road in the Inbox, not filed as a duplicate; the check after that files both. On PostgreSQL
+// another process locks the log against readers past the busy time-out; SQLite's readers
+// never wait for a lock, so there the log is out of reach under another name.
+TEST_P(LockedDatabaseTest, UnansweredLookUpLeavesEitherRoadsMailInTheInbox) {
+  deliver(esubmission_raw("{u1} Extension", testing::complete_parts("{u1}", "AB1 2CD", applicant_)));
+  deliver(esubmission_raw("{pu1} Planning application", testing::planning_parts(applicant_)));
+  {
+    std::optional<LockHolder> lock;
+    if (pg_) {
+      lock.emplace(lock_of("VEXRA", "SUBMISSIONLOG", true), 600000);
+      ASSERT_TRUE(lock->held());
+    } else {
+      exec("VEXRA", "SUBMISSIONLOG", "ALTER TABLE {T} RENAME TO \"SUBMISSIONLOG_AWAY\"");
+    }
+    check();
+    EXPECT_EQ(count_in("INBOX"), 2u);
+    EXPECT_EQ(count_in(kFailureFolder), 0u);
+    EXPECT_EQ(count_in(kSuccessFolder), 0u);
+    EXPECT_TRUE(logged("IS ALREADY LOGGED CANNOT BE TOLD"));
+    if (!pg_) exec("VEXRA", "SUBMISSIONLOG_AWAY", "ALTER TABLE {T} RENAME TO \"SUBMISSIONLOG\"");
+  }
+  check();
+  EXPECT_EQ(count_in("INBOX"), 0u);
+  EXPECT_EQ(count_in(kFailureFolder), 0u);
+  EXPECT_EQ(count_in(kSuccessFolder), 2u);
+  EXPECT_EQ(sent_containing(applicant_).size(), 2u);
+}
+
+// A log row written while another process holds the database's write lock for less than the
+// busy time-out waits for it, also one that reads its row before writing it.
+TEST_P(LockedDatabaseTest, LogRowsWaitForAShortLock) {
+  store::SubmissionRecord sub;
+  sub.SubID = "SUB77";
+  sub.LGPRef = "{w77}";
+  ASSERT_TRUE(store::subSaveSubLog(f_.server, sub).ok());
+  for (const char* ref : {"REC1", "REC2"}) {
+    SCOPED_TRACE(ref);
+    LockHolder lock(lock_of("VEXRA", "SUBMISSIONLOG"), 300);
+    ASSERT_TRUE(lock.held());
+    sub.ReceiptRef = ref;
+    auto saved = store::subSaveSubLog(f_.server, sub);
+    EXPECT_TRUE(saved.ok()) << saved.error().message;
+  }
+  auto row = rows("VEXRA", "SUBMISSIONLOG", "\"SUBID\" = ?", {std::string("SUB77")});
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_EQ(row[0].text("ReceiptRef"), "REC2");
+}
+
+// The submission log locked while a run starts keeps its PPREF column from being checked or
+// added: that is said as a lock, not as a failed change or a missing column, and the column
+// is checked again before a submission is logged, so that a portal submission keeps its
+// reference. The column missing (its addition waits for the lock), and, on PostgreSQL, there
+// but its table locked against readers too.
+class StartupLockTest : public LockedDatabaseTest {
+ protected:
+  void SetUp() override {
+    RoadSite::SetUp();  // without start-up's check of PPREF
+    if (IsSkipped() || HasFatalFailure()) return;
+    exec("VEXRA", "GENERALSETTINGS", "UPDATE {T} SET \"DEFAULTPROJECT\" = 'P1'");
+    store::LoadGeneralSettings(f_.server);
+  }
+};
+
+TEST_P(StartupLockTest, LockedLogAtStartIsALockNotAMissingColumn) {
+  struct Case {
+    const char* tag;
+    bool readers_too;
+  };
+  std::vector<Case> cases{{"{pk1}", false}};
+  if (pg_) cases.push_back({"{pk2}", true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    f_.host.verbose.clear();
+    {
+      LockHolder lock(lock_of("VEXRA", "SUBMISSIONLOG", c.readers_too), 600000);
+      ASSERT_TRUE(lock.held());
+      store::subCheckSubLogPPRef(f_.server);
+    }
+    EXPECT_TRUE(logged("PPREF OF TABLE SUBMISSIONLOG NOT CHECKED"));
+    deliver(esubmission_raw(std::string(c.tag) + " Planning application", testing::planning_parts(applicant_)));
+    check();
+    EXPECT_FALSE(logged("FAILED TO ADD PPREF"));
+    EXPECT_FALSE(logged("ADD IT MANUALLY"));
+    EXPECT_FALSE(logged("NO SUCH COLUMN"));
+    auto row = rows("VEXRA", "SUBMISSIONLOG", "\"LGPREF\" = ?", {std::string(c.tag)});
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0].text("PPREF"), "PP/0123");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, StartupLockTest, ::testing::Values(Stack::local, Stack::servers),
+                         [](const auto& info) { return info.param == Stack::local ? "Maildir_SQLite" : "IMAP_PostgreSQL"; });
 
 INSTANTIATE_TEST_SUITE_P(Stacks, LockedDatabaseTest, ::testing::Values(Stack::local, Stack::servers),
                          [](const auto& info) { return info.param == Stack::local ? "Maildir_SQLite" : "IMAP_PostgreSQL"; });

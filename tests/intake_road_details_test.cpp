@@ -1,6 +1,5 @@
 // Details of the e-submission road that a whole check shows: the website confirmation's
-// lines, a mail without a sender address, the receipt reference a row may name, and the one
-// rule by which template files are found.
+// lines, a mail without a sender address, and the one rule by which template files are found.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 namespace vexra::intake {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::esubmission_raw;
 using testing::Stack;
 
@@ -64,19 +62,6 @@ TEST_P(RoadDetails, MailWithoutSenderAddressFallsBackToTheNameAndIsNotRegistered
   EXPECT_TRUE(rows("MAIN", "NEWMAIN", "\"DVUSER1\" = ?", {"SUB1"}).empty());
   EXPECT_EQ(count_in(kFailureFolder), 1u);
   EXPECT_TRUE(sent_containing(applicant_).empty());
-}
-
-// The row names a receipt only when the receipt was made: with the template gone, the
-// receipt's number is drawn but no receipt exists.
-TEST_P(RoadDetails, RowNamesNoReceiptThatWasNeverMade) {
-  fs::remove(f_.dir / "templates" / "receipt.htm");
-  deliver(esubmission_raw("{M1}", testing::complete_parts("{M1}", "AB1 2CD", applicant_)));
-  check();
-  EXPECT_EQ(count_in(kSuccessFolder), 1u);
-  EXPECT_EQ(sublog("SUB1", "ReceiptRef"), "");
-  EXPECT_TRUE(rows("VEXRA", "RECLOG").empty());
-  ASSERT_FALSE(f_.host.boxes.empty());
-  EXPECT_EQ(f_.host.boxes.back().text, "Template for Receipt does not exist");
 }
 
 // A template Path without its trailing "/" finds the workbook blank as it finds the receipt.

@@ -15,38 +15,18 @@ bool DailyLogFile::holds(const std::filesystem::path& path) const {
   return ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
 }
 
-bool DailyLogFile::open(const std::filesystem::path& path, const std::function<std::string()>& header) {
-  write_kept();
-  if (fd_ >= 0) ::close(fd_);
-  path_.clear();
+bool DailyLogFile::open(const std::filesystem::path& path, const std::function<std::string()>& header,
+                        std::string& head) {
+  close();
   fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) return false;
   path_ = path;
   struct stat st {};
-  if (::fstat(fd_, &st) == 0 && st.st_size == 0) kept_ = header() + '\n';
+  if (::fstat(fd_, &st) == 0 && st.st_size == 0) head = header() + '\n';
   return true;
 }
 
-void DailyLogFile::write_kept() {
-  const char* p = kept_.data();
-  size_t left = kept_.size();
-  while (fd_ >= 0 && left > 0) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  kept_.clear();
-}
-
-void DailyLogFile::release() {
-  held_ = false;
-  flush();
-}
-
 void DailyLogFile::close() {
-  release();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   path_.clear();
@@ -54,12 +34,19 @@ void DailyLogFile::close() {
 
 void DailyLogFile::append(const std::filesystem::path& path, const std::function<std::string()>& header,
                           const std::string& line) {
-  // While lines are kept for the same file, the check for a removed file waits for the write.
-  const bool same = held_ && fd_ >= 0 && path == path_ && !kept_.empty();
-  if (!same && !holds(path) && !open(path, header)) return;
-  kept_ += line;
-  kept_ += '\n';
-  if (!held_ || kept_.size() >= kHeldLimit) write_kept();
+  std::string text;
+  if (!holds(path) && !open(path, header, text)) return;
+  text += line;
+  text += '\n';
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
 }
 
 }  // namespace vexra::core

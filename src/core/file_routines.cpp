@@ -12,6 +12,7 @@
 
 #include "core/text_routines.h"
 #include "platform/text/case.h"
+#include "platform/write_error.h"
 
 namespace vexra::core {
 
@@ -195,7 +196,7 @@ Status MakePath(platform::ui::Host& host, std::string_view path) {
     Box box;
     box.text = "Unable create path " + level.string() + "\n" + ec.message() + "You may not have the rights";
     host.message_box(box);
-    return Error(Errc::io, "cannot make folder " + level.string() + ": " + ec.message());
+    return write_error("cannot make folder " + level.string(), level.parent_path(), ec);
   }
   return ok_status();
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/result.h"
+
 namespace vexra::core {
 
 struct Server;
@@ -17,6 +19,13 @@ struct Server;
 bool fnDoesFieldExist(Server& server, const std::string& key, const std::string& table,
                       const std::string& field, const std::string& type_name, int size, bool add,
                       int attributes);
+
+// fnDoesFieldExist with a passing fault kept apart: a lock held past the busy time-out or a
+// database out of reach, met while reading the table's columns or adding one, is the error
+// (reported as such, not as a missing column or a failed change); other failures are
+// reported as fnDoesFieldExist reports them and answer false.
+Result<bool> ensure_field(Server& server, const std::string& key, const std::string& table, const std::string& field,
+                          const std::string& type_name, int size, bool add);
 
 // Column properties: the only one the system sets is "Jet OLEDB:Allow Zero Length" (SQL mode:
 // "Nullable"), and both engines store empty texts as they are, so there is nothing to change.

@@ -116,13 +116,8 @@ void subLogStatus(Server& server, std::string& message, bool window, bool is_err
     server.log.daily_file.append(
         daily_log_path(server, now), [&] { return "Vexra Server Log File " + long_stamp(now); },
         hhnnss(now) + "\t" + line);
-    if (is_error) server.log.daily_file.flush();
   }
 }
-
-HeldLogLines::HeldLogLines(Server& server) : server_(server) { server_.log.daily_file.hold(); }
-
-HeldLogLines::~HeldLogLines() { server_.log.daily_file.release(); }
 
 void log_line(Server& server, std::string message, bool to_file) {
   subLogStatus(server, message, false, false, to_file);

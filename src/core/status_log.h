@@ -53,19 +53,6 @@ void add_secret(Server& server, const std::string& secret);
 // The text with its line breaks (and the blanks around them) folded into single blanks.
 std::string one_line(std::string_view text);
 
-// The daily log's lines of one unit of work (a submission) kept while it lives and written
-// together when it ends; error lines go out at once.
-class HeldLogLines {
- public:
-  explicit HeldLogLines(Server& server);
-  ~HeldLogLines();
-  HeldLogLines(const HeldLogLines&) = delete;
-  HeldLogLines& operator=(const HeldLogLines&) = delete;
-
- private:
-  Server& server_;
-};
-
 // Convenience forms of subLogStatus for callers that do not need the rewritten text.
 // log_error_line is for error lines whose whole text is fixed by the caller; a failure that
 // arrives as an Error goes through log_failure.

@@ -1,6 +1,10 @@
 #include "core/status_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "support/core_fixture.h"
 
@@ -110,31 +114,31 @@ TEST(StatusLog, DailyFileFollowsTheDateAndSurvivesItsRemoval) {
   EXPECT_EQ(testing::read_file(today), "Vexra Server Log File 04/03/2026 05:06:07\n05:06:07\tafter removal\n");
 }
 
-// Held lines reach the file together when the work ends, in order, with the day's header;
-// an error line takes what is kept with it at once; a new day's file gets only its own lines.
-TEST(StatusLog, HeldLinesAreWrittenTogetherAndErrorsAtOnce) {
+// Every line reaches the file as it is logged, in order, with the day's header: a process
+// killed right after keeps them all. A new day's file gets only its own lines.
+TEST(StatusLog, LinesReachTheFileAsTheyAreLogged) {
   CoreFixture f;
   f.write_local_config();
   const std::string header = "Vexra Server Log File 04/03/2026 05:06:07\n";
-  {
-    const HeldLogLines held(f.server);
-    log_line(f.server, "one", true);
+  log_line(f.server, "one", true);
+  EXPECT_EQ(f.daily_log(), header + "05:06:07\tone\n");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
     log_line(f.server, "two", true);
-    EXPECT_EQ(f.daily_log(), "");
     log_error_line(f.server, "bad", true);
-    EXPECT_EQ(f.daily_log(), header + "05:06:07\tone\n05:06:07\ttwo\n05:06:07\tER:BAD\n");
     log_line(f.server, "three", true);
-    EXPECT_EQ(f.daily_log(), header + "05:06:07\tone\n05:06:07\ttwo\n05:06:07\tER:BAD\n");
+    ::raise(SIGKILL);
   }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(f.daily_log(), header + "05:06:07\tone\n05:06:07\ttwo\n05:06:07\tER:BAD\n05:06:07\tthree\n");
 
   const auto today = daily_log_path(f.server, f.server.now());
-  {
-    const HeldLogLines held(f.server);
-    log_line(f.server, "late", true);
-    f.env.time += std::chrono::hours(24);
-    log_line(f.server, "next day", true);
-  }
+  log_line(f.server, "late", true);
+  f.env.time += std::chrono::hours(24);
+  log_line(f.server, "next day", true);
   EXPECT_NE(testing::read_file(today).find("\tlate\n"), std::string::npos);
   EXPECT_EQ(testing::read_file(daily_log_path(f.server, f.server.now())),
             "Vexra Server Log File 05/03/2026 05:06:07\n05:06:07\tnext day\n");

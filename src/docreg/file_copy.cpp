@@ -9,6 +9,7 @@
 #include "core/boxes.h"
 #include "core/file_routines.h"
 #include "docreg/server.h"
+#include "platform/write_error.h"
 
 namespace vexra::docreg {
 
@@ -31,8 +32,8 @@ Result<fs::path> temporary_for(const fs::path& destination) {
   std::string pattern = (destination.parent_path() / (copy_temporary_prefix(destination) + "XXXXXX")).string();
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
-    return Error(Errc::io, "cannot make a temporary file in " + destination.parent_path().string() + ": " +
-                               std::strerror(errno));
+    return write_error("cannot make a temporary file in " + destination.parent_path().string(),
+                       destination.parent_path(), errno);
   }
   ::close(fd);
   return fs::path(pattern);
@@ -51,17 +52,17 @@ Result<CopyOutcome> copy_once(const fs::path& source, const fs::path& destinatio
     }
   } cleanup{*tmp};
   fs::copy_file(source, *tmp, fs::copy_options::overwrite_existing, ec);
-  if (ec) return Error(Errc::io, "copying " + source.string() + ": " + ec.message());
+  if (ec) return write_error("copying " + source.string(), destination.parent_path(), ec);
   if (overwrite) {
     fs::rename(*tmp, destination, ec);
-    if (ec) return Error(Errc::io, "replacing " + destination.string() + ": " + ec.message());
+    if (ec) return write_error("replacing " + destination.string(), destination.parent_path(), ec);
     return CopyOutcome::copied;
   }
   // link() refuses an existing name, so a file that appeared meanwhile is never replaced.
   if (::link(tmp->c_str(), destination.c_str()) == 0) return CopyOutcome::copied;
   if (errno == EEXIST) return CopyOutcome::kept_existing;
   ec = std::error_code(errno, std::generic_category());
-  return Error(Errc::io, "placing " + destination.string() + ": " + ec.message());
+  return write_error("placing " + destination.string(), destination.parent_path(), ec);
 }
 
 }  // namespace

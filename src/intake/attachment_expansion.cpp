@@ -7,6 +7,7 @@
 #include "intake/field_text.h"
 #include "platform/text/case.h"
 #include "platform/text/safe_name.h"
+#include "platform/write_error.h"
 
 namespace vexra::intake {
 namespace fs = std::filesystem;
@@ -38,7 +39,7 @@ Status copy_over(const fs::path& from, const fs::path& to) {
       fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     }
   }
-  if (ec) return Error(Errc::io, "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
+  if (ec) return write_error("cannot copy " + from.string() + " to " + to.string(), to.parent_path(), ec);
   return ok_status();
 }
 
@@ -83,9 +84,12 @@ class Expander {
       record_ = saved;
       result_.outcome = ExpansionOutcome::aborted;
       result_.error = done.error();
-      services_.error_row("EMAIL ATTACHMENTS",
-                          "There was a problem with the attachments ." + done.error().message,
-                          sub_id_, "Submission Aborted");
+      // A full or unwritable disk is the road's to report: the mail waits for a later check.
+      if (!passing_fault(done.error())) {
+        services_.error_row("EMAIL ATTACHMENTS",
+                            "There was a problem with the attachments ." + done.error().message,
+                            sub_id_, "Submission Aborted");
+      }
     }
     return result_;
   }

@@ -28,7 +28,8 @@ enum class ExpansionOutcome {
   empty,          // the cabinet held no file: the record points at its empty folder
   bad,            // the archive could not be expanded: error row, blnBadSubmission set
   timed_out,      // the expansion ran out of time: error row, blnBadSubmission set
-  aborted,        // another failure (the copy, the folders): error row, record unchanged
+  aborted,        // another failure (the copy, the folders): error row (none for a passing
+                  // fault, which the caller reports), record unchanged
 };
 
 struct Expansion {

@@ -6,6 +6,7 @@
 #include "intake/expanded_files.h"
 #include "platform/text/case.h"
 #include "platform/text/safe_name.h"
+#include "platform/write_error.h"
 
 namespace vexra::intake {
 namespace fs = std::filesystem;
@@ -146,7 +147,7 @@ Result<fs::path> clsAttachment::Expand(platform::archive::Extractor& extractor, 
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (!ec) fs::copy_file(item->EXTRACTEDFILE, cab_copy, fs::copy_options::overwrite_existing, ec);
-  if (ec) return vexra::Error(Errc::io, "cannot copy " + item->EXTRACTEDFILE + ": " + ec.message());
+  if (ec) return write_error("cannot copy " + item->EXTRACTEDFILE, folder, ec);
 
   auto files = expand_archive(extractor, cab_copy, folder / id);
   if (!files) return files.error();

@@ -263,8 +263,10 @@ Status SubcreateXLSubDoc(Server& server, IntakeContext& ctx, const std::string& 
     ctx.services.error_line("SubcreateXLSubDoc:" + sub_id + " " + blank.error().message);
     return blank.error();
   }
-  ignore_failure(subFillXLSubDoc(ctx, *blank, attachments, sub_id),
-                 "the fill has logged it; the blank is filed all the same");
+  // The fill has logged its failure: the blank is filed all the same, unless the disk stopped it.
+  if (auto filled = subFillXLSubDoc(ctx, *blank, attachments, sub_id); !filled && passing_fault(filled.error())) {
+    return filled.error();
+  }
   if (trim_blanks(doc.TITLE).empty()) doc.TITLE = sub_id + " Submission from:" + sub.MailFrom;
   SheetFiling kind;
   kind.where = "SubcreateXLSubDoc";
@@ -276,8 +278,8 @@ Status SubcreateXLSubDoc(Server& server, IntakeContext& ctx, const std::string& 
   return file_sheet_document(server, ctx, doc, sub, *blank, kind);
 }
 
-DocumentFiled file_document(Server& server, IntakeContext& ctx, const DocumentFiling& road, DocumentRecord& doc,
-                            const std::string& source, const std::string& ext) {
+Result<DocumentFiled> file_document(Server& server, IntakeContext& ctx, const DocumentFiling& road,
+                                    DocumentRecord& doc, const std::string& source, const std::string& ext) {
   Services& log = ctx.services;
   const std::string& sub_id = road.sub_id;
   doc.ISSUE = "ISSUED";
@@ -288,7 +290,7 @@ DocumentFiled file_document(Server& server, IntakeContext& ctx, const DocumentFi
   doc.SEEDFILE = source;
   doc.ONLINE = "ONLINE";
   doc.USE = "NO";
-  auto fail = [&](const std::string& why) {
+  auto fail = [&](const std::string& why) -> Result<DocumentFiled> {
     log.error_line(std::string(road.where) + ":" + sub_id + " " + doc.DWGNO + " " + why);
     return DocumentFiled::failed;
   };
@@ -312,6 +314,7 @@ DocumentFiled file_document(Server& server, IntakeContext& ctx, const DocumentFi
   }
   const std::string filedesc = (fs::path(road.storage_path) / *name).string();
   if (auto copied = store_copy(server, ctx, sub_id, filedesc, source, destination); !copied.ok()) {
+    if (passing_fault(copied.error())) return copied.error();
     return fail(copied.error().message);
   }
   doc.FILEDESC = filedesc;
@@ -358,12 +361,16 @@ AttachmentFiling subRegisterAttachMents(Server& server, IntakeContext& ctx, cons
     }
     std::string ext = plain_or_none(log, sub_id, extension_of(att.AttachPath));
     doc.DWGNO = std::string(trim_blanks(doc.DWGNO)) + "/" + to_upper(trim_blanks(doc.REVDESCRIPTION));
-    const DocumentFiled filed = file_document(server, ctx, road, doc, att.AttachPath, ext);
-    if (filed == DocumentFiled::missing) {
+    const auto filed = file_document(server, ctx, road, doc, att.AttachPath, ext);
+    if (!filed) {
+      out.fault = filed.error();
+      break;
+    }
+    if (*filed == DocumentFiled::missing) {
       out.missing.push_back(i);
       continue;
     }
-    if (filed == DocumentFiled::failed) {
+    if (*filed == DocumentFiled::failed) {
       out.failed.push_back(i);
       continue;
     }

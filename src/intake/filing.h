@@ -8,6 +8,7 @@
 // stops that document.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,17 +81,18 @@ struct DocumentFiling {
 // today by `road.issue_by`, ID fields, application (`road.app_default` when none is
 // registered), storage name, copy of `source` into storage as the storage name and `ext`,
 // "NEW" save. A missing source is reported (error row) and nothing is written; a failed
-// copy or refused save leaves nothing of this call behind.
-DocumentFiled file_document(Server& server, IntakeContext& ctx, const DocumentFiling& road,
-                            docreg::DocumentRecord& doc, const std::string& source, const std::string& ext);
+// copy or refused save leaves nothing of this call behind. The error is a passing fault (a
+// full or unwritable folder) that stopped the copy: the filing is to be tried again later.
+Result<DocumentFiled> file_document(Server& server, IntakeContext& ctx, const DocumentFiling& road,
+                                    docreg::DocumentRecord& doc, const std::string& source, const std::string& ext);
 
 // Files the e-submission's spreadsheet into `doc` (the caller's copy of the defaults, with
 // what the detail file set): blank from the template, filled, the submission-table row
 // written (when VEXRASUBTABLE is set), stored as <storage_path>/<Sub ID>_01_A<ext>, saved as
 // new, read back, made a folder, workflow started with the sender in the first state's
 // comment, saved again. Errors stop the filing (logged "SubcreateXLSubDoc:"): no blank, a
-// failed copy into storage, a refused "NEW" save. A row that cannot be read back is an
-// error-log entry but not a stop.
+// failed copy into storage, a refused "NEW" save, a fill that a full or unwritable folder
+// stopped. A row that cannot be read back is an error-log entry but not a stop.
 Status SubcreateXLSubDoc(Server& server, IntakeContext& ctx, const std::string& sub_id,
                          docreg::DocumentRecord& doc, const store::SubmissionRecord& sub,
                          const AttachmentRecords& attachments, const std::string& project,
@@ -101,13 +103,14 @@ struct AttachmentFiling {
   std::vector<int> without_number;   // positions skipped: no document number
   std::vector<int> missing;          // positions skipped: the file is not in place
   std::vector<int> failed;           // positions stopped: copy or save refused
+  std::optional<Error> fault;        // a passing fault that stopped the filing (see file_document)
 };
 
 // Files attachments 1..count (the detail, list and form files' positions, 0 when absent,
 // excepted) under the spreadsheet document `sheet`. Each: number "<DWGNO>/<REV>", stored as
 // <storage_path>/<storage name><extension as received>, saved as new, linked under the
 // spreadsheet, its ATTACHLOG row rewritten with the project. One attachment's failure never
-// stops the others.
+// stops the others; a passing fault stops them all.
 AttachmentFiling subRegisterAttachMents(Server& server, IntakeContext& ctx, const std::string& sub_id,
                                         const std::string& project, const std::string& bc_id, int csv_index,
                                         int inv_index, int count, const docreg::DocumentRecord& sheet,

@@ -42,8 +42,10 @@ Status subCreateXLPlanDoc(Server& server, IntakeContext& ctx, const std::string&
     ctx.services.error_line("subCreateXLPlanDoc:" + sub_id + " " + blank.error().message);
     return blank.error();
   }
-  ignore_failure(subFillXLPlanDoc(ctx, *blank, set, sub_id, sub.PPREF),
-                 "the fill has logged it; the blank is filed all the same");
+  // The fill has logged its failure: the blank is filed all the same, unless the disk stopped it.
+  if (auto filled = subFillXLPlanDoc(ctx, *blank, set, sub_id, sub.PPREF); !filled && passing_fault(filled.error())) {
+    return filled.error();
+  }
   if (trim_blanks(doc.TITLE).empty()) {
     if (!sub.MailAddress.empty()) {
       doc.TITLE = description + "(" + sub_id + " Submission from:" + sub.MailFrom + ")";
@@ -94,7 +96,12 @@ PlanningFiling subRegisterAttachMentClasses(Server& server, IntakeContext& ctx, 
     doc.TITLE = item.TITLE;
     doc.DRGTYPE = item.DRGTYPE;
     doc.NOTES = item.DRGTYPE;  // the linking pass matches on it
-    switch (file_document(server, ctx, road, doc, item.EXPANDEDFILE, ext)) {
+    const auto filed = file_document(server, ctx, road, doc, item.EXPANDEDFILE, ext);
+    if (!filed) {
+      out.fault = filed.error();
+      break;
+    }
+    switch (*filed) {
       case DocumentFiled::missing: out.missing.push_back(i); continue;
       case DocumentFiled::failed: out.failed.push_back(i); continue;
       case DocumentFiled::filed: break;
@@ -124,7 +131,9 @@ namespace {
 class PlanningRoad : public MailRoad {
  public:
   PlanningRoad(Server& server, mail::MailSession& session, const mb::Message& message)
-      : MailRoad(server, session, message) {}
+      : MailRoad(server, session, message) {
+    where_ = "subActionSubPlanning";
+  }
 
   void run() {
     subClearSubFieldValues(ctx_.sub_fields);
@@ -132,7 +141,8 @@ class PlanningRoad : public MailRoad {
     const std::string subject(trim_blanks(message_.subject()));
     tag_ = "{" + core::fnTextBetween(subject, '{', '}') + "}";
     const Logged logged = server_.mail_client.UNIQUEGUID ? complete_if_logged(tag_) : Logged::no;
-    if (logged == Logged::this_mail) return;
+    // Only a mail known to be another's copy is a duplicate: one that could not be asked about waits.
+    if (logged == Logged::this_mail || logged == Logged::unknown) return;
     if (logged == Logged::other_mail) {
       // A duplicate goes to the failure folder whatever [FILEMESSAGES] says.
       ignore_failure(MOVETOCDOFOLDER(server_, session_, message_, kFailureFolder),
@@ -165,17 +175,20 @@ class PlanningRoad : public MailRoad {
     } else if (save_attachments() && read_planning_file() && expand() && register_submission()) {
       registered_ = true;
     }
+    end_mail();
+  }
+
+ private:
+  void finish() override {
     if (!registered_) services_.error_row("subActionSubPlanning", why_, sub_id_, "Unable to process");
     if (!keep_rows()) return;
     if (registered_) {
       step(":Sending Client Receipt");
-      send_receipts();
+      if (!send_receipts()) return;
     }
     file_mail(!registered_, registered_);
-    subClearSubFieldValues(ctx_.sub_fields);
   }
 
- private:
   bool fail(const std::string& why) {
     why_ = why;
     return false;
@@ -188,10 +201,12 @@ class PlanningRoad : public MailRoad {
     const auto& list = message_.attachments();
     for (std::size_t i = 1; i <= list.size(); ++i) {
       auto id = store::GetRecID(server_, "ATTACH");
-      if (!id) return fail("No attachment ID could be drawn");
+      if (!id) return !passing(id.error()) && fail("No attachment ID could be drawn");
       const std::string name = received_name(list[i - 1].name());
       auto saved = save_attachment(i, name);
-      if (!saved) return fail("Attachment " + name + " could not be saved: " + saved.error().message);
+      if (!saved) {
+        return !passing(saved.error()) && fail("Attachment " + name + " could not be saved: " + saved.error().message);
+      }
       const int pos = set_.Add(*id, saved->string(), name);
       if (pos == 0) return fail("Attachment " + name + " could not be added: " + set_.Error());
       if (iequals(name, "PLANNING.XML")) planning_pos_ = pos;
@@ -221,6 +236,7 @@ class PlanningRoad : public MailRoad {
       log(item->FileName + " About to expand");
       auto done = set_.Expand(ctx_.extractor, "", i, work_);
       if (!done) {
+        if (passing(done.error())) return false;
         step(" " + item->FileName + " Expansion failure :ERR");
         return fail("The cabinet " + item->AttachFileName + " could not be expanded: " + done.error().message);
       }
@@ -241,21 +257,26 @@ class PlanningRoad : public MailRoad {
     sheet_.PROJECT = project;
     auto info = project.empty() ? Result<std::optional<docreg::ProjectInfo>>(std::nullopt)
                                 : docreg::GetProjectInfo(server_, project);
+    if (!info && passing(info.error())) return false;
     if (!info || !*info || (*info)->Path.empty()) return fail("Project " + project + " or path not found");
     const std::string path = (*info)->Path;
     auto mark = rows_->savepoint();
-    if (!mark) return fail("The rows of " + sub_id_ + " could not be held: " + mark.error().message);
+    if (!mark) {
+      return !passing(mark.error()) && fail("The rows of " + sub_id_ + " could not be held: " + mark.error().message);
+    }
     if (auto st = subCreateXLPlanDoc(server_, ctx_, sub_id_, sheet_, sub_, project, path, file_.description, set_);
         !st.ok()) {
-      return fail("The spreadsheet of " + sub_id_ + " could not be filed: " + st.error().message);
+      return !passing(st.error()) &&
+             fail("The spreadsheet of " + sub_id_ + " could not be filed: " + st.error().message);
     }
     // Each item's failure is reported where it happens; the submission fails with it.
     const PlanningFiling filed = subRegisterAttachMentClasses(server_, ctx_, sub_id_, project, "", path, sheet_, set_);
+    if (filed.fault && passing(*filed.fault)) return false;
     if (const std::string why = not_filed(filed.missing, filed.failed); !why.empty()) {
       take_back_filing(*mark);
       return fail(sub_id_ + " " + why);
     }
-    if (auto st = mark->commit(); !st.ok()) return fail(sub_id_ + " " + st.error().message);
+    if (auto st = mark->commit(); !st.ok()) return !passing(st.error()) && fail(sub_id_ + " " + st.error().message);
     ignore_failure(store::subSaveSubLog(server_, sub_), "subSaveSubLog has logged it");
     ignore_failure(store::SaveAttachLogbyClass(server_, sub_id_, project, attach_log_items(set_)),
                    "SaveAttachLogbyClass has logged it");

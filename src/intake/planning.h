@@ -12,6 +12,7 @@
 //              mail under "Lodgeport Failure", no receipt.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "docreg/document_record.h"
@@ -39,6 +40,7 @@ struct PlanningFiling {
   std::vector<std::string> filed;  // register numbers saved
   int links = 0;                   // folder links made
   std::vector<int> missing, failed;
+  std::optional<Error> fault;      // a passing fault that stopped the filing (see file_document)
 };
 
 // Files every compressed item with a document number (from an empty record): number

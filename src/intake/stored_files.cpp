@@ -1,5 +1,6 @@
 #include "intake/stored_files.h"
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
 #include "platform/text/safe_name.h"
+#include "platform/write_error.h"
 
 namespace vexra::intake {
 
@@ -147,10 +149,12 @@ Status note_stored_file(const store::GeneralSettings& settings, const std::strin
   }
   std::error_code ec;
   fs::create_directories(*folder, ec);
+  if (ec) return write_error("cannot note " + destination.string(), folder->parent_path(), ec);
+  errno = 0;
   std::ofstream out(*folder / kNote, std::ios::binary | std::ios::app);
   out << line << '\n';
   out.close();
-  if (!out) return Error(Errc::io, "cannot note " + destination.string() + " in " + (*folder / kNote).string());
+  if (!out) return write_error("cannot note " + destination.string() + " in " + (*folder / kNote).string(), *folder, errno);
   return ok_status();
 }
 

@@ -7,6 +7,7 @@
 #include "intake/form_document.h"
 #include "platform/sheet/format.h"
 #include "platform/sheet/template_cache.h"
+#include "platform/write_error.h"
 
 namespace vexra::intake {
 namespace fs = std::filesystem;
@@ -46,7 +47,7 @@ Result<SheetBlank> CreateXLBlank(IntakeContext& ctx, const store::SubmissionReco
   std::error_code ec;
   fs::create_directories(*work, ec);
   if (!ec) fs::copy_file(blank.used.file(), blank.path, fs::copy_options::overwrite_existing, ec);
-  if (ec) return Error(Errc::io, "cannot copy " + blank.used.file() + " to " + blank.path.string() + ": " + ec.message());
+  if (ec) return write_error("cannot copy " + blank.used.file() + " to " + blank.path.string(), *work, ec);
   return blank;
 }
 

@@ -25,9 +25,11 @@
 #include "platform/db/sql.h"
 #include "platform/mailbox/store.h"
 #include "platform/text/case.h"
+#include "platform/write_error.h"
 #include "store/error_log.h"
 #include "store/record_ids.h"
 #include "store/submission_log.h"
+#include "store/tracking_columns.h"
 
 namespace vexra::intake {
 
@@ -123,7 +125,7 @@ Result<fs::path> MailRoad::save_attachment(std::size_t position, const std::stri
   const fs::path folder = work_ / "received" / std::to_string(position);
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return Error(Errc::io, "cannot make " + folder.string() + ": " + ec.message());
+  if (ec) return write_error("cannot make " + folder.string(), folder.parent_path(), ec);
   return message_.attachments()[position - 1].save(folder, name);
 }
 
@@ -141,13 +143,18 @@ bool MailRoad::read_sender_address(std::string& out) {
 MailRoad::Logged MailRoad::complete_if_logged(const std::string& tag) {
   auto found = logged_sub_id(server_, tag);
   if (!found) {
-    error("subActionSubmissions:whether " + tag + " is already logged cannot be told: " + found.error().message);
-    return Logged::other_mail;
+    error(std::string(where_) + ":whether " + tag + " is already logged cannot be told: " + found.error().message +
+          "; the mail " + message_.id() + " stays in the Inbox");
+    return Logged::unknown;
   }
   if (!*found) return Logged::no;
   std::string sub_id = **found, bc_ref;
   store::SubmissionRecord logged;
-  if (!store::LoadSubLog(server_, sub_id, logged, bc_ref).ok()) return Logged::other_mail;
+  if (auto st = store::LoadSubLog(server_, sub_id, logged, bc_ref); !st.ok()) {
+    error(std::string(where_) + ":" + sub_id + " cannot be read: " + st.error().message + "; the mail " +
+          message_.id() + " stays in the Inbox");
+    return Logged::unknown;
+  }
   log(tag + " exists as sub " + sub_id);
   // What the row keeps of the mail: when it was received and its text.
   if (!(logged.MailDate == core::local_datetime(message_.received())) || logged.MailText != message_.text()) {
@@ -156,22 +163,64 @@ MailRoad::Logged MailRoad::complete_if_logged(const std::string& tag) {
   sub_id_ = sub_id;
   sub_ = logged;
   log(sub_id_ + ":already registered; completing its filing");
-  const std::optional<bool> receipted = mail::has_receipt(server_, sub_id_);
-  if (!receipted) return Logged::this_mail;  // logged; the next check tries again
-  if (!*receipted) {
-    send_receipts();
-  } else if (ctx_.settings.SendWebsiteReceipts && mail::has_website_confirmation(server_, sub_id_) == false) {
-    confirm_to_website();  // the kill came between the receipt and the confirmation
+  const std::optional<std::string> receipt = mail::receipt_of(server_, sub_id_);
+  if (!receipt) return Logged::this_mail;  // logged; the next check tries again
+  if (receipt->empty()) {
+    if (!send_receipts()) return Logged::this_mail;
+  } else {
+    if (sub_.ReceiptRef.empty()) {
+      // The kill came between the receipt's row and the reference's.
+      sub_.ReceiptRef = *receipt;
+      if (!store::subSaveSubLog(server_, sub_).ok()) {
+        error(std::string(where_) + ":the receipt reference of " + sub_id_ + " could not be written; the mail " +
+              message_.id() + " stays in the Inbox");
+        return Logged::this_mail;
+      }
+    }
+    if (ctx_.settings.SendWebsiteReceipts && mail::has_website_confirmation(server_, sub_id_) == false) {
+      confirm_to_website();  // the kill came between the receipt and the confirmation
+    }
   }
   file_handled_mail(server_, session_, message_, false, sub_id_);
   return Logged::this_mail;
 }
 
+bool MailRoad::passing(const Error& e) {
+  if (!passing_fault(e)) return false;
+  if (!passing_) passing_ = e;
+  return true;
+}
+
+void MailRoad::leave_in_inbox() {
+  rows_.reset();  // rolled back before the files its rows named go
+  if (!sub_id_.empty() && remove_unregistered_files(server_, sub_id_)) {
+    // Nothing of it is kept: its work folder goes too, to give back the space.
+    forget_stored_files(ctx_.settings, sub_id_);
+    if (auto work = work_folder(ctx_.settings, sub_id_)) {
+      std::error_code ec;
+      fs::remove_all(*work, ec);
+    }
+  }
+  error(std::string(where_) + ":" + sub_id_ + " " + (passing_ ? passing_->message : std::string("stopped")) +
+        "; the mail " + message_.id() + " stays in the Inbox");
+}
+
+void MailRoad::end_mail() {
+  if (passing_) {
+    leave_in_inbox();
+  } else {
+    finish();
+  }
+  subClearSubFieldValues(ctx_.sub_fields);
+}
+
 bool MailRoad::hold_rows() {
+  // A log column that a lock kept from being added at start-up is added before rows need it.
+  if (server_.store.sublog_ppref_unchecked) store::subCheckSubLogPPRef(server_);
   rows_.emplace(server_);
   if (rows_->held()) return true;
   rows_.reset();
-  error("subActionSubmissions:the databases of " + sub_id_ + " could not be held; the mail " + message_.id() +
+  error(std::string(where_) + ":the databases of " + sub_id_ + " could not be held; the mail " + message_.id() +
         " stays in the Inbox");
   return false;
 }
@@ -205,7 +254,7 @@ bool MailRoad::keep_rows() {
   if (rows_ && !rows_->commit().ok()) {
     rows_.reset();  // rolled back before the files its rows named go
     remove_unregistered_files(server_, sub_id_);
-    error("subActionSubmissions:the rows of " + sub_id_ + " were not kept; the mail " + message_.id() +
+    error(std::string(where_) + ":the rows of " + sub_id_ + " were not kept; the mail " + message_.id() +
           " stays in the Inbox");
     return false;
   }
@@ -222,12 +271,20 @@ void MailRoad::file_mail(bool failed, bool registered) {
   }
 }
 
-void MailRoad::send_receipts() {
+bool MailRoad::send_receipts() {
   // The row names a receipt only once its RECLOG row exists.
-  if (mail::SendReceipt(server_, session_, sub_) != mail::ReceiptOutcome::not_made) {
-    ignore_failure(store::subSaveSubLog(server_, sub_), "subSaveSubLog has logged it");
+  if (mail::SendReceipt(server_, session_, sub_) == mail::ReceiptOutcome::not_made) {
+    error(std::string(where_) + ":the receipt of " + sub_id_ + " could not be logged; the mail " + message_.id() +
+          " stays in the Inbox");
+    return false;
+  }
+  if (!store::subSaveSubLog(server_, sub_).ok()) {
+    error(std::string(where_) + ":the receipt reference " + sub_.ReceiptRef + " of " + sub_id_ +
+          " could not be written; the mail " + message_.id() + " stays in the Inbox");
+    return false;
   }
   if (ctx_.settings.SendWebsiteReceipts) confirm_to_website();
+  return true;
 }
 
 void MailRoad::confirm_to_website() {
@@ -251,9 +308,8 @@ class Road : public MailRoad {
     if (!hold_rows()) return;
     read_message();
     save_attachments();
-    register_submission();
-    finish();
-    subClearSubFieldValues(ctx_.sub_fields);
+    if (!passing_) register_submission();
+    end_mail();
   }
 
  private:
@@ -264,7 +320,7 @@ class Road : public MailRoad {
     bool ok = !subject.empty() && subject.front() == '{' && !tag_.empty();
     if (ok && server_.mail_client.UNIQUEGUID) {
       const Logged logged = complete_if_logged(tag_);
-      if (logged == Logged::this_mail) return false;
+      if (logged == Logged::this_mail || logged == Logged::unknown) return false;
       if (logged == Logged::other_mail) ok = false;
     }
     if (!ok) {
@@ -328,6 +384,7 @@ class Road : public MailRoad {
       AttachmentRecord& rec = atts_[i];
       auto id = store::GetRecID(server_, "ATTACH");
       if (!id) {
+        if (passing(id.error())) return;
         invalid("No attachment ID could be drawn");
         continue;
       }
@@ -337,6 +394,7 @@ class Road : public MailRoad {
       step(":Attempting to write temporary " + (work_ / "received" / std::to_string(i) / name).string());
       auto saved = save_attachment(i, name);
       if (!saved) {
+        if (passing(saved.error())) return;
         error("subActionSubmissions:" + saved.error().message);
         invalid("Attachment " + name + " could not be saved: " + saved.error().message);
         continue;
@@ -344,7 +402,9 @@ class Road : public MailRoad {
       rec.AttachPath = saved->string();
       rec.SubID = sub_id_;
       step(":Decompressing if necessary " + rec.AttachPath);
-      subDecompressAttachment(ctx_, rec, sub_id_);  // logs and marks the mail itself
+      // Logs and marks the mail itself; a full or unwritable disk stops the mail here.
+      const Expansion expanded = subDecompressAttachment(ctx_, rec, sub_id_);
+      if (expanded.error && passing(*expanded.error)) return;
     }
     step(":Looking for Information attachments");
     subReturnAttachmentIndexes(atts_, tag_, csv_, inv_, xml_);
@@ -392,24 +452,33 @@ class Road : public MailRoad {
     if (project.empty()) project = ctx_.settings.DEFAULTPROJECT;
     step(":Reading project info");
     const std::string path = project.empty() ? "" : storage_path(project);
+    if (passing_) return;
     if (path.empty()) {
       return invalid("Project " + project + " or path not found");
     }
     step(":Projectpath is " + path);
     auto mark = rows_->savepoint();
-    if (!mark) return invalid("The rows of " + sub_id_ + " could not be held: " + mark.error().message);
+    if (!mark) {
+      if (passing(mark.error())) return;
+      return invalid("The rows of " + sub_id_ + " could not be held: " + mark.error().message);
+    }
     if (auto st = SubcreateXLSubDoc(server_, ctx_, sub_id_, sheet_, sub_, atts_, project, path, form); !st.ok()) {
+      if (passing(st.error())) return;
       return invalid("The spreadsheet of " + sub_id_ + " could not be filed: " + st.error().message);
     }
     // Each attachment's failure is reported where it happens; the submission fails with it.
     const AttachmentFiling filed = subRegisterAttachMents(server_, ctx_, sub_id_, project, "", csv_, inv_,
                                                           static_cast<int>(atts_.size()) - 1, sheet_, atts_, docs_,
                                                           path, xml_);
+    if (filed.fault && passing(*filed.fault)) return;
     if (const std::string why = not_filed(filed.missing, filed.failed); !why.empty()) {
       take_back_filing(*mark);
       return invalid(sub_id_ + " " + why);
     }
-    if (auto st = mark->commit(); !st.ok()) return invalid(sub_id_ + " " + st.error().message);
+    if (auto st = mark->commit(); !st.ok()) {
+      if (passing(st.error())) return;
+      return invalid(sub_id_ + " " + st.error().message);
+    }
     registered_ = true;
   }
 
@@ -423,21 +492,23 @@ class Road : public MailRoad {
     sub_.MailAddress = address;
   }
 
-  // The project's storage folder, "" for an unknown project.
+  // The project's storage folder, "" for an unknown project, or when the look-up met a
+  // passing fault (kept).
   std::string storage_path(const std::string& project) {
     auto info = docreg::GetProjectInfo(server_, project);
+    if (!info) passing(info.error());
     if (!info || !*info) return "";
     return (*info)->Path;
   }
 
-  void finish() {
+  void finish() override {
     const bool failed = !registered_ || ctx_.state.blnBadSubmission;
     if (failed) sub_.ReceiptRef = kNotRegistered;
     ignore_failure(store::subSaveSubLog(server_, sub_), "subSaveSubLog has logged it");
     if (!keep_rows()) return;
     if (!failed) {
       log("About to send delayed Client Receipts");
-      send_receipts();
+      if (!send_receipts()) return;
     }
     file_mail(failed, registered_);
   }

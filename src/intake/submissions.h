@@ -8,8 +8,10 @@
 //              receipt when none was logged, then "Lodgeport Success".
 //  registered  spreadsheet and attachment documents filed, SUBMISSIONLOG row, receipt (its
 //              reference stored in the row), mail to "Lodgeport Success".
-// The rows of one mail are kept together or not at all; a database that cannot be held
-// leaves the mail in the Inbox.
+// The rows of one mail are kept together or not at all. A passing fault leaves the mail in
+// the Inbox with nothing of it kept and what it stored removed: a database that cannot be
+// held or asked, a full or unwritable temporary or storage folder, a receipt or its
+// reference that cannot be written.
 //  invalid     no readable sender address, detail file or list missing or unreadable, a
 //              listed document not carried or not filed (what was filed is taken back), no
 //              project, an archive that could not be expanded, or the filing stopped: error
@@ -77,6 +79,7 @@ void subClearSubFieldValues(std::vector<store::SubFieldRecord>& map);
 class MailRoad {
  protected:
   MailRoad(Server& server, mail::MailSession& session, const platform::mailbox::Message& message);
+  ~MailRoad() = default;
 
   void log(const std::string& line);
   void error(const std::string& line);
@@ -87,17 +90,32 @@ class MailRoad {
   Result<std::filesystem::path> save_attachment(std::size_t position, const std::string& name);
 
   // The receipt (its reference then written to the SUBMISSIONLOG row once the receipt is
-  // made) and, when SendWebsiteReceipts is on, the website confirmation.
-  void send_receipts();
+  // logged) and, when SendWebsiteReceipts is on, the website confirmation. False when the
+  // receipt or its reference could not be written (logged): the mail then stays in the
+  // Inbox, and the check that meets it again completes it.
+  bool send_receipts();
   void confirm_to_website();
 
   // What a mail whose tag is already logged for a registered submission is.
-  enum class Logged { no, this_mail, other_mail };
+  enum class Logged { no, this_mail, other_mail, unknown };
   // A rerun meeting the very mail that was logged (received at the logged time) finishes
-  // what a kill cut short: the move to the success folder, and the receipt when none was
-  // made. Another mail with the same tag is answered other_mail; a failed look-up too (logged),
-  // so that nothing is filed twice.
+  // what a kill cut short: the receipt when none was made, else its reference when the row
+  // lacks it, and the move to the success folder. Another mail with the same tag is answered
+  // other_mail. A look-up that cannot be answered is unknown (logged): the mail stays in the
+  // Inbox for a later check, so that nothing is filed twice or lost.
   Logged complete_if_logged(const std::string& tag);
+
+  // Whether `e` is a passing fault (see passing_fault); the first one met is kept for
+  // leave_in_inbox.
+  bool passing(const Error& e);
+  // After a passing fault: the rows of the mail rolled back, the files it stored and its work
+  // folder removed, and the error line naming the fault; the mail stays in the Inbox.
+  void leave_in_inbox();
+  // The road's own end of a mail that met no passing fault: its rows kept, receipt, filing.
+  virtual void finish() = 0;
+  // Ends the mail in hand: leave_in_inbox after a passing fault, else finish; then the field
+  // map's values are cleared.
+  void end_mail();
 
   // Opens the submission's unit of work (SubmissionRows); false when its databases could not
   // be held: logged, and the mail stays in the Inbox.
@@ -129,11 +147,13 @@ class MailRoad {
   ServerServices services_;
   IntakeContext ctx_;
 
+  const char* where_ = "subActionSubmissions";  // the road named in its error lines
   std::string sub_id_;
   store::SubmissionRecord sub_;
   std::filesystem::path work_;
   // Held from the Sub ID to the filing of the mail.
   std::optional<SubmissionRows> rows_;
+  std::optional<Error> passing_;
 };
 
 // The road of one mail. `profile` is the account the check is logged on to; with

@@ -135,7 +135,6 @@ class InboxCheck {
     ReadAhead ahead(store, std::vector<mb::MessageId>(ids->rbegin(), ids->rend()), read_ahead_options());
     for (std::size_t i = ids->size(); i > 0; --i) {
       if (i != ids->size()) safe_point(server_);
-      const core::HeldLogLines held(server_);  // one write for the mail's lines
       server_.host.set_progress(total - static_cast<int>(i) + 1, total);
       core::log_line(server_, "Selecting mail item (" + std::to_string(i) + ")");
       auto message = ahead.take(ids->size() - i);

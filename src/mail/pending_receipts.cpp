@@ -57,26 +57,32 @@ void send_pending_receipts(Server& server, MailSession& session) {
 
 namespace {
 
-std::optional<bool> has_row(Server& server, const char* where, const char* table, const std::string& sub_id) {
+// The value of `column` in a row of `table` for `sub_id`, "" without one; nullopt when that
+// cannot be told (logged).
+std::optional<std::string> row_of(Server& server, const char* where, const char* table, const char* column,
+                                  const std::string& sub_id) {
   auto t = core::OpenDBTable(server, table, "VEXRA");
   if (!t) return std::nullopt;
-  auto row = t->conn().query_one(
-      "SELECT 1 AS x FROM " + t->quoted() + " WHERE " + db::quote_ident("SUBID") + " = ?", {sub_id});
+  auto row = t->conn().query_one("SELECT " + db::quote_ident(column) + " AS x FROM " + t->quoted() + " WHERE " +
+                                     db::quote_ident("SUBID") + " = ?",
+                                 {sub_id});
   if (!row) {
     core::log_error_line(server, std::string(where) + ":" + row.error().message);
     return std::nullopt;
   }
-  return row->has_value();
+  return *row ? (*row)->text("x") : std::string();
 }
 
 }  // namespace
 
-std::optional<bool> has_receipt(Server& server, const std::string& sub_id) {
-  return has_row(server, "has_receipt", "RECLOG", sub_id);
+std::optional<std::string> receipt_of(Server& server, const std::string& sub_id) {
+  return row_of(server, "receipt_of", "RECLOG", "SubRecID", sub_id);
 }
 
 std::optional<bool> has_website_confirmation(Server& server, const std::string& sub_id) {
-  return has_row(server, "has_website_confirmation", "WEBRECEIPT", sub_id);
+  auto id = row_of(server, "has_website_confirmation", "WEBRECEIPT", "WebRecID", sub_id);
+  if (!id) return std::nullopt;
+  return !id->empty();
 }
 
 }  // namespace vexra::mail

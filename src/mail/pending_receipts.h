@@ -18,9 +18,9 @@ namespace vexra::mail {
 // row rewritten without the mark; one that fails again keeps it. A failed look-up is logged.
 void send_pending_receipts(Server& server, MailSession& session);
 
-// Whether a receipt of `sub_id` is already in RECLOG (sent or waiting); nullopt when that
-// cannot be told (logged).
-std::optional<bool> has_receipt(Server& server, const std::string& sub_id);
+// The ID of a receipt of `sub_id` already in RECLOG (sent or waiting), "" when there is none;
+// nullopt when that cannot be told (logged).
+std::optional<std::string> receipt_of(Server& server, const std::string& sub_id);
 
 // Whether a website confirmation of `sub_id` went out (its WEBRECEIPT row); nullopt when that
 // cannot be told (logged).

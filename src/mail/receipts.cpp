@@ -111,20 +111,27 @@ bool receipt_awaits_sending(const std::string& comment) {
 ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store::SubmissionRecord& record,
                                const std::string& receipt_id) {
   const fs::path template_file = server.store.templates.SUBRECTEMPLATE.file();
-  if (template_file.empty() || !fs::is_regular_file(template_file)) {
-    core::show_box(server, "Template for Receipt does not exist");
-    return ReceiptOutcome::not_made;
-  }
+  std::error_code ec;
+  const bool has_template = !template_file.empty() && fs::is_regular_file(template_file, ec);
+  if (!has_template) core::show_box(server, "Template for Receipt does not exist");
   core::log_line(server, record.SubID + ":Compiling Customer Receipt ");
   store::ReceiptRecord rec = make_receipt_record(server, record, receipt_id);
 
   std::optional<std::string> not_sent;
   bool failed = false;
-  auto file = make_receipt_file(server, rec, template_file);
-  if (!file.ok()) core::log_failure(server, "SendReceipt", file.error());
+  Result<fs::path> file = Error(Errc::not_found, "no receipt template");
+  if (has_template) {
+    file = make_receipt_file(server, rec, template_file);
+    if (!file.ok()) core::log_failure(server, "SendReceipt", file.error());
+  }
 
   const auto& g = server.store.general;
-  if (!g.SendReceipts) {
+  if (!has_template) {
+    // Waits in RECLOG like any receipt that did not go out, until the template is back.
+    not_sent = template_file.empty() ? std::string("no receipt template is set")
+                                     : "the receipt template " + template_file.string() + " does not exist";
+    failed = true;
+  } else if (!g.SendReceipts) {
     not_sent = kReceiptsOff;
   } else if (rec.RecEmail.empty()) {
     not_sent = kNoAddress;
@@ -147,9 +154,10 @@ ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store
     mail.once_key = "receipt " + receipt_id + " of " + record.SubID;
     // Logged before it goes: a run cut short after the send must find the receipt, and send
     // it again under the same ID (the outbox keeps one) rather than make a second one.
+    // Not sent when it cannot be logged: a receipt goes out only with its row.
     store::ReceiptRecord sending = rec;
     sending.SubRecComment += std::string(kCrLf) + kNotSentMark + kCutShort;
-    ignore_failure(store::SaveReceiptLog(server, sending), "SaveReceiptLog has logged it");
+    if (!store::SaveReceiptLog(server, sending).ok()) return ReceiptOutcome::not_made;  // logged
     not_sent = not_mailed(SendCdoMessageInSession(server, session, mail));
     failed = not_sent.has_value();
   }
@@ -160,8 +168,10 @@ ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store
     store::subLogError(server, "RECEIPT", "Receipt " + rec.SubRecID + " not sent: " + *not_sent, server.now(),
                        record.SubID, "Receipt Not Sent");
   }
-  ignore_failure(store::SaveReceiptLog(server, rec), "SaveReceiptLog has logged it");
-  return not_sent ? ReceiptOutcome::not_mailed : ReceiptOutcome::mailed;
+  // A mailed receipt whose row keeps the mark of its sending is sent again under its ID.
+  const bool logged = store::SaveReceiptLog(server, rec).ok();  // logged when it fails
+  if (not_sent) return logged ? ReceiptOutcome::not_mailed : ReceiptOutcome::not_made;
+  return ReceiptOutcome::mailed;
 }
 
 bool SendWebsiteConfirmation(Server& server, const store::SubmissionRecord& record,

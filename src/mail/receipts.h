@@ -29,18 +29,19 @@ store::ReceiptRecord make_receipt_record(Server& server, const store::Submission
 
 // How far a receipt got.
 enum class ReceiptOutcome {
-  not_made,    // no receipt ID could be drawn, or the template is missing: no RECLOG row
-  not_mailed,  // the RECLOG row is written, the mail did not go out
+  not_made,    // no receipt ID could be drawn, or no RECLOG row could be written: nothing sent
+  not_mailed,  // the RECLOG row is written, the mail did not go out (its comment says why)
   mailed,
 };
 
 // Sets record.ReceiptRef to a new RECEIPT ID, fills a copy of the SUBRECTEMPLATE file at
 // <CENTRALPATH>/RECEIPTS/<Sub ID>_<receipt ID><format> (so earlier receipts stay), and, when
 // SendReceipts is on and there is an address, mails it through `session` with the
-// ForwardReceiptsTo and NOTIFY copies. A receipt whose file could not be made or filled is
-// not sent. The RECLOG row is written in every case but a missing template; a receipt that
-// did not go out has kNotSentMark and the reason as the comment's last line, and a failure
-// also makes an error-log entry. ReceiptRef is set also for a receipt that is not made: only
+// ForwardReceiptsTo and NOTIFY copies. A receipt whose file could not be made or filled, or
+// whose template is missing, is not sent. The RECLOG row is written in every case, and
+// before the mail goes (no row, no mail); a receipt that did not go out has kNotSentMark and
+// the reason as the comment's last line, and a failure also makes an error-log entry and an
+// error line naming the Sub ID. ReceiptRef is set also for a receipt that is not made: only
 // a caller told otherwise may store it.
 ReceiptOutcome SendReceipt(Server& server, MailSession& session, store::SubmissionRecord& record);
 

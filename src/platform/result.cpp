@@ -8,6 +8,8 @@ const char* errc_name(Errc c) {
     case Errc::invalid_argument: return "invalid argument";
     case Errc::not_found: return "not found";
     case Errc::io: return "i/o error";
+    case Errc::no_space: return "no space left";
+    case Errc::unwritable: return "not writable";
     case Errc::parse: return "parse error";
     case Errc::refused: return "refused";
     case Errc::timeout: return "timed out";
@@ -24,6 +26,16 @@ const char* errc_name(Errc c) {
     case Errc::internal: return "internal error";
   }
   return "unknown";
+}
+
+bool passing_fault(const Error& e) {
+  switch (e.code) {
+    case Errc::no_space:
+    case Errc::unwritable:
+    case Errc::busy:
+    case Errc::connection_lost: return true;
+    default: return false;
+  }
 }
 
 }  // namespace vexra

@@ -30,6 +30,9 @@ enum class Errc {
   busy,               // another run or job holds what is needed
   unsupported,        // feature or format not available here
   internal,
+  // Numbered after the others: the numbers stand in ErrorLog.txt.
+  no_space,           // a file system full or over its quota (see write_error.h)
+  unwritable,         // a folder that may not be written: rights, a read-only file system
 };
 
 const char* errc_name(Errc c);
@@ -84,6 +87,11 @@ class [[nodiscard]] Result<void> {
 using Status = Result<void>;
 
 inline Status ok_status() { return Status(); }
+
+// Whether a failure lies with the machine rather than with what was being handled: a full or
+// unwritable disk, a database lock held past the busy time-out, a lost connection. Work it
+// stopped is to be left whole for a later run, not refused.
+bool passing_fault(const Error& e);
 
 // Drops a result on purpose, where its failure does not matter or whoever produced it has
 // reported it already; `why` says which at the call site.

@@ -172,7 +172,10 @@ bool has_column(const std::vector<std::string>& columns, std::string_view name) 
 Result<UpsertResult> upsert_row(core::TableAccess& table, const std::string& key_column, const std::string& key,
                                 const std::vector<Assignment>& assignments) {
   db::Connection& conn = table.conn();
-  auto tx = db::Transaction::begin(conn);
+  // SQLite: the write lock first. A transaction that has read cannot wait for another
+  // process's lock when it comes to write: it would fail at once, not after the busy time-out.
+  auto tx = db::Transaction::begin(conn, conn.dialect() == db::Dialect::sqlite ? db::TxKind::immediate
+                                                                               : db::TxKind::deferred);
   if (!tx.ok()) return tx.error();
   auto existing = conn.query("SELECT * FROM " + table.quoted() + " WHERE " + db::quote_ident(key_column) + " = ?",
                              {key});
@@ -259,8 +262,11 @@ Status write_log_row(Server& server, std::string_view where, const std::string& 
   auto t = open_vexra_table(server, table);
   if (!t.ok()) return logged(server, where, t.error());
   auto r = upsert_row(*t, key_column, id, assignments);
-  if (!r.ok() && r.error().code == Errc::value_too_long &&
-      (shorten ? shorten(assignments) : clip_to_widths(server, where, *t, assignments))) {
+  if (!r.ok() && r.error().code == Errc::value_too_long && shorten && shorten(assignments)) {
+    r = upsert_row(*t, key_column, id, assignments);
+  }
+  // What the shortener leaves too long is cut like any other value.
+  if (!r.ok() && r.error().code == Errc::value_too_long && clip_to_widths(server, where, *t, assignments)) {
     r = upsert_row(*t, key_column, id, assignments);
   }
   if (!r.ok()) return logged(server, where, r.error());

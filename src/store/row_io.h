@@ -89,8 +89,8 @@ using Shortener = std::function<bool(std::vector<Assignment>&)>;
 
 // An upsert of a log row with the failure handling every log writer shares: an empty ID is
 // refused, each skipped column is logged, and any failure is logged under `where`. A value
-// too long for its column gets one more attempt: shortened by `shorten`, or without one,
-// every text cut to its column's width (each cut logged).
+// too long for its column gets another attempt: shortened by `shorten`, then, where that is
+// not enough or there is none, every text cut to its column's width (each cut logged).
 Status write_log_row(Server& server, std::string_view where, const std::string& table,
                      const std::string& key_column, const std::string& id,
                      std::vector<Assignment> assignments, const Shortener& shorten = nullptr);

@@ -27,6 +27,9 @@ struct StoreState {
   std::vector<AttachFieldRecord> AttachFieldMap{1};
   std::vector<WorkflowRuleRecord> WorkflowRules{1};
   std::vector<store::TrackingColumnRecord> TrackingColumns;
+  // SUBMISSIONLOG.PPREF could not be checked (a lock, a database out of reach): see
+  // subCheckSubLogPPRef.
+  bool sublog_ppref_unchecked = false;
 
   // Sends an error report; set by the mail module.
   ErrorMailSender send_error_mail;

@@ -46,9 +46,14 @@ void subLoadTrackingColumns(Server& server) {
 }
 
 void subCheckSubLogPPRef(Server& server) {
-  if (!core::fnDoesFieldExist(server, "VEXRA", "SUBMISSIONLOG", "PPREF", "STRING", 30, true, 0)) {
-    core::log_error_line(server, "Failed to add PPREF to Table SUBMISSIONLOG");
+  auto there = core::ensure_field(server, "VEXRA", "SUBMISSIONLOG", "PPREF", "STRING", 30, true);
+  server.store.sublog_ppref_unchecked = !there;
+  if (!there) {
+    core::log_error_line(server, "PPREF of Table SUBMISSIONLOG not checked: " + there.error().message +
+                                     "; checked again before a submission is logged");
+    return;
   }
+  if (!*there) core::log_error_line(server, "Failed to add PPREF to Table SUBMISSIONLOG");
   core::fnSetFieldProperty(server, "VEXRA", "SUBMISSIONLOG", "PPREF", "Jet OLEDB:Allow Zero Length", true);
 }
 

@@ -22,7 +22,9 @@ struct TrackingColumnRecord {
 // its empty form and the load goes on; a failed query ends the load.
 void subLoadTrackingColumns(Server& server);
 
-// Makes sure SUBMISSIONLOG has PPREF (text of 30).
+// Makes sure SUBMISSIONLOG has PPREF (text of 30). When a lock or a database out of reach
+// keeps it from telling, that is logged and sublog_ppref_unchecked set, so that the intake
+// checks again before it logs a submission.
 void subCheckSubLogPPRef(Server& server);
 
 }  // namespace vexra::store

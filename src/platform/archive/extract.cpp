@@ -10,13 +10,15 @@
 #include "platform/archive/archive.h"
 #include "platform/archive/names.h"
 #include "platform/archive/reader.h"
+#include "platform/write_error.h"
 
 namespace vexra::platform::archive {
 namespace fs = std::filesystem;
 
 namespace {
 
-Error io_error(const std::string& what) { return Error(Errc::io, what + ": " + std::strerror(errno)); }
+// A failed call in `folder`, by its errno.
+Error io_error(const std::string& what, const fs::path& folder) { return write_error(what, folder, errno); }
 
 // A private folder beside the destination (same file system, so moving is a rename). It and
 // whatever is in it go away unless commit() moved them into place.
@@ -26,12 +28,12 @@ class Staging {
     std::error_code ec;
     fs::path parent = dest.parent_path().empty() ? fs::path(".") : dest.parent_path();
     fs::create_directories(parent, ec);
-    if (ec) return Error(Errc::io, parent.string() + ": " + ec.message());
+    if (ec) return write_error(parent.string(), parent.parent_path(), ec);
     std::string tmpl = (parent / ("." + dest.filename().string() + ".part-XXXXXX")).string();
-    if (!mkdtemp(tmpl.data())) return io_error("cannot make a staging folder in " + parent.string());
+    if (!mkdtemp(tmpl.data())) return io_error("cannot make a staging folder in " + parent.string(), parent);
     std::unique_ptr<Staging> s(new Staging(tmpl));
     s->fd_ = ::open(tmpl.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (s->fd_ < 0) return io_error(tmpl);
+    if (s->fd_ < 0) return io_error(tmpl, parent);
     return s;
   }
 
@@ -50,7 +52,7 @@ class Staging {
       return ok_status();
     }
     if (errno != EEXIST && errno != ENOTEMPTY && errno != EISDIR && errno != ENOTDIR)
-      return io_error("cannot move extracted files to " + dest.string());
+      return io_error("cannot move extracted files to " + dest.string(), dest.parent_path());
     std::error_code ec;
     if (!fs::is_directory(dest, ec))
       return Error(Errc::io, dest.string() + " exists and is not a folder");
@@ -60,7 +62,7 @@ class Staging {
     for (std::size_t i = 0; i < files.size(); ++i) {
       fs::path from = path_ / files[i].path.filename();
       if (::rename(from.c_str(), files[i].path.c_str()) != 0) {
-        Error e = io_error("cannot move " + from.string() + " to " + files[i].path.string());
+        Error e = io_error("cannot move " + from.string() + " to " + files[i].path.string(), dest);
         for (std::size_t k = 0; k < i; ++k) fs::remove(files[k].path, ec);
         return e;
       }
@@ -111,7 +113,7 @@ Status write_all(int fd, std::string_view data, const fs::path& where) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return io_error(where.string());
+    if (n < 0) return io_error(where.string(), where.parent_path());
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return ok_status();
@@ -167,14 +169,14 @@ Result<std::vector<ExtractedFile>> extract(const fs::path& archive, const fs::pa
 
     int fd = ::openat((*staging)->fd(), name->c_str(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return io_error("cannot create " + (dest / *name).string());
+    if (fd < 0) return io_error("cannot create " + (dest / *name).string(), dest);
     std::uint64_t size = 0;
     Status read = reader.read_data([&](std::string_view block) -> Status {
       VEXRA_TRY(budget.add(block.size()));
       size += block.size();
       return write_all(fd, block, dest / *name);
     });
-    if (::close(fd) != 0 && read.ok()) return io_error((dest / *name).string());
+    if (::close(fd) != 0 && read.ok()) return io_error((dest / *name).string(), dest);
     if (!read.ok()) return read.error();
     files.push_back({dest / *name, entry.stored_name, size});
   }

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <system_error>
+
+#include "platform/write_error.h"
 
 namespace vexra::platform::files {
 
@@ -19,8 +19,7 @@ Status write_atomically(const fs::path& dest, const std::function<Status(const f
   std::string pattern = (dir / ("." + dest.filename().string() + ".XXXXXX")).string();
   int fd = mkstemp(pattern.data());
   if (fd < 0)
-    return Error(Errc::io, "cannot create a temporary file beside " + dest.string() + ": " +
-                               std::strerror(errno));
+    return write_error("cannot create a temporary file beside " + dest.string(), dir, errno);
   ::close(fd);
   fs::path tmp = pattern;
   auto fail = [&](Error e) {
@@ -32,9 +31,9 @@ Status write_atomically(const fs::path& dest, const std::function<Status(const f
   if (sync == Sync::durable) {
     fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
-      std::string why = std::strerror(errno);
+      const int err = errno;
       if (fd >= 0) ::close(fd);
-      return fail(Error(Errc::io, "cannot flush " + tmp.string() + ": " + why));
+      return fail(write_error("cannot flush " + tmp.string(), dir, err));
     }
     ::close(fd);
   }
@@ -44,7 +43,7 @@ Status write_atomically(const fs::path& dest, const std::function<Status(const f
   fs::perms perms = fs::exists(old) ? old.permissions() : fs::perms(0644);
   fs::permissions(tmp, perms, ec);
   fs::rename(tmp, dest, ec);
-  if (ec) return fail(Error(Errc::io, "cannot move the saved file onto " + dest.string() + ": " + ec.message()));
+  if (ec) return fail(write_error("cannot move the saved file onto " + dest.string(), dir, ec));
   return ok_status();
 }
 
@@ -52,10 +51,21 @@ Status write_file_atomic(const fs::path& path, std::string_view content, Sync sy
   return write_atomically(
       path,
       [&](const fs::path& tmp) -> Status {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.close();
-        if (!out) return Error(Errc::io, "cannot write " + path.string());
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) return write_error("cannot write " + path.string(), tmp.parent_path(), errno);
+        std::string_view left = content;
+        int err = 0;
+        while (!left.empty()) {
+          const ssize_t n = ::write(fd, left.data(), left.size());
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) {
+            err = errno;
+            break;
+          }
+          left.remove_prefix(static_cast<std::size_t>(n));
+        }
+        if (::close(fd) != 0 && err == 0) err = errno;
+        if (err != 0) return write_error("cannot write " + path.string(), tmp.parent_path(), err);
         return ok_status();
       },
       sync);

@@ -11,6 +11,7 @@
 #include "platform/mailbox/html_text.h"
 #include "platform/mailbox/names.h"
 #include "platform/mailbox/uudecode.h"
+#include "platform/write_error.h"
 
 namespace fs = std::filesystem;
 
@@ -186,16 +187,20 @@ Result<fs::path> Attachment::save(const fs::path& folder, std::string_view file_
   }
   std::string tmpl = (folder / ".vexra-save-XXXXXX").string();
   int fd = mkstemp(tmpl.data());
-  if (fd < 0) {
-    return Error(Errc::io, "cannot write into " + folder.string() + ": " + std::strerror(errno));
-  }
+  if (fd < 0) return write_error("cannot write into " + folder.string(), folder, errno);
+  int write_errno = 0;
   Status written = [&]() -> Status {
     GPtr<GMimeStream> out(g_mime_stream_pipe_new(fd));  // owns fd from here
-    return write_to(out.get());
+    Status st = write_to(out.get());
+    if (!st.ok()) write_errno = errno;  // before the stream's close
+    return st;
   }();
+  if (!written.ok() && written.error().code == Errc::io) {
+    // A full or unwritable folder is said as such; the stream's own words otherwise.
+    if (Error e = write_error(written.error().message, folder, write_errno); e.code != Errc::io) written = e;
+  }
   if (written.ok() && std::rename(tmpl.c_str(), target.c_str()) != 0) {
-    written = Error(Errc::io, "cannot save the attachment as " + target.string() + ": " +
-                                  std::strerror(errno));
+    written = write_error("cannot save the attachment as " + target.string(), folder, errno);
   }
   if (!written.ok()) {
     ::unlink(tmpl.c_str());
