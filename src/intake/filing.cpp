@@ -302,7 +302,9 @@ DocumentFiled file_document(Server& server, IntakeContext& ctx, const DocumentFi
   auto name = docreg::MakeFileNo("", doc.DWGNO, doc.SHEETNO, doc.REVDESCRIPTION);
   if (!name) return fail(name.error().message);
   doc.DRGNO = *name;
-  const fs::path destination = (fs::path(road.storage_path) / *name).string() + ext;
+  const std::string filedesc = (fs::path(road.storage_path) / *name).string();
+  // Stored under the name its row gives (FILEDESC and EXT), whatever case the file arrived in.
+  const fs::path destination = filedesc + doc.EXT;
   log.status(sub_id + ":About to copy file to new location");
   std::error_code ec;
   if (!fs::is_regular_file(source, ec)) {
@@ -310,7 +312,6 @@ DocumentFiled file_document(Server& server, IntakeContext& ctx, const DocumentFi
     log.error_row("ATTACHMENT", source + " attachment is not in place", sub_id, "Not filed");
     return DocumentFiled::missing;
   }
-  const std::string filedesc = (fs::path(road.storage_path) / *name).string();
   if (auto copied = store_copy(server, ctx, sub_id, filedesc, source, destination); !copied.ok()) {
     return fail(copied.error().message);
   }
