@@ -60,7 +60,7 @@ std::string new_message_id(const std::string& from, const std::string& once_hash
 // The text as RFC 2047 encoded words (UTF-8, base64) of whole characters, one per folded line:
 // unlike plain header text, encoded words keep blanks at the ends of the value.
 std::string encoded_words(const std::string& text) {
-  constexpr std::size_t kChunk = 45;  // 60 base64 characters: each word stays under 76
+  constexpr std::size_t kChunk = 42;  // 56 base64 characters: each folded line stays under 78
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = std::min(text.size(), at + kChunk);

@@ -102,6 +102,11 @@ TEST(OutgoingBuild, SubjectGoesOutAsGiven) {
     ASSERT_TRUE(built.ok()) << built.error().message;
     const std::string h = headers_of(built->data);
     EXPECT_EQ(h.find("\r\nBcc:"), std::string::npos) << c.given;
+    for (std::size_t at = 0, next; at < h.size(); at = next + 2) {
+      next = h.find("\r\n", at);
+      if (next == std::string::npos) next = h.size();
+      EXPECT_LE(next - at, 78u) << h.substr(at, next - at);
+    }
     auto back = Message::parse(built->data);
     ASSERT_TRUE(back.ok()) << c.given;
     EXPECT_EQ(back->subject(), c.read_back) << "[" << c.given << "]\n" << h;
