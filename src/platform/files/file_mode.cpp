@@ -44,6 +44,11 @@ fs::perms usual_file_perms() {
 Status give_usual_mode(const fs::path& path) {
   std::error_code ec;
   fs::permissions(path, usual_file_perms(), fs::perm_options::replace, ec);
+  // A file system that keeps no modes of its own (a share mounted with fixed ones) refuses.
+  if (ec == std::errc::operation_not_permitted || ec == std::errc::not_supported ||
+      ec == std::errc::operation_not_supported) {
+    return ok_status();
+  }
   if (ec) return Error(Errc::io, "cannot set the mode of " + path.string() + ": " + ec.message());
   return ok_status();
 }

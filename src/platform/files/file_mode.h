@@ -13,7 +13,8 @@ namespace vexra::platform::files {
 // 0666 less the process umask, read afresh each call.
 std::filesystem::perms usual_file_perms();
 
-// Gives the file `path` the usual mode.
+// Gives the file `path` the usual mode; on a file system that refuses modes (EPERM, ENOTSUP)
+// it keeps the one the mount gives.
 Status give_usual_mode(const std::filesystem::path& path);
 
 }  // namespace vexra::platform::files
