@@ -299,7 +299,7 @@ TEST_P(Views, TaskDeleteAsksThenDeletesExactlyThatTask) {
   ASSERT_EQ(f.host.boxes.size(), 2u);
   EXPECT_EQ(f.host.boxes[1].text, "Task :T'1 Deleted");
   EXPECT_EQ(column(ok("tasks.list")), (Strings{"T1", "T2"}));
-  EXPECT_EQ(rows("TASKDOC").size(), 3u);  // the documents of a task stay
+  EXPECT_EQ(rows("TASKDOC").size(), 2u);  // the task's documents went with it
 
   // A task gone since the list was shown.
   f.host.boxes.clear();

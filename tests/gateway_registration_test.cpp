@@ -223,21 +223,21 @@ TEST_P(Registration, TheBackOfficesIdUpdate) {
   EXPECT_EQ(send(3, "BC1001", "BC9001"), platform::gateway::kIdNotFound);
 
   // While the work thread is inside its work the request waits, then is asked to come again.
-  {
-    app::InboundGate::Work busy(f_.server.inbound_gate);
-    EXPECT_EQ(send(3, "BC9000", "BC9001"), platform::gateway::kResend);
-  }
+  std::promise<void> go_on;
+  auto job = work_.request_job("CHECKPLANNING", [&, go = go_on.get_future().share()] {
+    go.wait();
+    mail::subCheckMailBox(f_.server, "PLANNING");  // files the portal mail, leaves the rest
+  });
+  EXPECT_EQ(send(3, "BC9000", "BC9001"), platform::gateway::kResend);
   EXPECT_EQ(bcref(esub_), "BC9000");
 
   // ... unless the work reaches a point between two mails of a check within the wait.
-  {
-    app::InboundGate::Work busy(f_.server.inbound_gate);
-    auto waiting = std::async(std::launch::async, [&] { return send(3, "BC9000", "BC9001"); });
-    ASSERT_TRUE(tools::write_sample_mails(f_.dir / "mail" / "submissions", 1).ok());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the request is waiting
-    mail::subCheckMailBox(f_.server, "PLANNING");  // files the portal mail, leaves the rest
-    EXPECT_EQ(waiting.get(), platform::gateway::kSuccess);
-  }
+  ASSERT_TRUE(tools::write_sample_mails(f_.dir / "mail" / "submissions", 1).ok());
+  auto waiting = std::async(std::launch::async, [&] { return send(3, "BC9000", "BC9001"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the request is waiting
+  go_on.set_value();
+  EXPECT_EQ(waiting.get(), platform::gateway::kSuccess);
+  EXPECT_TRUE(job.get().ok());
   EXPECT_EQ(bcref(esub_), "BC9001");
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/work_thread.h"
 #include "core/server_settings.h"
 #include "core/table_access.h"
 #include "fake_backoffice/fake_backoffice.h"
@@ -78,6 +79,9 @@ class GatewaySite : public ::testing::TestWithParam<bool> {
     store::LoadAttachFields(s, s.store.AttachFieldMap);
     store::LoadAllWorkflowRules(s);
     ASSERT_TRUE(core::LoadServerSettings(s, "SET").ok());
+    // The back office's requests are served on the work thread, which is idle but for what a
+    // test hands it; the test's own calls stand for work done between requests.
+    s.work = &work_;
     store::StartServices(s);
     ASSERT_TRUE(s.tasks.gateway.blnLinkraOn);
     mail::subCheckMailBox(s, "SUBMISSION");
@@ -156,6 +160,7 @@ class GatewaySite : public ::testing::TestWithParam<bool> {
   std::optional<PgDatabase> pg_;
   std::unique_ptr<FakeBackOffice> office_;
   std::string esub_, portal_;
+  app::WorkThread work_;  // last: stopped before the rest goes
 };
 
 }  // namespace vexra::testing

@@ -199,6 +199,8 @@ TEST_P(RemovalTest, FailedArchiveLeavesTheDocumentWholeInItsSource) {
   EXPECT_EQ(count("MAIN", "TREEGROUP", "\"DWGNO\" = ?", {"SUB1/A"}), 1u);
   EXPECT_EQ(stored_files(), files_before);
   EXPECT_TRUE(logged("ARCHIVEORIGINALDOC"));
+  // Nothing is left for the next start to finish.
+  EXPECT_FALSE(fs::exists(f_.central() / "REMOVALS") && !fs::is_empty(f_.central() / "REMOVALS"));
 }
 
 TEST_P(RemovalTest, CallsRefuseBadArguments) {

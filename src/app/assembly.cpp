@@ -1,5 +1,6 @@
 #include "app/assembly.h"
 
+#include "app/listener_log.h"
 #include "app/schema.h"
 #include "app/server.h"
 #include "intake/planning.h"
@@ -43,21 +44,30 @@ void connect_subsystems(Server& server) {
   };
   server.store.start_gateway = [&server](store::Server&) { start_gateway(server); };
   // Between mails and tasks a waiting back-office request is served, not made to resend.
-  server.mail.safe_point = [&server](mail::Server&) { server.inbound_gate.safe_point(); };
+  server.mail.safe_point = [&server](mail::Server&) {
+    if (server.work) server.work->safe_point();
+  };
 }
 
 void start_gateway(Server& server) {
   tasks::GetLinkra(server);
   // The task list registers only through a gateway that answered.
   if (server.tasks.gateway.blnLinkraOn) server.tasks.registration = std::make_shared<tasks::GatewayRegistration>();
-  // The back office's own requests wait for the work thread; one that cannot get in within
-  // the gateway's time-out is asked to come again.
+  // The back office's own requests are served on the work thread; one that cannot get in
+  // within the gateway's time-out is asked to come again. Without a work thread (a test's
+  // start-up) none can get in.
+  WorkThread* work = server.work;
   const std::chrono::milliseconds wait = std::chrono::seconds(server.installation.GatewayTimeout);
-  // A listener that cannot start is logged there; outbound registrations still work.
-  auto listening = tasks::start_inbound(server, [&server, wait](int kind, const platform::gateway::Request& request) {
-    auto served = server.inbound_gate.serve([&] { return tasks::DataWrite(server, kind, request); }, wait);
+  auto serve = [&server, work, wait](int kind, const platform::gateway::Request& request) {
+    if (!work) return platform::gateway::kResend;
+    auto served = server.inbound_gate.serve(*work, [&] { return tasks::DataWrite(server, kind, request); }, wait);
     return served.value_or(platform::gateway::kResend);
-  });
+  };
+  auto fault = [&server, work](const std::string& what) {
+    if (work) log_from_listener(*work, server, "Linkra listener", what);
+  };
+  // A listener that cannot start is logged there; outbound registrations still work.
+  auto listening = tasks::start_inbound(server, serve, fault);
   ignore_failure(listening, "logged by start_inbound");
 }
 

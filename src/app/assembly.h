@@ -11,7 +11,8 @@ struct Server;
 void connect_subsystems(Server& server);
 
 // The back-office gateway (GetLinkra) and the listener for its requests, which are served
-// through the server's inbound gate. Stopping closes the gate and the listener.
+// on the server's work thread through its inbound gate. Stopping closes the gate and the
+// listener.
 void start_gateway(Server& server);
 void stop_gateway(Server& server);
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/listener_log.h"
 #include "app/menu_actions.h"
 #include "app/server.h"
 #include "app/state_read.h"
@@ -30,6 +31,8 @@ constexpr const char* kCookie = "vexra_session";
 constexpr auto kFailedSignInDelay = std::chrono::seconds(1);
 constexpr auto kStateWait = std::chrono::seconds(5);
 constexpr std::size_t kVerboseRows = 200;
+// A sign-in's password and data set name, with room to spare.
+constexpr std::size_t kSignedOutMaxBody = 16 * 1024;
 
 HttpResponse json_reply(int status, const Json& body) { return {status, "application/json", body.dump(), {}}; }
 HttpResponse ok(const Json& result = nullptr) { return json_reply(200, {{"ok", true}, {"result", result}}); }
@@ -184,11 +187,19 @@ ConsoleWeb::~ConsoleWeb() { stop(); }
 
 Status ConsoleWeb::listen() {
   if (http_) return {};
+  // Read by the listener's threads: set before they run.
+  logo_path_ = std::filesystem::path(server_.local.CentralPath) / "LOGO.JPG";
+  platform::web::HttpOptions options;
+  // Only the console's own address: a page of another site that has its name point here
+  // (DNS rebinding) gets nothing, not even a sign-in.
+  options.own_host_only = true;
+  options.screen = [this](const HttpRequest& head) { return screen(head); };
+  options.on_fault = [this](const std::string& what) { log_from_listener(work_, server_, "Console", what); };
   auto started = platform::web::HttpServer::start(server_.installation.ConsoleListen,
-                                                  [this](const HttpRequest& req) { return handle(req); });
+                                                  [this](const HttpRequest& req) { return handle(req); },
+                                                  std::move(options));
   if (!started) return started.error();
   http_ = std::move(*started);
-  logo_path_ = std::filesystem::path(server_.local.CentralPath) / "LOGO.JPG";
   std::string host = server_.installation.ConsoleListen.substr(0, server_.installation.ConsoleListen.rfind(':'));
   const std::string address = "http://" + host + ":" + std::to_string(http_->port()) + "/";
   core::log_line(server_, "Console at " + address);
@@ -210,6 +221,13 @@ void ConsoleWeb::stop() {
   }
   exit_cv_.notify_all();
   if (http_) http_->stop();
+}
+
+std::optional<HttpResponse> ConsoleWeb::screen(const HttpRequest& head) {
+  // Before sign-in only small requests come: a large body is refused before it is read.
+  if (head.content_length <= kSignedOutMaxBody) return std::nullopt;
+  if (gate_.find(cookie_token(head), console::SessionGate::Clock::now())) return std::nullopt;
+  return fail(413, "Sign in first");
 }
 
 HttpResponse ConsoleWeb::handle(const HttpRequest& req) {
@@ -278,7 +296,8 @@ HttpResponse ConsoleWeb::sign_in_request(const HttpRequest& req) {
   console::SignInAttempt attempt;
   const auto now = console::SessionGate::Clock::now();
   if (req.path == "/api/signin") {
-    if (auto st = gate_.may_sign_in(now); !st.ok()) return fail(429, st.error().message);
+    // Counted before it is judged: tries sent at once cannot outrun the limit.
+    if (auto st = gate_.try_sign_in(now); !st.ok()) return fail(429, st.error().message);
     attempt.kind = console::SignInAttempt::Kind::ok;
     attempt.password = text_arg(args, "password");
     attempt.data_set = text_arg(args, "data_set");
@@ -298,7 +317,6 @@ HttpResponse ConsoleWeb::sign_in_request(const HttpRequest& req) {
   const WebSignIn::Verdict verdict = verdict_future.get();
   const bool password_try = req.path == "/api/signin";
   if (password_try && !verdict.signed_in) {
-    gate_.failed(now);
     // Slows guessing down; the work thread is not held by it.
     std::this_thread::sleep_for(kFailedSignInDelay);
     return fail(403, verdict.message);
@@ -383,7 +401,6 @@ HttpResponse ConsoleWeb::answer(const Json& args) {
 HttpResponse ConsoleWeb::action(const std::string& id) {
   if (!console::find_menu_item(id)) return fail(404, "no menu item " + id);
   auto done = work_.request_job(id, [this, id]() -> Status {
-    InboundGate::Work inside(server_.inbound_gate);
     auto st = run_menu_item(server_, id);
     if (st && id == kExitItem) {
       {
@@ -407,7 +424,6 @@ HttpResponse ConsoleWeb::call(const std::string& name, const Json& args) {
   const console::ApiHandler* handler = calls_.find(name);
   if (!handler) return fail(404, "no call " + name);
   auto done = work_.request_job(name, [this, handler, args] {
-    InboundGate::Work inside(server_.inbound_gate);
     return (*handler)(server_, args);
   });
   auto result = done.get();

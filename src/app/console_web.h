@@ -18,13 +18,15 @@
 //   POST /api/action/<item>   runs a menu item as a job (busy while another runs)
 //   POST /api/call/<name>     a view's named call, as a job
 // Answers are {"ok":true,"result":...} or {"ok":false,"error":"..."}; 401 without a session,
-// 403 with a bad token. The page is a browser tab: no window of it is kept on top or centred
+// 403 with a bad token. A request whose Host is not the console's own address is refused
+// (421), and so, before it is read, is a body larger than a sign-in's without a session (413). The page is a browser tab: no window of it is kept on top or centred
 // (SetTopMost, SetNotTopMost and CentreForm mean nothing there); dialogs are modal in the page.
 #pragma once
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/queued_host.h"
@@ -48,7 +50,7 @@ class ConsoleWeb {
   // Listens on the [console] address (once); the address goes to standard output.
   Status listen();
   int port() const;
-  console::SignInWindow& sign_in() { return sign_in_; }
+  WebSignIn& sign_in() { return sign_in_; }
 
   // Blocks until the operator chose Exit (or stop()).
   void wait_for_exit();
@@ -60,6 +62,8 @@ class ConsoleWeb {
   using HttpRequest = platform::web::HttpRequest;
   using HttpResponse = platform::web::HttpResponse;
 
+  // A request's head, before its body is read.
+  std::optional<HttpResponse> screen(const HttpRequest& head);
   HttpResponse sign_in_request(const HttpRequest& req);
   HttpResponse shell();
   HttpResponse state();

@@ -1,67 +1,74 @@
 #include "app/inbound_gate.h"
 
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
 namespace vexra::app {
 
-void InboundGate::enter() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !busy_; });
-  busy_ = true;
-  working_ = true;
-}
+struct InboundGate::Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool closed = false;
+};
 
-void InboundGate::leave() {
+struct InboundGate::Call {
+  enum class State { queued, running, done, dropped } state = State::queued;
+  std::optional<int> result;
+  std::exception_ptr thrown;
+};
+
+InboundGate::InboundGate() : shared_(std::make_shared<Shared>()) {}
+
+std::optional<int> InboundGate::serve(WorkThread& work, std::function<int()> serve, std::chrono::milliseconds wait) {
+  using State = Call::State;
+  auto call = std::make_shared<Call>();
   {
-    std::lock_guard lock(mutex_);
-    working_ = false;
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->closed) return std::nullopt;
   }
-  release();
-}
+  auto posted = work.request(EventKind::gateway, [shared = shared_, call, serve = std::move(serve)] {
+    {
+      std::lock_guard lock(shared->mutex);
+      if (call->state != State::queued) return;  // given up, or the gate closed
+      call->state = State::running;
+    }
+    std::optional<int> result;
+    std::exception_ptr thrown;
+    try {
+      result = serve();
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    {
+      std::lock_guard lock(shared->mutex);
+      call->result = result;
+      call->thrown = thrown;
+      call->state = State::done;
+    }
+    shared->changed.notify_all();
+  });
+  // A stopped work thread refuses the event at once.
+  if (posted.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !posted.get().ok()) return std::nullopt;
 
-void InboundGate::release() {
-  {
-    std::lock_guard lock(mutex_);
-    busy_ = false;
+  std::unique_lock lock(shared_->mutex);
+  shared_->changed.wait_for(lock, wait, [&] { return call->state != State::queued || shared_->closed; });
+  if (call->state == State::queued) {
+    call->state = State::dropped;
+    return std::nullopt;
   }
-  changed_.notify_all();
-}
-
-void InboundGate::safe_point() {
-  std::unique_lock lock(mutex_);
-  if (!working_ || waiting_ == 0 || closed_) return;
-  busy_ = false;
-  changed_.notify_all();
-  changed_.wait(lock, [&] { return (waiting_ == 0 || closed_) && !busy_; });
-  busy_ = true;
+  // Begun: it runs to its end whatever else happens.
+  shared_->changed.wait(lock, [&] { return call->state == State::done; });
+  if (call->thrown) std::rethrow_exception(call->thrown);
+  return call->result;
 }
 
 void InboundGate::close() {
   {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
+    std::lock_guard lock(shared_->mutex);
+    shared_->closed = true;
   }
-  changed_.notify_all();
-}
-
-std::optional<int> InboundGate::serve(const std::function<int()>& serve, std::chrono::milliseconds wait) {
-  std::unique_lock lock(mutex_);
-  ++waiting_;
-  const bool in = changed_.wait_for(lock, wait, [&] { return closed_ || !busy_; }) && !closed_;
-  --waiting_;
-  if (!in) {
-    changed_.notify_all();
-    return std::nullopt;
-  }
-  busy_ = true;
-  lock.unlock();
-  std::optional<int> result;
-  try {
-    result = serve();
-  } catch (...) {
-    release();
-    throw;
-  }
-  release();
-  return result;
+  shared_->changed.notify_all();
 }
 
 }  // namespace vexra::app

@@ -4,75 +4,88 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
+
+#include "support/signal.h"
 
 namespace vexra::app {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ready;
+using testing::Signal;
 
-TEST(InboundGate, RequestsGetInOnlyOutsideTheWork) {
+// Listener threads hand requests over; only the work thread runs them, so nothing it does
+// (a state read of the console) can meet a request half done.
+TEST(InboundGate, RequestsRunOnTheWorkThreadWhenItIsIdle) {
   InboundGate gate;
-  EXPECT_EQ(gate.serve([] { return 7; }, 10ms), 7);
-
-  std::atomic<bool> inside{false};
-  std::optional<int> late;
-  {
-    InboundGate::Work work(gate);
-    EXPECT_EQ(gate.serve([] { return 1; }, 50ms), std::nullopt);  // busy: the wait runs out
-    // A request waiting at a safe point runs there, while the work is still inside.
-    auto waiting = std::async(std::launch::async, [&] {
-      return gate.serve([&] {
-        inside = true;
-        return 3;
-      }, 5s);
-    });
-    while (!inside) {
-      gate.safe_point();
-      std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_EQ(waiting.get(), 3);
-  }
-  EXPECT_EQ(gate.serve([] { return 4; }, 10ms), 4);
-
-  // Closed: a waiting request gives up at once.
-  InboundGate::Work work(gate);
-  auto giving_up = std::async(std::launch::async, [&] { return gate.serve([] { return 5; }, 10s); });
-  std::this_thread::sleep_for(20ms);
-  gate.close();
-  EXPECT_EQ(giving_up.get(), std::nullopt);
+  WorkThread work;
+  std::atomic<bool> on_work_thread{false};
+  auto served = std::async(std::launch::async, [&] {
+    return gate.serve(work, [&] {
+      on_work_thread = work.on_work_thread();
+      return 7;
+    }, 10s);
+  });
+  ASSERT_TRUE(ready(served));
+  EXPECT_EQ(served.get(), 7);
+  EXPECT_TRUE(on_work_thread);
 }
 
-// Outside the work a safe point neither lets a waiting request in beside the one being
-// served nor keeps the gate once they are done.
-TEST(InboundGate, ASafePointOutsideTheWorkDoesNothing) {
+TEST(InboundGate, ARequestWaitsForASafePointAndOneThatWaitedTooLongNeverRuns) {
   InboundGate gate;
-  std::promise<void> finish;
-  std::atomic<bool> first_inside{false}, overlapped{false};
-  auto first = std::async(std::launch::async, [&] {
-    return gate.serve([&] {
-      first_inside = true;
-      finish.get_future().wait();
-      first_inside = false;
-      return 1;
-    }, 5s);
+  std::atomic<int> runs{0};
+  Signal started, late_given_up, go_on, at_safe_point, finish;
+  WorkThread work;
+  auto job = work.request_job("CHECKSUBS", [&] {
+    started.raise();
+    late_given_up.wait();
+    go_on.wait();
+    work.safe_point();  // between mails
+    at_safe_point.raise();
+    finish.wait();
   });
-  while (!first_inside) std::this_thread::sleep_for(1ms);
-  auto second = std::async(std::launch::async, [&] {
-    return gate.serve([&] {
-      overlapped = first_inside.load();
-      return 2;
-    }, 5s);
+  ASSERT_TRUE(started.wait());
+  // Inside the work: the wait runs out, and the request is dropped for good.
+  EXPECT_EQ(gate.serve(work, [&] { return ++runs; }, 50ms), std::nullopt);
+  late_given_up.raise();
+  auto waiting = std::async(std::launch::async, [&] { return gate.serve(work, [&] { return 10 + ++runs; }, 10s); });
+  std::this_thread::sleep_for(20ms);  // the request is queued
+  go_on.raise();
+  ASSERT_TRUE(ready(waiting));
+  EXPECT_EQ(waiting.get(), 11);
+  ASSERT_TRUE(at_safe_point.wait());
+  finish.raise();
+  ASSERT_TRUE(ready(job));
+  // Idle again: the dropped one has had its chance to run, and did not.
+  EXPECT_EQ(gate.serve(work, [&] { return 20 + runs; }, 10s), 21);
+}
+
+TEST(InboundGate, ClosingGivesUpWaitingRequestsAndRefusesLaterOnes) {
+  InboundGate gate;
+  Signal started, finish;
+  WorkThread work;
+  auto job = work.request_job("CHECKSUBS", [&] {
+    started.raise();
+    finish.wait();
   });
+  ASSERT_TRUE(started.wait());
+  auto waiting = std::async(std::launch::async, [&] { return gate.serve(work, [] { return 5; }, 30s); });
   std::this_thread::sleep_for(20ms);
-  auto point = std::async(std::launch::async, [&] { gate.safe_point(); });
-  std::this_thread::sleep_for(20ms);
-  finish.set_value();
-  EXPECT_EQ(first.get(), 1);
-  EXPECT_EQ(second.get(), 2);
-  point.get();
-  EXPECT_FALSE(overlapped);
-  EXPECT_EQ(gate.serve([] { return 3; }, 200ms), 3);
+  gate.close();
+  ASSERT_TRUE(ready(waiting));
+  EXPECT_EQ(waiting.get(), std::nullopt);
+  finish.raise();
+  ASSERT_TRUE(ready(job));
+  EXPECT_EQ(gate.serve(work, [] { return 6; }, 10s), std::nullopt);
+}
+
+TEST(InboundGate, WhatARequestThrowsReachesItsCaller) {
+  InboundGate gate;
+  WorkThread work;
+  EXPECT_THROW(gate.serve(work, []() -> int { throw std::runtime_error("no table"); }, 10s), std::runtime_error);
+  EXPECT_EQ(gate.serve(work, [] { return 1; }, 10s), 1);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "app/server.h"
 #include "console/sign_in.h"
 #include "console/status_bar.h"
+#include "docreg/document_removal.h"
 #include "platform/text/case.h"
 #include "core/time_text.h"
 #include "store/attach_log.h"
@@ -105,6 +106,15 @@ Result<std::vector<core::InstanceLock>> acquire_instance_locks(Server& server) {
   return held;
 }
 
+void settle_removals(Server& server) {
+  auto removals = docreg::FinishRemovals(server);
+  if (removals.settled > 0) {
+    core::log_line(server, "Removals left unfinished by an earlier run settled: " + std::to_string(removals.settled),
+                   true);
+  }
+  if (removals.failed) core::log_failure(server, "FinishRemovals", *removals.failed);
+}
+
 int dispatch(Server& server) {
   const Job* job = find_job(server.run.strStartMode);
   if (!job) return kExitOk;
@@ -166,6 +176,10 @@ int FormLoad(Server& server) {
       run.blnDataSetChanged = false;
       continue;
     }
+
+    // A document removal that an earlier run left part-way is settled before anything reads
+    // the register; a data set picked at the sign-in comes back here for its own.
+    settle_removals(server);
 
     run.update_id_from = trim_blanks(core::GetRunValue(server, "UPDATEIDFROM"));
     run.update_id_to = trim_blanks(core::GetRunValue(server, "UPDATEIDTO"));
@@ -230,8 +244,6 @@ namespace {
 
 // Start-up to the end of the load handler, on the work thread. The lock is kept for the run.
 int start_run(Server& server, std::vector<core::InstanceLock>& held) {
-  // Requests from the back office are served only where the work lets them in.
-  InboundGate::Work work(server.inbound_gate);
   connect_subsystems(server);
   peek_server_folder(server);
   core::log_line(server, "Starting for user:" + user_name(server), true);
@@ -267,7 +279,6 @@ bool console_stays(const Server& server) {
 
 // The main window's unload and the close-down, on the work thread.
 void end_run(Server& server, bool loaded) {
-  InboundGate::Work work(server.inbound_gate);
   if (loaded) {
     if (!console_stays(server)) {
       if (server.console) {
@@ -297,6 +308,7 @@ int Main(Server& server) {
 int Main(Server& server, WorkThread& work) {
   // Start-up, the START job and the close-down touch the Server: they are the work thread's jobs.
   std::vector<core::InstanceLock> lock;
+  server.work = &work;
   auto started = work.request_job("start-up", [&server, &lock] { return start_run(server, lock); }).get();
   const int status = started.ok() ? *started : kExitFatal;
   const bool loaded = status == kExitOk || status == kExitUnreachable;
@@ -308,6 +320,7 @@ int Main(Server& server, WorkThread& work) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (server.console) server.console->stop();
+  server.work = nullptr;
   return status;
 }
 

@@ -2,28 +2,40 @@
 
 namespace vexra::app {
 
+namespace {
+constexpr const char* kNotOpen = "The sign-in window is not open";
+}
+
 console::SignInAttempt WebSignIn::wait(const console::SignInForm& form) {
   if (on_show_ && !on_show_()) return {};
   {
     std::lock_guard lock(mutex_);
     form_ = form;
   }
-  attempt_.reset();
-  const bool came = work_.serve_until([this] { return attempt_.has_value(); });
+  const bool came = work_.serve_until([this] { return !pending_.empty(); });
   if (!came) {
     // Stopping: nobody will answer.
-    std::lock_guard lock(mutex_);
-    form_.reset();
+    {
+      std::lock_guard lock(mutex_);
+      form_.reset();
+    }
+    refuse_pending("Vexra Server has stopped");
     return {};
   }
-  console::SignInAttempt a = std::move(*attempt_);
-  attempt_.reset();
-  return a;
+  Pending next = std::move(pending_.front());
+  pending_.pop_front();
+  verdict_ = std::move(next.verdict);
+  return std::move(next.attempt);
 }
 
 void WebSignIn::give(Verdict v) {
   if (verdict_) verdict_->set_value(std::move(v));
   verdict_.reset();
+}
+
+void WebSignIn::refuse_pending(const std::string& why) {
+  for (auto& p : pending_) p.verdict->set_value({false, false, why});
+  pending_.clear();
 }
 
 void WebSignIn::refused(const std::string& message) { give({false, false, message}); }
@@ -34,6 +46,7 @@ void WebSignIn::closed(bool signed_in, const std::string& message) {
     form_.reset();
   }
   give({true, signed_in, message});
+  refuse_pending(kNotOpen);
 }
 
 std::optional<console::SignInForm> WebSignIn::shown() const {
@@ -45,13 +58,11 @@ std::future<WebSignIn::Verdict> WebSignIn::submit(console::SignInAttempt attempt
   auto promise = std::make_shared<std::promise<Verdict>>();
   auto future = promise->get_future();
   auto posted = work_.request(EventKind::answer, [this, promise, attempt = std::move(attempt)]() mutable {
-    // Only one attempt at a time, and only while the window waits for one.
-    if (!shown() || attempt_ || verdict_) {
-      promise->set_value({false, false, "The sign-in window is not open"});
+    if (!shown()) {
+      promise->set_value({false, false, kNotOpen});
       return;
     }
-    attempt_ = std::move(attempt);
-    verdict_ = promise;
+    pending_.push_back({std::move(attempt), promise});
   });
   // A stopped work thread refuses the event: nothing will answer the attempt.
   if (posted.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !posted.get().ok()) {

@@ -1,8 +1,9 @@
 // The sign-in window of manual mode as the page shows it: the work thread waits in it (serving
 // state reads and answers) until an attempt comes from the page; each attempt gets its verdict
-// back on the thread that brought it.
+// back on the thread that brought it. Attempts that come at once are judged one after another.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
@@ -34,19 +35,26 @@ class WebSignIn : public console::SignInWindow {
 
   // Any thread: the form while the window is open.
   std::optional<console::SignInForm> shown() const;
-  // Any thread: hands an attempt to the waiting window. A window not open refuses it at once.
+  // Any thread: hands an attempt to the waiting window. A window not open refuses it; so does
+  // one that closes before the attempt's turn.
   std::future<Verdict> submit(console::SignInAttempt attempt);
 
  private:
+  struct Pending {
+    console::SignInAttempt attempt;
+    std::shared_ptr<std::promise<Verdict>> verdict;
+  };
   void give(Verdict v);
+  // Work thread: refuses every attempt still waiting for its turn.
+  void refuse_pending(const std::string& why);
 
   WorkThread& work_;
   std::function<bool()> on_show_;
   mutable std::mutex mutex_;
   std::optional<console::SignInForm> form_;  // set while open
   // Work thread only.
-  std::optional<console::SignInAttempt> attempt_;
-  std::shared_ptr<std::promise<Verdict>> verdict_;
+  std::deque<Pending> pending_;                       // in the order they came
+  std::shared_ptr<std::promise<Verdict>> verdict_;  // of the attempt being judged
 };
 
 }  // namespace vexra::app

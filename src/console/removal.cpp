@@ -16,6 +16,7 @@
 #include "store/submission_log.h"
 #include "tasks/registration_tasks.h"
 #include "tasks/result_mail.h"
+#include "tasks/task_list.h"
 
 namespace vexra::console {
 
@@ -143,8 +144,9 @@ Status subDeleteTrackResponseLog(core::Server& server, const std::string& sub_id
 Status subDeleteChaseLog(core::Server& server, const std::string& sub_id) {
   return delete_log_rows(server, "CHASELOG", "MAILSUBID", sub_id);
 }
-Status subDeleteSubTasks(core::Server& server, const std::string& sub_id) {
-  return delete_log_rows(server, "TASKLIST", "SUBID", sub_id);
+Status subDeleteSubTasks(tasks::Server& server, const std::string& sub_id) {
+  auto deleted = tasks::DeleteTasksOf(server, tasks::TasksOf::submission, sub_id);
+  return deleted ? ok_status() : Status(deleted.error());
 }
 
 Status subDeleteDvAttachments(mail::Server& server, const std::string& sub_id) {

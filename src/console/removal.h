@@ -17,6 +17,9 @@ struct Server;
 namespace vexra::mail {
 struct Server;
 }
+namespace vexra::tasks {
+struct Server;
+}
 
 namespace vexra::console {
 
@@ -54,7 +57,8 @@ Status subDeleteWebRecLog(core::Server& server, const std::string& sub_id);
 Status subDeleteTrackLog(core::Server& server, const std::string& sub_id);
 Status subDeleteTrackResponseLog(core::Server& server, const std::string& sub_id);
 Status subDeleteChaseLog(core::Server& server, const std::string& sub_id);
-Status subDeleteSubTasks(core::Server& server, const std::string& sub_id);
+// The submission's manual tasks with their documents (TASKDOC), in one transaction.
+Status subDeleteSubTasks(tasks::Server& server, const std::string& sub_id);
 // Every register document that carries the Sub ID in the DvSubIDField column: deleted with
 // everything but its HISTORY rows, or archived; the submission document, when issued, is
 // archived in both modes. A document that fails is named in the error and the others still go.

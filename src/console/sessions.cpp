@@ -27,27 +27,24 @@ bool SessionGate::alive_locked(Clock::time_point now) const {
   return session_ && now - last_used_ < limits_.idle;
 }
 
-Status SessionGate::may_sign_in(Clock::time_point now) {
+Status SessionGate::try_sign_in(Clock::time_point now) {
   std::lock_guard lock(mutex_);
   if (now < locked_until_) {
     const auto wait = std::chrono::duration_cast<std::chrono::seconds>(locked_until_ - now).count() + 1;
     return Error(Errc::busy, "Too many failed sign-ins: try again in " + std::to_string(wait) + " seconds");
   }
   if (alive_locked(now)) return Error(Errc::busy, "Another operator is signed in");
-  return {};
-}
-
-void SessionGate::failed(Clock::time_point now) {
-  std::lock_guard lock(mutex_);
   if (++failures_ >= limits_.max_failures) {
     failures_ = 0;
     locked_until_ = now + limits_.lockout;
   }
+  return {};
 }
 
 SessionGate::Session SessionGate::open(Clock::time_point now) {
   std::lock_guard lock(mutex_);
   failures_ = 0;
+  locked_until_ = {};
   session_ = Session{random_token(), random_token()};
   last_used_ = now;
   return *session_;

@@ -29,11 +29,11 @@ class SessionGate {
   explicit SessionGate(Limits limits) : limits_(limits) {}
 
   // Whether a sign-in may be tried now: Errc::busy while locked out after too many failures or
-  // while another operator's session is alive.
-  Status may_sign_in(Clock::time_point now);
-  // A refused password; enough of them in a row lock sign-ins out for a while.
-  void failed(Clock::time_point now);
-  // A good sign-in: the session that replaces any ended one.
+  // while another operator's session is alive. A try let through counts as failed until open()
+  // says otherwise, so that tries made at once cannot outrun the limit: enough of them in a row
+  // lock sign-ins out for a while.
+  Status try_sign_in(Clock::time_point now);
+  // A good sign-in: the session that replaces any ended one; the failures are forgotten.
   Session open(Clock::time_point now);
 
   // The live session of a cookie token (and its use keeps it alive), or nullopt.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace vexra::console {
 namespace {
 
@@ -11,15 +15,34 @@ using Clock = SessionGate::Clock;
 TEST(SessionGate, FailuresLockSignInsOutForAWhile) {
   SessionGate gate({3, 60s, 30min});
   const auto t0 = Clock::time_point{} + 1h;
-  gate.failed(t0);
-  gate.failed(t0);
-  EXPECT_TRUE(gate.may_sign_in(t0).ok());
-  gate.failed(t0);
-  auto locked = gate.may_sign_in(t0 + 10s);
+  EXPECT_TRUE(gate.try_sign_in(t0).ok());
+  EXPECT_TRUE(gate.try_sign_in(t0).ok());
+  EXPECT_TRUE(gate.try_sign_in(t0).ok());
+  auto locked = gate.try_sign_in(t0 + 10s);
   ASSERT_FALSE(locked.ok());
   EXPECT_EQ(locked.error().code, Errc::busy);
   EXPECT_NE(locked.error().message.find("Too many failed sign-ins"), std::string::npos);
-  EXPECT_TRUE(gate.may_sign_in(t0 + 61s).ok());
+  EXPECT_TRUE(gate.try_sign_in(t0 + 61s).ok());
+  // A good sign-in forgets the failures before it.
+  EXPECT_TRUE(gate.try_sign_in(t0 + 61s).ok());
+  gate.open(t0 + 61s);
+  gate.close();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(gate.try_sign_in(t0 + 62s).ok()) << i;
+}
+
+// Tries made at once are counted before any is judged: no more get through than the limit.
+TEST(SessionGate, TriesAtOnceCannotOutrunTheLimit) {
+  SessionGate gate({5, 60s, 30min});
+  const auto t0 = Clock::time_point{} + 1h;
+  std::atomic<int> through{0};
+  std::vector<std::thread> tries;
+  for (int i = 0; i < 30; ++i) {
+    tries.emplace_back([&] {
+      if (gate.try_sign_in(t0).ok()) ++through;
+    });
+  }
+  for (auto& t : tries) t.join();
+  EXPECT_EQ(through, 5);
 }
 
 TEST(SessionGate, OneOperatorAtATimeUntilTheSessionIdlesOut) {
@@ -28,11 +51,11 @@ TEST(SessionGate, OneOperatorAtATimeUntilTheSessionIdlesOut) {
   auto s = gate.open(t0);
   EXPECT_NE(s.token, s.csrf);
   EXPECT_EQ(s.token.size(), 64u);
-  EXPECT_FALSE(gate.may_sign_in(t0 + 1min).ok());
+  EXPECT_FALSE(gate.try_sign_in(t0 + 1min).ok());
   // Use keeps it alive.
   EXPECT_TRUE(gate.find(s.token, t0 + 20min));
-  EXPECT_FALSE(gate.may_sign_in(t0 + 40min).ok());
-  EXPECT_TRUE(gate.may_sign_in(t0 + 51min).ok());
+  EXPECT_FALSE(gate.try_sign_in(t0 + 40min).ok());
+  EXPECT_TRUE(gate.try_sign_in(t0 + 51min).ok());
   EXPECT_FALSE(gate.find(s.token, t0 + 51min));
 }
 

@@ -4,6 +4,8 @@
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "platform/db/sql.h"
+#include "tasks/server.h"
+#include "tasks/task_list.h"
 
 namespace vexra::console {
 
@@ -26,15 +28,11 @@ Result<GridPage> subViewManualTasks(core::Server& server, const PageRange& range
   return read_page(*t, q);
 }
 
-bool subDeleteTask(core::Server& server, const std::string& task_id) {
+bool subDeleteTask(tasks::Server& server, const std::string& task_id) {
   ui::Box ask{"Are you sure you would like to delete task :" + task_id, "", ui::Icon::question, ui::Buttons::yes_no};
   if (server.host.message_box(ask) != ui::Answer::yes) return false;
   std::int64_t deleted = 0;
-  if (auto t = core::OpenDBTable(server, "TASKLIST", "VEXRADB"); !t) {
-    core::log_failure(server, "subDeleteTask", t.error());
-  } else if (auto n = t->conn().execute("DELETE FROM " + t->quoted() + " WHERE " + db::quote_ident("TASKID") + " = ?",
-                                        {task_id});
-             !n) {
+  if (auto n = tasks::DeleteTasksOf(server, tasks::TasksOf::task, task_id); !n) {
     core::log_failure(server, "subDeleteTask", n.error());
   } else {
     deleted = *n;

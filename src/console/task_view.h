@@ -1,6 +1,6 @@
 // The manual task view: the rows of TASKLIST in the order the task job takes them, one page at
 // a time, and the deletion of one task after the operator confirms it. The view never adds a
-// task; deleting one leaves its TASKDOC rows in place.
+// task; deleting one takes its TASKDOC rows with it.
 //
 // Calls:
 //   "tasks.list"   {"offset", "limit"} -> the page (grid_json)
@@ -16,6 +16,9 @@
 namespace vexra::core {
 struct Server;
 }
+namespace vexra::tasks {
+struct Server;
+}
 
 namespace vexra::console {
 
@@ -24,9 +27,10 @@ inline constexpr const char* kTaskHeader = "<Task ID|<Sub ID|<Date|<Value|<Type"
 // One page of the task list; failures are returned, not logged.
 Result<GridPage> subViewManualTasks(core::Server& server, const PageRange& range);
 
-// Asks, deletes the task's TASKLIST rows and tells the operator the outcome. True when a row
-// was deleted. A failing statement is logged ("subDeleteTask:") and told as a failed deletion.
-bool subDeleteTask(core::Server& server, const std::string& task_id);
+// Asks, deletes the task's TASKLIST rows with its TASKDOC rows (one transaction) and tells the
+// operator the outcome. True when a row was deleted. A failing statement is logged
+// ("subDeleteTask:") and told as a failed deletion.
+bool subDeleteTask(tasks::Server& server, const std::string& task_id);
 
 void register_tasks_calls(ApiTable& table);
 

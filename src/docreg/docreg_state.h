@@ -2,6 +2,7 @@
 // what the register has already reported once.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ struct DocRegState {
   bool refresh_app_icons = false;
   // The keys of the application pictures ("AppsIcons16"), in picture order.
   std::vector<std::string> app_icon_keys;
+
+  // Called at the named steps of a document's deletion or archive ("archive:intent", ...):
+  // tests stop the process there to see what the next start makes of it. Empty in a run.
+  std::function<void(const std::string& step)> removal_step;
 };
 
 }  // namespace vexra::docreg

@@ -1,7 +1,10 @@
 #include "docreg/document_removal.h"
 
+#include <optional>
+
 #include "core/boxes.h"
 #include "core/file_routines.h"
+#include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "docreg/archive_links.h"
@@ -12,6 +15,7 @@
 #include "docreg/parts.h"
 #include "docreg/register_read.h"
 #include "docreg/register_write.h"
+#include "docreg/removal_journal.h"
 #include "docreg/server.h"
 #include "docreg/storage_names.h"
 #include "platform/db/sql.h"
@@ -20,8 +24,10 @@
 namespace vexra::docreg {
 
 namespace db = platform::db;
+namespace fs = std::filesystem;
 using core::CleanStr;
 using platform::ui::Icon;
+using KeyList = std::vector<std::pair<std::string, std::string>>;
 
 namespace {
 
@@ -51,9 +57,196 @@ Status delete_document_rows(Server& server, const char* table, const std::string
 
 std::string trimmed(std::string_view text) { return std::string(platform::text::trim_blanks(text)); }
 
-// Moves the stored files of `from` (any extension) to `to`, as the archive does.
-Status move_files(Server& server, std::string from, std::string to) {
-  return core::MoveFile(server.host, from, to, "CLEAR", "", server.local.LocalPath);
+void step(Server& server, const std::string& name) {
+  if (server.docreg.removal_step) server.docreg.removal_step(name);
+}
+
+// Files of base `from` (any extension) onto base `to` by MoveFile's mode: "COPY" copies,
+// "CLEAR" copies and deletes each source once its copy is there, "CLEAR2" only deletes each
+// source whose copy is already there.
+Status files_onto(Server& server, std::string from, std::string to, const char* mode) {
+  if (from.empty() || to.empty()) return ok_status();
+  return core::MoveFile(server.host, from, to, mode, "", server.local.LocalPath);
+}
+
+// --- Deletion ---
+
+// Whether the rows of a key's parts database can be reached: an edition without the parts
+// database has none to delete.
+bool parts_reachable(Server& server, const std::string& pkey) { return pkey != "PARTSDB" || HasPartsDatabase(server); }
+
+KeyList deletion_keys(Server& server, const RemovalIntent& d) {
+  KeyList keys;
+  const std::string pkey = parts_key(d.key);
+  if (parts_reachable(server, pkey)) keys.push_back({pkey, "PARTSLISTBL"});
+  keys.push_back({d.key, "NEWMAIN"});
+  keys.push_back({"KRVDB", "FOLDERTBL"});
+  return keys;
+}
+
+// The rows a deletion takes besides the register row. Run again by the next start after a
+// kill: rows already gone change nothing.
+Status delete_dependent_rows(Server& server, const RemovalIntent& d) {
+  const std::string pkey = parts_key(d.key);
+  const std::string &n = d.number, &s = d.sheet;
+  if (parts_reachable(server, pkey)) {
+    if (d.choices.parts_list) VEXRA_TRY(delete_document_rows(server, "PARTSLISTBL", pkey, n, s));
+    if (!d.part_no.empty()) VEXRA_TRY(delete_rows(server, "PARTS", pkey, q("PARTNO") + " = ?", {d.part_no}));
+  }
+  if (d.choices.dev_history) VEXRA_TRY(delete_document_rows(server, "DEVHISTORY", d.key, n, s));
+  if (d.choices.distribution) VEXRA_TRY(delete_document_rows(server, "DISTRIBUTION", d.key, n, s));
+  if (d.choices.history) VEXRA_TRY(delete_document_rows(server, "HISTORY", d.key, n, s));
+  if (d.choices.folder_links) {
+    VEXRA_TRY(DeleteFolderLinks(server, n, s));
+    VEXRA_TRY(DeleteChildLinks(server, n, s));
+  }
+  return ok_status();
+}
+
+Status delete_register_row(Server& server, const std::string& number, const std::string& sheet, std::string key,
+                           DocumentRecord record) {
+  std::string n = number, s = sheet, note;
+  if (!fnSaveDoc(server, n, s, "DELETE", key, record, note)) return Error(Errc::database, note);
+  return ok_status();
+}
+
+// The register row of number and sheet under key, when it is still there.
+Status delete_register_row_if_there(Server& server, const std::string& number, const std::string& sheet,
+                                    std::string key) {
+  DocumentRecord record;
+  auto found = ReadRdb(server, number, sheet, key, record);
+  if (!found) return found.error();
+  if (!*found) return ok_status();
+  return delete_register_row(server, number, sheet, key, record);
+}
+
+Status delete_stored_files(Server& server, const RemovalIntent& d) {
+  if (!d.choices.files || d.stored.empty()) return ok_status();
+  return core::DeleteFiles(server.host, d.stored, false, server.local.LocalPath);
+}
+
+// A deletion whose rows may be gone in some databases and not in others: all of them go,
+// then the files.
+Status finish_deletion(Server& server, const RemovalIntent& d) {
+  {
+    auto kt = KeyTransaction::begin(server, deletion_keys(server, d));
+    if (!kt) return kt.error();
+    VEXRA_TRY(delete_dependent_rows(server, d));
+    if (d.choices.row) VEXRA_TRY(delete_register_row_if_there(server, d.number, d.sheet, d.key));
+    VEXRA_TRY(kt->commit());
+  }
+  return delete_stored_files(server, d);
+}
+
+// --- Archive ---
+
+KeyList archive_keys(bool parts) {
+  KeyList keys{{"ARCH", "NEWMAIN"}};
+  if (parts) keys.push_back({"PARTSDB", "PARTSLISTBL"});
+  keys.push_back({"KRVDB", "NEWMAIN"});
+  return keys;
+}
+
+// The archive database is the first to commit: holding the archived row, it holds every copy.
+Result<bool> archive_holds(Server& server, const RemovalIntent& d) {
+  auto t = core::OpenDBTable(server, "NEWMAIN", "ARCH");
+  if (!t) return t.error();
+  auto row = t->conn().query_one("SELECT 1 AS X FROM " + t->quoted() + " WHERE " + q("DWGNO") + " = ? AND " +
+                                     q("SHEETNO") + " = ?",
+                                 {d.number, d.sheet});
+  if (!row) return row.error();
+  return row->has_value();
+}
+
+// An archive whose copies are committed: the live rows still there go (the system and parts
+// databases commit after the archive's), and the files move.
+Status finish_archive(Server& server, const RemovalIntent& d) {
+  const bool parts = HasPartsDatabase(server);
+  {
+    auto kt = KeyTransaction::begin(server, archive_keys(parts));
+    if (!kt) return kt.error();
+    VEXRA_TRY(DeleteFolderLinks(server, d.number, d.sheet));
+    for (const char* table : {"HISTORY", "DEVHISTORY", "TREEGROUP"}) {
+      VEXRA_TRY(delete_document_rows(server, table, "KRVDB", d.number, d.sheet));
+    }
+    if (parts && d.lists_archived) VEXRA_TRY(DeletePartsList(server, d.number));
+    if (parts && d.part_archived) VEXRA_TRY(delete_rows(server, "PARTS", "PARTSDB", q("PartNo") + " = ?", {d.number}));
+    VEXRA_TRY(delete_register_row_if_there(server, d.number, d.sheet, "MAIN"));
+    VEXRA_TRY(kt->commit());
+  }
+  if (d.to.empty()) return ok_status();
+  VEXRA_TRY(core::MakePath(server.host, fs::path(d.to).parent_path().string() + "/"));
+  return files_onto(server, d.from, d.to, "CLEAR");
+}
+
+// An archive that never committed: copies of files whose original is still there go. No
+// archive folder (it could not be made): no copies.
+Status undo_archive(Server& server, const RemovalIntent& d) {
+  std::error_code ec;
+  if (d.to.empty() || !fs::is_directory(fs::path(d.to).parent_path(), ec)) return ok_status();
+  return files_onto(server, d.to, d.from, "CLEAR2");
+}
+
+// --- Both ---
+
+// Finishes the removal, or undoes an archive that never committed, and drops its record.
+Status settle(Server& server, const fs::path& path, const RemovalIntent& d) {
+  if (d.action == "DELETE") {
+    VEXRA_TRY(finish_deletion(server, d));
+  } else {
+    auto committed = archive_holds(server, d);
+    if (!committed) return committed.error();
+    VEXRA_TRY(*committed ? finish_archive(server, d) : undo_archive(server, d));
+  }
+  return clear_intent(path);
+}
+
+struct Committing {
+  Status status = ok_status();
+  std::optional<fs::path> intent;  // the record, once written
+  bool some_committed = false;
+};
+
+// The database side of a removal: `work` inside one transaction over the keys, the record of
+// `d` (which `work` may complete), `before_commit`, then the commit. The transactions are
+// closed when it returns: rolled back where they did not commit.
+template <class Work, class BeforeCommit>
+Committing commit_removal(Server& server, const std::string& action, const KeyList& keys, RemovalIntent& d,
+                          Work work, BeforeCommit before_commit) {
+  Committing out;
+  auto kt = KeyTransaction::begin(server, keys);
+  if (!kt) {
+    out.status = kt.error();
+    return out;
+  }
+  if (out.status = work(); !out.status) return out;
+  step(server, action + ":rows");
+  auto path = write_intent(server, d);
+  if (!path) {
+    out.status = path.error();
+    return out;
+  }
+  out.intent = *path;
+  step(server, action + ":intent");
+  if (out.status = before_commit(); !out.status) return out;
+  out.status = kt->commit([&](std::size_t n) { step(server, action + ":commit" + std::to_string(n)); });
+  out.some_committed = kt->committed() > 0;
+  return out;
+}
+
+// A removal whose commit did not come through. Nothing committed: an archive's copies go and
+// the failure is returned. Committed part-way: the removal is finished now (true), or, when
+// that fails too, by the next start.
+Result<bool> failed_commit(Server& server, const Committing& c, const RemovalIntent& d) {
+  if (!c.intent) return c.status.error();
+  if (c.some_committed) {
+    VEXRA_TRY(settle(server, *c.intent, d));
+    return true;
+  }
+  if (d.action == "DELETE" || undo_archive(server, d).ok()) {
+    ignore_failure(clear_intent(*c.intent), "a record left behind has the next start settle the removal");
+  }
+  return c.status.error();
 }
 
 }  // namespace
@@ -64,32 +257,32 @@ Result<bool> DeleteDocument(Server& server, const std::string& number, const std
   auto found = ReadRdb(server, number, sheet, key, record);
   if (!found) return found.error();
   if (!*found) return false;
-  const std::string n = record.DWGNO, s = record.SHEETNO, pkey = parts_key(key);
+  RemovalIntent d;
+  d.action = "DELETE";
+  d.number = record.DWGNO;
+  d.sheet = record.SHEETNO;
+  d.key = key;
+  d.choices = choices;
+  if (choices.part && server.settings.PartsEnabled) d.part_no = CleanStr(record.PARTNO);
+  d.stored = CleanStr(record.FILEDESC);
 
-  auto kt = KeyTransaction::begin(server, {{pkey, "PARTSLISTBL"}, {key, "NEWMAIN"}, {"KRVDB", "FOLDERTBL"}});
-  if (!kt) return kt.error();
-  if (choices.parts_list) VEXRA_TRY(delete_document_rows(server, "PARTSLISTBL", pkey, n, s));
-  if (choices.part && server.settings.PartsEnabled) {
-    const std::string part_no = CleanStr(record.PARTNO);
-    if (!part_no.empty()) VEXRA_TRY(delete_rows(server, "PARTS", pkey, q("PARTNO") + " = ?", {part_no}));
+  // The files go only once the rows are gone: until then the document is whole.
+  auto c = commit_removal(
+      server, "delete", deletion_keys(server, d), d,
+      [&]() -> Status {
+        VEXRA_TRY(delete_dependent_rows(server, d));
+        if (choices.row) VEXRA_TRY(delete_register_row(server, d.number, d.sheet, key, record));
+        return ok_status();
+      },
+      [] { return ok_status(); });
+  if (!c.status) return failed_commit(server, c, d);
+  step(server, "delete:committed");
+  // Files that would not go stay named in the record (the box said which): the next start
+  // tries again.
+  if (delete_stored_files(server, d).ok()) {
+    step(server, "delete:files");
+    ignore_failure(clear_intent(*c.intent), "a record left behind only repeats the deletion");
   }
-  if (choices.dev_history) VEXRA_TRY(delete_document_rows(server, "DEVHISTORY", key, n, s));
-  if (choices.distribution) VEXRA_TRY(delete_document_rows(server, "DISTRIBUTION", key, n, s));
-  if (choices.history) VEXRA_TRY(delete_document_rows(server, "HISTORY", key, n, s));
-  if (choices.folder_links) {
-    VEXRA_TRY(DeleteFolderLinks(server, n, s));
-    VEXRA_TRY(DeleteChildLinks(server, n, s));
-  }
-  if (choices.row) {
-    std::string rn = n, rs = s, note;
-    if (!fnSaveDoc(server, rn, rs, "DELETE", key, record, note)) return Error(Errc::database, note);
-  }
-  // Files last: a row that could not go keeps its files.
-  const std::string stored = CleanStr(record.FILEDESC);
-  if (choices.files && !stored.empty()) {
-    VEXRA_TRY(core::DeleteFiles(server.host, stored, false, server.local.LocalPath));
-  }
-  VEXRA_TRY(kt->commit());
   return true;
 }
 
@@ -118,55 +311,101 @@ Result<bool> ArchiveDocument(Server& server, DocumentRecord& record, bool skip_n
   archived.FILEDESC = archive_path;
   archived.FullFileName = archive_path + archived.EXT;
 
-  auto kt = KeyTransaction::begin(server, {{"ARCH", "NEWMAIN"}, {"PARTSDB", "PARTSLISTBL"}, {"KRVDB", "NEWMAIN"}});
-  if (!kt) return kt.error();
-  {
-    std::string n = number, s = sheet, key = "ARCH", note;
-    if (!fnSaveDoc(server, n, s, "NEW", key, archived, note)) return Error(Errc::database, note);
-  }
-  VEXRA_TRY(ArchiveFolder(server, number, sheet));
-  VEXRA_TRY(ArchivePartsList(server, number, sheet));
-  VEXRA_TRY(DevHistArch(server, number, sheet));
-  VEXRA_TRY(DeletePartsList(server, number));
-  VEXRA_TRY(HistArch(server, number, sheet));
-  VEXRA_TRY(ArchiveTreeGroups(server, number, sheet));
-  if (server.settings.MapDwgToPartno && server.settings.PartsEnabled) {
-    // Its own savepoint: a failed part move is reported and the archive goes on without it.
-    auto part_tx = KeyTransaction::begin(server, {{"ARCHDB", "PARTS"}, {"PARTSDB", "PARTS"}});
-    if (!part_tx) return part_tx.error();
-    auto moved = ArchivePart(server, number);
-    if (moved.ok()) VEXRA_TRY(part_tx->commit());
-    if (!moved.ok() || !*moved) {
-      core::show_box(server, "The archiving of part number " + number + "\nwas unsuccessful", Icon::information,
-                     core::Server::kProductName);
-    }
-  }
-  {
-    DocumentRecord row = live;
-    std::string n = number, s = sheet, key = "MAIN", note;
-    if (!fnSaveDoc(server, n, s, "DELETE", key, row, note)) return Error(Errc::database, note);
-  }
-  if (server.docreg.desktop_list_on && server.docreg.desktop_list_kind < 3 && server.docreg.desktop_grid) {
-    LoadDesktopRow(server, archived, *server.docreg.desktop_grid, "ASGRID");
-  }
-
-  // The files move only now that the archive holds the row, and go back if the rest fails.
+  RemovalIntent d;
+  d.action = "ARCHIVE";
+  d.number = number;
+  d.sheet = sheet;
   if (!old_path.empty()) {
-    auto made = core::MakePath(server.host, folder + "/");
-    if (!made) return made.error();
-    if (auto moved = move_files(server, old_path, archive_path); !moved) {
-      ignore_failure(move_files(server, archive_path, old_path), "the move's own failure is the one returned");
-      return moved.error();
-    }
+    d.from = old_path;
+    d.to = archive_path;
   }
-  if (auto committed = kt->commit(); !committed) {
-    if (!old_path.empty()) {
-      ignore_failure(move_files(server, archive_path, old_path), "the failed commit is the one returned");
+  const bool parts = HasPartsDatabase(server);
+  auto work = [&]() -> Status {
+    {
+      std::string n = number, s = sheet, key = "ARCH", note;
+      if (!fnSaveDoc(server, n, s, "NEW", key, archived, note)) return Error(Errc::database, note);
     }
-    return committed.error();
+    VEXRA_TRY(ArchiveFolder(server, number, sheet));
+    if (parts) {
+      auto listed = ArchivePartsList(server, number, sheet);
+      if (!listed) return listed.error();
+      d.lists_archived = *listed;
+    }
+    VEXRA_TRY(DevHistArch(server, number, sheet));
+    if (d.lists_archived) {
+      VEXRA_TRY(DeletePartsList(server, number));
+    } else if (parts) {
+      core::log_line(server,
+                     "ArchiveDocument:The parts lists of " + number +
+                         " stay in the parts database: the archive has no PARTSLISTBL to take them",
+                     true);
+    }
+    VEXRA_TRY(HistArch(server, number, sheet));
+    VEXRA_TRY(ArchiveTreeGroups(server, number, sheet));
+    if (parts && server.settings.MapDwgToPartno && server.settings.PartsEnabled) {
+      // Its own savepoint: a failed part move is reported and the archive goes on without it.
+      auto part_tx = KeyTransaction::begin(server, {{"ARCHDB", "PARTS"}, {"PARTSDB", "PARTS"}});
+      if (!part_tx) return part_tx.error();
+      auto moved = ArchivePart(server, number);
+      if (moved.ok()) VEXRA_TRY(part_tx->commit());
+      d.part_archived = moved.ok() && *moved;
+      if (!d.part_archived) {
+        core::show_box(server, "The archiving of part number " + number + "\nwas unsuccessful", Icon::information,
+                       core::Server::kProductName);
+      }
+    }
+    VEXRA_TRY(delete_register_row(server, number, sheet, "MAIN", live));
+    if (server.docreg.desktop_list_on && server.docreg.desktop_list_kind < 3 && server.docreg.desktop_grid) {
+      LoadDesktopRow(server, archived, *server.docreg.desktop_grid, "ASGRID");
+    }
+    return ok_status();
+  };
+  // Copies first, originals kept: until the commit the document is whole in MAIN.
+  auto copy = [&]() -> Status {
+    if (d.to.empty()) return ok_status();
+    VEXRA_TRY(core::MakePath(server.host, folder + "/"));
+    VEXRA_TRY(files_onto(server, d.from, d.to, "COPY"));
+    step(server, "archive:copied");
+    return ok_status();
+  };
+  auto c = commit_removal(server, "archive", archive_keys(parts), d, work, copy);
+  if (!c.status) {
+    auto settled = failed_commit(server, c, d);
+    if (settled && *settled) record = archived;
+    return settled;
+  }
+  step(server, "archive:committed");
+  // The originals go now that the archive holds the document and its copies; any that stay
+  // are named in the record (the box said which) and go at the next start.
+  if (files_onto(server, d.from, d.to, "CLEAR2").ok()) {
+    step(server, "archive:files");
+    ignore_failure(clear_intent(*c.intent), "a record left behind only repeats the move");
   }
   record = archived;
   return true;
+}
+
+SettledRemovals FinishRemovals(Server& server) {
+  SettledRemovals out;
+  auto pending = pending_intents(server);
+  if (!pending) {
+    out.failed = pending.error();
+    return out;
+  }
+  std::string left;
+  for (const auto& path : *pending) {
+    auto d = read_intent(path);
+    Status st = d ? settle(server, path, *d) : Status(d.error());
+    if (st) {
+      ++out.settled;
+    } else {
+      left += (left.empty() ? "" : "; ") +
+              (d ? d->action + " " + d->number + " sht. " + d->sheet : path.filename().string()) + ": " +
+              st.error().message;
+    }
+  }
+  if (!left.empty()) out.failed = Error(Errc::database, "left for the next start: " + left);
+  return out;
 }
 
 }  // namespace vexra::docreg

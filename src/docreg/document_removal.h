@@ -3,6 +3,7 @@
 // and part. Both run only when the operator removes a submission in the console.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "docreg/document_record.h"
@@ -28,19 +29,36 @@ struct DeleteChoices {
   static DeleteChoices all() { return {true, true, true, true, true, true, true, true}; }
 };
 
+// Both routines keep a record of the removal on disk (removal_journal.h) from before the first
+// file is touched until the removal is whole. A run killed part-way leaves the document, once
+// the next start has run FinishRemovals, whole where it was, whole in the archive, or deleted.
+// Without a parts database (an edition that has none) the parts steps are left out.
+
 // Deletes the chosen parts of the document of number, sheet and key (normalised as the
 // register read does and written back). A document not in the register is left alone, files
-// too: false. The rows go in one transaction and the files last, before it commits: a
-// failure leaves the rows as they were.
+// too: false. The rows go in one transaction; the files only once it has committed. A failure
+// before any database committed leaves the document as it was and is returned; from the
+// first commit on, the deletion is finished (by the next start when it cannot be now).
 Result<bool> DeleteDocument(Server& server, const std::string& number, const std::string& sheet, std::string& key,
                             const DeleteChoices& choices);
 
 // Moves the document `record` (as read from MAIN) into the archive: the record becomes
 // "ARCHIVED" under the key "ARCH" with its files under <CentralPath>/OLDIDG, its folder
-// links, parts list, histories and tree groups follow, and the live row goes. All of it is one
-// transaction, and the files move only once the archive row is written: any failure leaves
-// the document whole in MAIN (files put back) and is returned. False, with nothing changed,
-// for a record already archived; `record` is the archived record on success.
+// links, parts list, histories and tree groups follow, and the live row goes. The files are
+// copied first, the rows move in one transaction, and the originals go once it has committed:
+// a failure before the archive database committed leaves the document whole in MAIN (copies
+// removed) and is returned. Parts lists the archive has no PARTSLISTBL for stay in the parts
+// database, and the log says so. False, with nothing changed, for a record already
+// archived; `record` is the archived record on success.
 Result<bool> ArchiveDocument(Server& server, DocumentRecord& record, bool skip_name_check);
+
+struct SettledRemovals {
+  int settled = 0;              // removals finished, or archives undone
+  std::optional<Error> failed;  // those left for the next start, named
+};
+
+// Start-up: every removal an earlier run left unfinished is completed (a deletion; an archive
+// the archive database holds) or undone (an archive it does not), and its record goes.
+SettledRemovals FinishRemovals(Server& server);
 
 }  // namespace vexra::docreg

@@ -26,8 +26,12 @@ Result<KeyTransaction> KeyTransaction::begin(Server& server,
   return kt;
 }
 
-Status KeyTransaction::commit() {
-  for (auto& tx : transactions_) VEXRA_TRY(tx.commit());
+Status KeyTransaction::commit(const std::function<void(std::size_t)>& between) {
+  for (auto& tx : transactions_) {
+    VEXRA_TRY(tx.commit());
+    ++committed_;
+    if (between && committed_ < transactions_.size()) between(committed_);
+  }
   return ok_status();
 }
 

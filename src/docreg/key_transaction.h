@@ -5,6 +5,8 @@
 // Nested inside another, each becomes a savepoint.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,13 +26,19 @@ class KeyTransaction {
   // (key, a table of that key) pairs; the table only picks the connection.
   static Result<KeyTransaction> begin(Server& server,
                                       const std::vector<std::pair<std::string, std::string>>& keys);
-  Status commit();
+  // Commits every connection's transaction in turn; `between` runs after each but the last.
+  Status commit(const std::function<void(std::size_t committed)>& between = nullptr);
+  // How many of the connections' transactions have committed: after a failed commit, 0 means
+  // nothing was written, and anything less than all means some databases were.
+  std::size_t committed() const { return committed_; }
+  std::size_t connections() const { return transactions_.size(); }
 
  private:
   KeyTransaction() = default;
   // Declared before the transactions: those roll back before a connection may close.
   std::vector<core::TableAccess> accesses_;
   std::vector<platform::db::Transaction> transactions_;
+  std::size_t committed_ = 0;
 };
 
 }  // namespace vexra::docreg

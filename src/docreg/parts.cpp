@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/boxes.h"
+#include "core/databases.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "docreg/key_transaction.h"
@@ -157,11 +158,19 @@ Status UpdatePartsList(Server& server, const PartsListRow& row, const std::strin
   return ok_status();
 }
 
-Status ArchivePartsList(Server& server, const std::string& number, const std::string& sheet) {
+bool HasPartsDatabase(Server& server) {
+  if (!core::sql_mode(server)) {
+    auto it = server.db.keys.find("PARTS");
+    return it != server.db.keys.end() && it->second;
+  }
+  return core::DoesTableExist(server, "PARTSDB", "PARTSLISTBL", false);
+}
+
+Result<bool> ArchivePartsList(Server& server, const std::string& number, const std::string& sheet) {
   if (!core::DoesTableExist(server, "ARCHDB", "PARTSLISTBL", false)) {
     core::show_box(server, "The table PARTSLISTBL is missing from the Archive Database", Icon::exclamation,
                    core::Server::kProductName);
-    return ok_status();
+    return false;
   }
   auto move = [&]() -> Status {
     auto kt = KeyTransaction::begin(server, {{"ARCHDB", "PARTSLISTBL"}, {"PARTSDB", "PARTSLISTBL"}});
@@ -182,8 +191,11 @@ Status ArchivePartsList(Server& server, const std::string& number, const std::st
     return kt->commit();
   };
   auto st = move();
-  if (!st) core::show_box(server, "An error occured\n" + st.error().message, Icon::critical, "Docvane Error");
-  return st;
+  if (!st) {
+    core::show_box(server, "An error occured\n" + st.error().message, Icon::critical, "Docvane Error");
+    return st.error();
+  }
+  return true;
 }
 
 Status DeletePartsList(Server& server, const std::string& number) {

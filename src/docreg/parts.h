@@ -47,10 +47,14 @@ struct PartsListRow {
 // other mode does nothing.
 Status UpdatePartsList(Server& server, const PartsListRow& row, const std::string& mode);
 
+// Whether the installation has a parts database: an edition without one opens no parts file
+// (SQLite) or has no parts tables (SQL mode).
+bool HasPartsDatabase(Server& server);
+
 // Moves the sheet's parts list, in label order, to the archive (its sheet written as the
-// number the sheet starts with) in one transaction. An archive without PARTSLISTBL is shown
-// and nothing moves; failures are shown ("An error occured") and returned.
-Status ArchivePartsList(Server& server, const std::string& number, const std::string& sheet);
+// number the sheet starts with) in one transaction: true. An archive without PARTSLISTBL is
+// shown and nothing moves: false. Failures are shown ("An error occured") and returned.
+Result<bool> ArchivePartsList(Server& server, const std::string& number, const std::string& sheet);
 
 // Deletes the parts lists of every sheet of the number.
 Status DeletePartsList(Server& server, const std::string& number);

@@ -78,11 +78,11 @@ void stamp_registration_identity(gw::Client& client) {
   client.identity.Major = 6;
 }
 
-Status start_inbound(Server& server, gw::InboundHandler handler) {
+Status start_inbound(Server& server, gw::InboundHandler handler, gw::FaultHandler on_fault) {
   const gw::Settings settings = gateway_settings(server);
   if (settings.listen.empty()) return ok_status();
   stop_inbound(server);
-  auto listener = gw::Listener::start(settings.listen, settings.token, std::move(handler));
+  auto listener = gw::Listener::start(settings.listen, settings.token, std::move(handler), std::move(on_fault));
   if (!listener) {
     core::log_failure(server, "Linkra listener", listener.error());
     return listener.error();

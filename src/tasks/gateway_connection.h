@@ -32,8 +32,10 @@ platform::gateway::Client* GetLinkra(Server& server);
 void stamp_registration_identity(platform::gateway::Client& client);
 
 // Starts listening on the [gateway] Listen address when one is set; the handler serves
-// each request. Failures are logged and returned; without an address nothing starts.
-Status start_inbound(Server& server, platform::gateway::InboundHandler handler);
+// each request, and on_fault hears what one threw (both on the listener's threads). Failures
+// to start are logged and returned; without an address nothing starts.
+Status start_inbound(Server& server, platform::gateway::InboundHandler handler,
+                     platform::gateway::FaultHandler on_fault);
 // Stops the listener (waiting for requests being served).
 void stop_inbound(Server& server);
 

@@ -126,23 +126,44 @@ Status DeleteTaskDoc(Server& server, const std::string& task_id, const std::stri
   return ok_status();
 }
 
-Status DeleteTask(Server& server, const std::string& task_id, bool all) {
+namespace {
+
+// The TASKLIST rows whose `column` is the value given (every row when no column) with the
+// TASKDOC rows of their tasks, in one transaction; the number of TASKLIST rows deleted.
+Result<std::int64_t> delete_tasks(Server& server, const char* column, const db::Params& params) {
   auto tasks = core::OpenDBTable(server, "TASKLIST", "VEXRADB");
   if (!tasks) return tasks.error();
   auto docs = core::OpenDBTable(server, "TASKDOC", "VEXRADB");
   if (!docs) return docs.error();
-  const std::string where = all ? "" : " WHERE " + q("TASKID") + " = ?";
-  const db::Params params = all ? db::Params{} : db::Params{db::Value(task_id)};
+  const std::string where = column ? " WHERE " + q(column) + " = ?" : "";
+  // A submission's documents are found through its tasks, before those go.
+  const std::string docs_where = column && std::string_view(column) == "SUBID"
+                                     ? " WHERE " + q("TASKID") + " IN (SELECT " + q("TASKID") + " FROM " +
+                                           tasks->quoted() + where + ")"
+                                     : where;
   db::Connection& conn = tasks->conn();
-  Status st = [&]() -> Status {
-    auto tx = db::Transaction::begin(conn);
-    VEXRA_TRY(tx);
-    VEXRA_TRY(conn.execute("DELETE FROM " + docs->quoted() + where, params));
-    VEXRA_TRY(conn.execute("DELETE FROM " + tasks->quoted() + where, params));
-    return tx->commit();
-  }();
-  if (!st.ok()) core::log_failure(server, "DeleteTask", st.error());
-  return st;
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return tx.error();
+  VEXRA_TRY(conn.execute("DELETE FROM " + docs->quoted() + docs_where, params));
+  auto deleted = conn.execute("DELETE FROM " + tasks->quoted() + where, params);
+  if (!deleted) return deleted.error();
+  VEXRA_TRY(tx->commit());
+  return *deleted;
+}
+
+}  // namespace
+
+Result<std::int64_t> DeleteTasksOf(Server& server, TasksOf which, const std::string& id) {
+  return delete_tasks(server, which == TasksOf::task ? "TASKID" : "SUBID", {id});
+}
+
+Status DeleteTask(Server& server, const std::string& task_id, bool all) {
+  auto deleted = all ? delete_tasks(server, nullptr, {}) : DeleteTasksOf(server, TasksOf::task, task_id);
+  if (!deleted) {
+    core::log_failure(server, "DeleteTask", deleted.error());
+    return deleted.error();
+  }
+  return ok_status();
 }
 
 }  // namespace vexra::tasks

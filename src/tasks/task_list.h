@@ -4,6 +4,7 @@
 // TASKDOC rows; a row whose work failed or is never finished by the server stays.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -50,5 +51,11 @@ Status DeleteTaskDoc(Server& server, const std::string& task_id, const std::stri
 // Deletes the TASKLIST rows of the task with their TASKDOC rows, or with `all` every row of
 // both tables. Failures are logged ("DeleteTask:") and returned.
 Status DeleteTask(Server& server, const std::string& task_id, bool all);
+
+// Deletes the TASKLIST rows of one task (its TASKID) or of every task of one submission (its
+// SUBID), with the TASKDOC rows of those tasks, in one transaction: the number of TASKLIST
+// rows deleted. Failures are returned, not logged.
+enum class TasksOf { task, submission };
+Result<std::int64_t> DeleteTasksOf(Server& server, TasksOf which, const std::string& id);
 
 }  // namespace vexra::tasks

@@ -1,5 +1,7 @@
 #include "platform/gateway/listener.h"
 
+#include <optional>
+
 #include "platform/gateway/result_codes.h"
 #include "platform/gateway/wire.h"
 
@@ -15,24 +17,24 @@ namespace {
 
 web::HttpResponse answer(int status, int result) { return {status, kJsonType, encode_reply({result, {}}), {}}; }
 
+// Before the body is read: only the back office's requests, with the token.
+std::optional<web::HttpResponse> screen(const Listener::Impl& impl, const web::HttpRequest& head) {
+  if (head.method != "POST" || head.path != kRequestPath) return web::HttpResponse{404, "text/plain", "", {}};
+  if (!tokens_equal(bearer_token(head.header("authorization")), impl.token)) return answer(401, kFailed);
+  return std::nullopt;
+}
+
 web::HttpResponse serve(Listener::Impl& impl, const web::HttpRequest& req) {
-  if (req.method != "POST" || req.path != kRequestPath) return {404, "text/plain", "", {}};
-  if (!tokens_equal(bearer_token(req.header("authorization")), impl.token)) return answer(401, kFailed);
   auto request = decode_request(req.body);
   if (!request) return answer(400, kInvalidRequest);
-  int result = kFailed;
-  try {
-    result = impl.handler(request->kind, Request::with_fields(std::move(request->fields)));
-  } catch (...) {
-    return answer(500, kFailed);
-  }
-  return answer(200, result);
+  // A handler that throws is answered 500 by the web layer, which tells on_fault.
+  return answer(200, impl.handler(request->kind, Request::with_fields(std::move(request->fields))));
 }
 
 }  // namespace
 
 Result<std::unique_ptr<Listener>> Listener::start(const std::string& listen, const std::string& token,
-                                                  InboundHandler handler) {
+                                                  InboundHandler handler, FaultHandler on_fault) {
   if (token.empty()) return Error(Errc::invalid_argument, "no gateway token: inbound requests cannot be checked");
   std::string host;
   int port = 0;
@@ -44,7 +46,12 @@ Result<std::unique_ptr<Listener>> Listener::start(const std::string& listen, con
   impl->token = token;
   impl->handler = std::move(handler);
   Impl& self = *impl;
-  auto http = web::HttpServer::start(listen, [&self](const web::HttpRequest& req) { return serve(self, req); }, kMaxBody);
+  web::HttpOptions options;
+  options.limits.max_body = kMaxBody;
+  options.screen = [&self](const web::HttpRequest& head) { return screen(self, head); };
+  options.on_fault = std::move(on_fault);
+  auto http = web::HttpServer::start(listen, [&self](const web::HttpRequest& req) { return serve(self, req); },
+                                     std::move(options));
   if (!http) return http.error();
   impl->http = std::move(*http);
   return std::unique_ptr<Listener>(new Listener(std::move(impl)));

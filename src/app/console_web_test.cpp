@@ -1,0 +1,141 @@
+// The console's listener against what any process on the machine, or a page a browser on it
+// opens, can send: requests under a foreign host name, sign-in guesses sent at once, held
+// connections and large bodies before anybody signed in. Over real sockets, with a sign-in
+// window that refuses every password but "right".
+#include "app/console_web.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/server.h"
+#include "support/raw_http.h"
+#include "support/signal.h"
+#include "testing/test_env.h"
+
+namespace vexra::app {
+namespace {
+
+using testing::http_request;
+using testing::RawConnection;
+
+struct ConsoleSite {
+  ConsoleSite() {
+    server.installation.ConsoleListen = "127.0.0.1:0";
+    window = work.request_job("start-up", [this] { return sign_in(); });
+    for (int i = 0; i < 3000 && !console.sign_in().shown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    port = console.port();
+  }
+  ~ConsoleSite() { work.stop(); }  // before what the window uses goes
+
+  // The sign-in as start-up runs it: until cancelled or the right password.
+  bool sign_in() {
+    console::SignInForm form;
+    for (;;) {
+      const console::SignInAttempt a = console.sign_in().wait(form);
+      if (a.kind != console::SignInAttempt::Kind::ok) {
+        console.sign_in().closed(false, "cancelled");
+        return false;
+      }
+      ++judged;
+      if (a.password == "right") {
+        console.sign_in().closed(true, "");
+        return true;
+      }
+      console.sign_in().refused(console::kInvalidPassword);
+    }
+  }
+  bool window_open() const { return window.wait_for(std::chrono::seconds(0)) == std::future_status::timeout; }
+
+  RawConnection::Answer send(const std::string& method, const std::string& path, const std::string& body = "",
+                             const std::string& headers = "") {
+    RawConnection c(port);
+    c.send(http_request(method, path, port, body, headers));
+    return c.answer();
+  }
+
+  WorkThread work;
+  QueuedHost host{work};
+  testing::TestEnv env{host};
+  Server server{env};
+  ConsoleWeb console{server, work, host};
+  std::atomic<int> judged{0};
+  std::future<Result<bool>> window;
+  int port = 0;
+};
+
+// A page of another site whose name points here (DNS rebinding) neither has passwords judged
+// nor ends the server through a cancel.
+TEST(ConsoleWeb, RequestsUnderAForeignHostNameAreRefused) {
+  ConsoleSite site;
+  ASSERT_NE(site.port, 0);
+  const std::string foreign = "Host: rebound.example:" + std::to_string(site.port) + "\r\n";
+  EXPECT_EQ(site.send("POST", "/api/signin", R"({"password":"right"})", foreign).status, 421);
+  EXPECT_EQ(site.send("POST", "/api/signin/cancel", "{}", foreign).status, 421);
+  EXPECT_EQ(site.send("GET", "/", "", foreign).status, 421);
+  EXPECT_EQ(site.judged, 0);
+  EXPECT_TRUE(site.window_open());
+  // Under its own names it is answered.
+  EXPECT_EQ(site.send("GET", "/api/signin", "", "Host: localhost:" + std::to_string(site.port) + "\r\n").status, 200);
+  EXPECT_EQ(site.send("POST", "/api/signin/cancel", "{}").status, 200);
+  ASSERT_TRUE(testing::ready(site.window));
+  EXPECT_EQ(site.window.get().value_or(true), false);
+}
+
+// Thirty wrong passwords at once: five are judged, the rest refused before they reach the
+// window; then even the right one waits for the lockout.
+TEST(ConsoleWeb, GuessesSentAtOnceCannotOutrunTheSignInLimit) {
+  ConsoleSite site;
+  std::vector<std::future<int>> tries;
+  for (int i = 0; i < 30; ++i) {
+    tries.push_back(std::async(std::launch::async, [&site, i] {
+      return site.send("POST", "/api/signin", R"({"password":"guess)" + std::to_string(i) + R"("})").status;
+    }));
+  }
+  int refused = 0, wrong = 0;
+  for (auto& t : tries) {
+    const int status = t.get();
+    refused += status == 429;
+    wrong += status == 403;
+  }
+  EXPECT_EQ(site.judged, 5);
+  EXPECT_EQ(wrong, 5);
+  EXPECT_EQ(refused, 25);
+  EXPECT_EQ(site.send("POST", "/api/signin", R"({"password":"right"})").status, 429);
+  EXPECT_EQ(site.judged, 5);
+}
+
+// Before sign-in a body larger than a sign-in's is refused from its head: the answer comes
+// though not a byte of the body was sent.
+TEST(ConsoleWeb, LargeBodiesBeforeSignInAreRefusedUnread) {
+  ConsoleSite site;
+  for (const char* path : {"/api/signin", "/api/view", "/api/signin/cancel"}) {
+    RawConnection c(site.port);
+    c.send(std::string("POST ") + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(site.port) +
+           "\r\nContent-Type: application/json\r\nContent-Length: 3900000\r\n\r\n");
+    EXPECT_EQ(c.answer().status, 413) << path;
+    EXPECT_TRUE(c.closed_by_peer()) << path;
+  }
+  EXPECT_EQ(site.judged, 0);
+  EXPECT_TRUE(site.window_open());
+  // A sign-in of ordinary size still gets through.
+  EXPECT_EQ(site.send("POST", "/api/signin", R"({"password":"right","data_set":""})").status, 200);
+  EXPECT_EQ(site.judged, 1);
+}
+
+// One process holding 64 idle connections does not keep the operator's page out.
+TEST(ConsoleWeb, TheOperatorsPageIsAnsweredWhileConnectionsAreHeld) {
+  ConsoleSite site;
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 64; ++i) held.push_back(std::make_unique<RawConnection>(site.port));
+  EXPECT_EQ(site.send("GET", "/").status, 200);
+  EXPECT_EQ(site.send("GET", "/api/signin").status, 200);
+  EXPECT_EQ(site.send("POST", "/api/signin", R"({"password":"right"})").status, 200);
+}
+
+}  // namespace
+}  // namespace vexra::app
