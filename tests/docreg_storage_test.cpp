@@ -5,6 +5,8 @@
 #include "docreg/folders.h"
 #include "docreg/projects.h"
 #include "docreg_site.h"
+#include "platform/files/atomic_file.h"
+#include "support/scoped_umask.h"
 
 namespace vexra::docreg {
 namespace {
@@ -60,6 +62,26 @@ TEST(FileCopy, WorkCopyIsPlacedOnceAndOutlivesItsFolder) {
   EXPECT_EQ(*place_work_copy(f.server, work / "none.pdf", dst), CopyOutcome::source_missing);
   fs::remove_all(work);
   EXPECT_EQ(read_file(dst), "drawing");
+}
+
+// Whatever mode the source has (a part saved from a mail is private), a stored file gets
+// the one the process umask gives, by every way a file reaches storage.
+TEST(FileCopy, StoredFilesTakeTheModeTheUmaskGives) {
+  ServerFixture f;
+  testing::ScopedUmask mask(027);
+  const fs::path work = f.dir / "work";
+  for (const char* name : {"a.pdf", "b.pdf"}) {
+    write_file(work / name, name);
+    fs::permissions(work / name, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  write_file(work / "c.pdf", "c");
+  fs::permissions(work / "c.pdf", fs::perms::all);
+  const fs::path store = f.dir / "store";
+  ASSERT_EQ(*subFileCopy(f.server, work / "a.pdf", store / "A.PDF", true, false), CopyOutcome::copied);
+  ASSERT_EQ(*place_work_copy(f.server, work / "b.pdf", store / "B.PDF"), CopyOutcome::copied);
+  ASSERT_EQ(*subFileCopy(f.server, work / "c.pdf", store / "C.PDF", true, true), CopyOutcome::copied);
+  ASSERT_TRUE(platform::files::write_file_atomic(store / "D.XLSX", "book").ok());
+  for (const char* name : {"A.PDF", "B.PDF", "C.PDF", "D.XLSX"}) EXPECT_EQ(testing::mode_of(store / name), 0640u) << name;
 }
 
 TEST(FileCopy, AFolderThatCannotBeWrittenFailsAndLeavesNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "tasks/id_updates.h"
 #include "tasks/registration_bc.h"
 #include "tasks/registration_pp.h"
+#include "tasks/task_list.h"
 
 namespace vexra::tasks {
 namespace {
@@ -22,8 +24,7 @@ using testing::FakeReply;
 
 class Registration : public testing::GatewaySite {
  protected:
-  // The portal submission's proposal document as the register names it (its stored file
-  // keeps the received extension's case).
+  // The portal submission's proposal document as the register names it.
   fs::path proposal_file() {
     auto r = rows("MAIN", "NEWMAIN", "\"DVUSER1\" = ? AND \"DRGTYPE\" = ?", {portal_, "DVPlanningPortalProposal1_1"});
     EXPECT_EQ(r.size(), 1u);
@@ -217,6 +218,7 @@ TEST_P(Registration, TheBackOfficesIdUpdate) {
   }
   EXPECT_EQ(testing::saved_cell(sheet_file(esub_), 1, "D1"), "BC9000");
   EXPECT_TRUE(logged("Request received from Linkra for an ID Update"));
+  EXPECT_TRUE(logged("Updating Subtable with new ID :BC9000"));
   // The old ID no longer finds it.
   EXPECT_EQ(send(3, "BC1001", "BC9001"), platform::gateway::kIdNotFound);
 
@@ -269,6 +271,77 @@ TEST_P(Registration, CommandLineUpdateIsAllOrNothing) {
   for (const auto& d : documents(esub_)) EXPECT_EQ(d.get("DVUSER2")->as_text(), "BC9001");
   EXPECT_EQ(testing::saved_cell(sheet_file(esub_), 1, "D1"), "BC1001");
   EXPECT_TRUE(logged("Request received via listener for an ID Update"));
+}
+
+// The ID must fit every column it goes into (SUBMISSIONLOG.BCREF holds 30): one that does not
+// is refused and nothing moves, so the back office's next update still finds the submission.
+// A huge value reaches no line of the daily log whole.
+TEST_P(Registration, AnIdTooLongForAColumnIsRefusedAndWritesNothing) {
+  f_.server.mail_client.LOGFILES = true;
+  ASSERT_EQ(subBC_RegisterApp(f_.server, esub_).bc_id, "BC1001");
+  const std::string url = inbound_url();
+  auto send = [&](const std::string& old_id, const std::string& new_id) {
+    return testing::FakeBackOffice::send_request(url, kToken, 3, {{"SubID", old_id}, {"APPNO", new_id}}).value_or(99);
+  };
+  const std::string forty(40, '4'), huge(3'900'000, 'Z');
+  for (const std::string* id : {&forty, &huge}) {
+    EXPECT_EQ(send("BC1001", *id), platform::gateway::kInvalidRequest) << id->size();
+    EXPECT_EQ(bcref(esub_), "BC1001");
+    EXPECT_EQ(app_no(esub_), "BC1001");
+    for (const auto& d : documents(esub_)) EXPECT_EQ(d.get("DVUSER2")->as_text(), "BC1001");
+  }
+  EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", "BC1001", forty), platform::gateway::kInvalidRequest);
+  EXPECT_TRUE(logged("SUBMISSIONLOG.BCREF HOLDS 30"));
+
+  const std::string thirty(30, '3');
+  EXPECT_EQ(send("BC1001", thirty), platform::gateway::kSuccess);
+  EXPECT_EQ(bcref(esub_), thirty);
+  EXPECT_EQ(send(thirty, "BC9000"), platform::gateway::kSuccess);  // found again by the whole ID
+
+  std::ifstream log(core::daily_log_path(f_.server, f_.server.now()));
+  ASSERT_TRUE(log);
+  std::size_t longest = 0, lines = 0;
+  for (std::string line; std::getline(log, line); ++lines) longest = std::max(longest, line.size());
+  EXPECT_GT(lines, 10u);
+  EXPECT_LE(longest, 5000u);
+}
+
+// A document that is gone when its turn comes is passed over with its line; a submission
+// table that cannot take the ID is an error row, and the failure line names the road taken.
+TEST_P(Registration, IdUpdateLinesOfEachRoad) {
+  ASSERT_EQ(subBC_RegisterApp(f_.server, esub_).bc_id, "BC1001");
+  // Listed by its Sub ID, but no sheet to read it back by.
+  exec("MAIN", "NEWMAIN", "INSERT INTO {T} (\"DWGNO\", \"DVUSER1\") VALUES (?, ?)", {std::string("ODD1"), esub_});
+  EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", "BC1001", "BC9000"), platform::gateway::kSuccess);
+  EXPECT_TRUE(logged("Couldn't find record for D=ODD1 Sht= in Docvane"));
+  EXPECT_EQ(bcref(esub_), "BC9000");
+
+  f_.server.store.general.VEXRASUBTABLE = "NOSUCHTABLE";
+  EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", "BC9000", "BC9001"), platform::gateway::kFailed);
+  EXPECT_TRUE(logged("ER:ERROR IN FNUPDATEID  "));
+  const std::string url = inbound_url();
+  EXPECT_EQ(testing::FakeBackOffice::send_request(url, kToken, 3, {{"SubID", "BC9000"}, {"APPNO", "BC9001"}}).value_or(99),
+            platform::gateway::kFailed);
+  EXPECT_TRUE(logged("ER:ERROR IN LINKRA DATAWRITE REQUEST "));
+  EXPECT_EQ(bcref(esub_), "BC9000");
+  auto errors = rows("VEXRA", "ERRORLOG", "\"ERRORTYPE\" = ?", {std::string("subUpdateSubTableID")});
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].get("ERRORDESCRIPTION")->as_text().rfind("Unable to Update ID", 0), 0u);
+  EXPECT_EQ(errors[0].get("SUBID")->as_text(), esub_);
+}
+
+// A SYNC task for a portal mail the intake filed finds the stored proposal its row names.
+TEST_P(Registration, SyncTaskForAPortalMailTheIntakeFiled) {
+  auto form = rows("MAIN", "NEWMAIN", "\"DVUSER1\" = ? AND \"DRGTYPE\" = ?", {portal_, std::string("Householder")});
+  ASSERT_EQ(form.size(), 1u);
+  exec("VEXRA", "TASKLIST", "INSERT INTO {T} (\"TASKID\", \"SUBID\", \"TASKTYPE\", \"TASKSUBTYPE\") VALUES (?, ?, ?, ?)",
+       {std::string("T1"), portal_, std::string("SYNC"), std::string("CLERK")});
+  exec("VEXRA", "TASKDOC", "INSERT INTO {T} (\"TASKID\", \"DWGNO\", \"SHEETNO\", \"DBSOURCE\") VALUES (?, ?, ?, ?)",
+       {std::string("T1"), form[0].get("DWGNO")->as_text(), form[0].get("SHEETNO")->as_text(), std::string("MAIN")});
+  PerformVexraTask(f_.server);
+  EXPECT_FALSE(logged(":Planning Portal XML File Missing"));
+  EXPECT_TRUE(rows("VEXRA", "TASKLIST").empty());
+  EXPECT_EQ(rows("VEXRA", "ERRORLOG", "\"ERRORDESCRIPTION\" = ?", {std::string("DC-Sync Check Complete")}).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, Registration, ::testing::Values(false, true),

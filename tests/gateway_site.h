@@ -29,7 +29,6 @@
 #include "store/workflow_rules.h"
 #include "support/server_fixture.h"
 #include "tasks/gateway_connection.h"
-#include "tasks/stored_file.h"
 
 namespace vexra::testing {
 
@@ -150,9 +149,9 @@ class GatewaySite : public ::testing::TestWithParam<bool> {
     }
     return {};
   }
-  // The stored file of a register row.
+  // The stored file of a register row: the one its FILEDESC and EXT name.
   static std::filesystem::path stored(const platform::db::Row& doc) {
-    return tasks::stored_file(doc.get("FILEDESC")->as_text() + doc.get("EXT")->as_text());
+    return doc.get("FILEDESC")->as_text() + doc.get("EXT")->as_text();
   }
 
   bool logged(const std::string& part) const { return f_.verbose_has(part); }

@@ -1,11 +1,14 @@
 // The Planning Portal road end to end, on both stacks.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "store/tracking_columns.h"
 #include "intake/planning.h"
 #include "intake/submissions.h"
 #include "intake_road_site.h"
 #include "mail/mailbox_check.h"
+#include "support/scoped_umask.h"
 
 namespace vexra::intake {
 namespace {
@@ -47,7 +50,7 @@ TEST_P(PlanningRoadTest, PortalSubmissionIsFiledLinkedLoggedAndReceipted) {
   ASSERT_EQ(under_form.size(), 1u);
   EXPECT_EQ(under_form[0].text("CDWGNO"), "SUB1/PP-123-2-102/A");
 
-  EXPECT_EQ(testing::read_file(storage_ / "SUB1-PP-123-1-101_01_A.pdf"), "site plan");
+  EXPECT_EQ(testing::read_file(storage_ / "SUB1-PP-123-1-101_01_A.PDF"), "site plan");
   auto log = rows("VEXRA", "SUBMISSIONLOG");
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].text("PPREF"), "PP/0123");
@@ -55,6 +58,32 @@ TEST_P(PlanningRoadTest, PortalSubmissionIsFiledLinkedLoggedAndReceipted) {
   EXPECT_EQ(log[0].text("ReceiptRef"), "REC1");
   EXPECT_EQ(rows("VEXRA", "ATTACHLOG", "\"SUBID\" = ?", {"SUB1"}).size(), 4u);
   EXPECT_EQ(sent_containing(applicant_).size(), 1u);
+}
+
+// Every file the intake stores is the one its row names (FILEDESC and EXT), in the one mode
+// the umask gives, on both roads: lower-case names out of a portal cabinet and out of an
+// e-submission's zip, parts saved from the mail, the workbooks.
+TEST_P(PlanningRoadTest, EveryStoredFileIsTheOneItsRowNamesInOneMode) {
+  testing::ScopedUmask mask(027);
+  auto parts = testing::complete_parts("{LC1}");
+  parts[4].data = testing::zip_bytes({{"drawing1.pdf", "%PDF-1.4 site drawing"}});
+  deliver(esubmission_raw("{LC1} Plans", parts));
+  deliver(esubmission_raw("{pp7} Planning application", testing::planning_parts(applicant_)));
+  mail::subCheckMailBox(f_.server, "SUBMISSION");
+  ASSERT_EQ(count_in(kSuccessFolder), 2u);
+
+  std::set<fs::path> named, stored;
+  for (const auto& doc : rows("MAIN", "NEWMAIN")) {
+    const fs::path file = doc.text("FILEDESC") + doc.text("EXT");
+    EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    EXPECT_EQ(testing::mode_of(file), 0640u) << file;
+    named.insert(file);
+  }
+  for (const auto& e : fs::recursive_directory_iterator(storage_)) {
+    if (e.is_regular_file()) stored.insert(e.path());
+  }
+  EXPECT_EQ(named.size(), 8u);  // each road: the workbook and three documents
+  EXPECT_EQ(stored, named);
 }
 
 TEST_P(PlanningRoadTest, UnreadablePortalMailsAreFailuresWithoutReceipts) {

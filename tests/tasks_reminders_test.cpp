@@ -116,10 +116,11 @@ TEST(CheckChasing, PromptsAndOverdueNoticesReachEveryRecipientOncePerPass) {
   EXPECT_EQ(site.chased(), want);
   auto mails = testing::sink_messages_containing(*sink, mark);
   ASSERT_EQ(mails.size(), 3u);  // ALICE, CAROL and BOSS by mail; BOB by internal message
-  std::set<std::string> bodies;
+  std::set<std::string> bodies, subjects;
   for (const auto& raw : mails) {
     auto m = platform::mailbox::Message::parse(raw);
     ASSERT_TRUE(m.ok());
+    subjects.insert(m->subject());
     std::string text = m->text();
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     bodies.insert(m->to().at(0).address + " " + text);
@@ -128,6 +129,8 @@ TEST(CheckChasing, PromptsAndOverdueNoticesReachEveryRecipientOncePerPass) {
                                            "carol@example.org " + mark + " prompt for SUB41-SUB42 due 05/03/2026",
                                            "boss@example.org " + mark + " overdue: SUB41 was due 03/03/2026 "
                                                                         "(04/03/2026 05:06:07)"}));
+  // The subjects go out with their closing blank.
+  EXPECT_EQ(subjects, (std::set<std::string>{"Approval Due Shortly ", "Submission Overdue "}));
   auto internal = site.rows("KRVDB", "MAILTBL");
   ASSERT_EQ(internal.size(), 1u);
   EXPECT_EQ(internal[0].text("From"), "VEXRA-SERVER");

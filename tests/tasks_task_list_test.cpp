@@ -39,7 +39,7 @@ struct TaskSite : DecidedSite {
   }
   std::size_t mails_with_subject(const std::string& subject) {
     std::size_t n = 0;
-    for (const auto& m : sent()) n += std::string(platform::text::trim_blanks(m.subject())) == subject;
+    for (const auto& m : sent()) n += m.subject() == subject;
     return n;
   }
 };
@@ -69,7 +69,7 @@ TEST(PerformVexraTask, EveryTaskTypeRunsOnceAndOnlyDoneRowsGo) {
   auto docs = site.rows("VEXRA", "TASKDOC");
   ASSERT_EQ(docs.size(), 1u);  // the done task's document went with it
   EXPECT_EQ(docs[0].text("TASKID"), "05");
-  EXPECT_EQ(site.mails_with_subject("Payment Request"), 1u);  // once in the pass, for all the deletions
+  EXPECT_EQ(site.mails_with_subject(" Payment Request"), 1u);  // once in the pass, for all the deletions
   EXPECT_EQ(site.mails_with_subject("Lodgeport Council - Approval of SUB1"), 1u);
   EXPECT_EQ(site.mails_with_subject("Lodgeport Council - Rejection of SUB1"), 1u);
   EXPECT_EQ(site.sent().size(), 3u);
@@ -88,7 +88,7 @@ TEST(PerformVexraTask, EveryTaskTypeRunsOnceAndOnlyDoneRowsGo) {
 
   // Kept rows run again on the next pass: the payment request goes out again.
   PerformVexraTask(site.server);
-  EXPECT_EQ(site.mails_with_subject("Payment Request"), 2u);
+  EXPECT_EQ(site.mails_with_subject(" Payment Request"), 2u);
   EXPECT_EQ(site.task_ids().size(), 7u);
 }
 
@@ -196,19 +196,26 @@ TEST(PerformVexraTask, PlanningRegistrationStoresTheIdOnTheTaskDocument) {
   TaskSite site;
   site.server.store.general.DvSubIDField = "DVUSER1";
   site.server.store.general.DvBcIDField = "DVUSER2";
-  store::SubmissionRecord sub;
-  sub.SubID = "SUB1";
-  sub.PPREF = "PP-1001";
-  ASSERT_TRUE(store::subSaveSubLog(site.server, sub).ok());
+  // A portal submission <n>: its proposal stored as `file`, its application APP<n>, task <n>.
+  auto portal = [&](const std::string& n, const std::string& file) {
+    store::SubmissionRecord sub;
+    sub.SubID = "SUB" + n;
+    sub.PPREF = "PP-100" + n;
+    ASSERT_TRUE(store::subSaveSubLog(site.server, sub).ok());
+    testing::write_file(site.dir / "store" / file, "<Proposal/>");
+    site.insert("KRVDB", "NEWMAIN", {{"DWGNO", "PROP" + n}, {"SHEETNO", "01"}, {"DVUSER1", sub.SubID},
+                                     {"DRGTYPE", "DVPlanningPortalProposal1_1"},
+                                     {"FILEDESC", (site.dir / "store" / ("PROP" + n)).string()}, {"EXT", ".XML"}});
+    site.insert("KRVDB", "NEWMAIN", {{"DWGNO", "APP" + n}, {"SHEETNO", "01"}, {"DRGTYPE", "Householder"}});
+    site.insert("VEXRA", "TASKDOC", {{"TASKID", n}, {"DWGNO", "APP" + n}, {"SHEETNO", "01"}, {"DBSOURCE", "MAIN"}});
+  };
+  portal("1", "PROP1.XML");
   site.submission("SUB2", "ann@example.org");  // no Planning Portal reference
-  testing::write_file(site.dir / "store" / "PROP1.XML", "<Proposal/>");
-  site.insert("KRVDB", "NEWMAIN", {{"DWGNO", "PROP1"}, {"SHEETNO", "01"}, {"DVUSER1", "SUB1"},
-                                   {"DRGTYPE", "DVPlanningPortalProposal1_1"},
-                                   {"FILEDESC", (site.dir / "store" / "PROP1").string()}, {"EXT", ".XML"}});
-  site.insert("KRVDB", "NEWMAIN", {{"DWGNO", "APP1"}, {"SHEETNO", "01"}, {"DRGTYPE", "Householder"}});
-  site.insert("VEXRA", "TASKDOC", {{"TASKID", "1"}, {"DWGNO", "APP1"}, {"SHEETNO", "01"}, {"DBSOURCE", "MAIN"}});
+  // Filed by an earlier version: the row says .XML, the stored file kept the .xml it came with.
+  portal("3", "PROP3.xml");
   site.task("1", "SYNC", "SUB1", "CLERK");
   site.task("2", "SYNC", "SUB2", "CLERK");
+  site.task("3", "SYNC", "SUB3", "CLERK");
   auto gateway = std::make_shared<ScriptedGateway>();
   gateway->planning_id = "PLAN/9";
   site.server.tasks.registration = gateway;
@@ -216,19 +223,19 @@ TEST(PerformVexraTask, PlanningRegistrationStoresTheIdOnTheTaskDocument) {
   PerformVexraTask(site.server);
 
   EXPECT_EQ(site.task_ids(), (std::vector<std::string>{"2"}));
-  EXPECT_EQ(gateway->calls, (std::vector<std::string>{"PP PROP1.XML Householder"}));
+  EXPECT_EQ(gateway->calls, (std::vector<std::string>{"PP PROP1.XML Householder", "PP PROP3.xml Householder"}));
   EXPECT_TRUE(site.rows("VEXRA", "TASKDOC").empty());
   for (const auto& r : site.rows("KRVDB", "NEWMAIN")) {
-    if (r.text("DWGNO") == "APP1") {
+    if (r.text("DWGNO") == "APP1" || r.text("DWGNO") == "APP3") {
       EXPECT_EQ(r.text("DVUSER2"), "PLAN/9");
     }
   }
   EXPECT_TRUE(site.logged("ER:COULDNT FIND PP REFERENCE FOR SUB SUB2"));
-  EXPECT_EQ(site.lines_with(":PP Sync Complete").size(), 2u);
+  EXPECT_EQ(site.lines_with(":PP Sync Complete").size(), 3u);
   std::vector<std::string> syncs;
   for (const auto& e : site.error_log())
     if (e.find("DC-Sync") != std::string::npos) syncs.push_back(e);
-  EXPECT_EQ(syncs, (std::vector<std::string>{"DC-Sync Check Complete", "DC-Sync Check Failed"}));
+  EXPECT_EQ(syncs, (std::vector<std::string>{"DC-Sync Check Complete", "DC-Sync Check Failed", "DC-Sync Check Complete"}));
 }
 
 TEST(SubSendPaymentRequest, FillsTheBodyAndTheDocument) {

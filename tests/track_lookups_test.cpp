@@ -196,6 +196,10 @@ TEST_P(Lookups, SubDocEntryUsesTheTemplatesRealExtension) {
   EXPECT_EQ(FindSubDocEntry(f.server, "SUB7").value_or("?"), "");
   document("SUB8/A", "1", ".xlsx", "SUB8", "DVBuildingControl");
   EXPECT_EQ(FindSubDocEntry(f.server, "SUB8").value_or("?"), "DVBuildingControl");
+  // A portal submission's workbook, beside an attachment of its extension listed first.
+  document("SUB9/101/B", "1", ".xlsx", "SUB9", "Attachment");
+  document("SUB9/PP-0042/A", "1", ".XLSX", "SUB9", "Planning Application");
+  EXPECT_EQ(FindSubDocEntry(f.server, "SUB9").value_or("?"), "Planning Application");
 
   t.FileName = "";
   EXPECT_FALSE(FindSubDocEntry(f.server, "SUB8").ok());

@@ -44,6 +44,21 @@ fs::path daily_log_path(const Server& server, std::chrono::system_clock::time_po
 }
 
 std::string one_line(std::string_view text) {
+  // A value from outside (a mail's subject, a gateway's field) can be megabytes long: the
+  // line keeps its start and its end, and says how much was left out between them.
+  std::string cut;
+  if (text.size() > kLineLimit) {
+    auto boundary = [&](std::size_t at) {
+      while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+      return at;
+    };
+    const std::size_t head = boundary(kLineLimit * 3 / 4);
+    const std::size_t tail = boundary(text.size() - kLineLimit / 4);
+    cut.append(text.substr(0, head))
+        .append(" ...[" + std::to_string(tail - head) + " bytes left out]... ")
+        .append(text.substr(tail));
+    text = cut;
+  }
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -78,7 +93,8 @@ void add_secret(Server& server, const std::string& secret) {
 }
 
 void tell_terminal(Server& server, std::string_view text) {
-  if (server.log.terminal) server.log.terminal(without_secrets(server, one_line(text)));
+  // Hidden before the line is folded and cut, so that no cut leaves a piece of a secret.
+  if (server.log.terminal) server.log.terminal(one_line(without_secrets(server, std::string(text))));
 }
 
 Status check_daily_log(Server& server) {

@@ -50,7 +50,11 @@ void tell_terminal(Server& server, std::string_view text);
 // Adds a text that the terminal never shows; empty texts are ignored.
 void add_secret(Server& server, const std::string& secret);
 
-// The text with its line breaks (and the blanks around them) folded into single blanks.
+// The text with its line breaks (and the blanks around them) folded into single blanks. A
+// text of more than kLineLimit bytes keeps its first three quarters and last quarter of that
+// (cut between UTF-8 characters) around a note of how many bytes were left out, so that no
+// line of the log, the verbose list or the terminal carries more than a few KB.
+inline constexpr std::size_t kLineLimit = 4096;
 std::string one_line(std::string_view text);
 
 // Convenience forms of subLogStatus for callers that do not need the rewritten text.

@@ -59,6 +59,34 @@ TEST(StatusLog, TerminalGetsErrorsInTheirCaseOnOneLineWithSecretsHidden) {
   EXPECT_EQ(f.server.log.verbose_rows[0].second, "no secret is looked for in plain lines");
 }
 
+// A megabyte value from outside keeps only its two ends in the line, cut between characters;
+// what follows it in the line is still there.
+TEST(StatusLog, AHugeValueLeavesOnlyItsEndsInTheLine) {
+  CoreFixture f;
+  f.write_local_config();
+  f.server.mail_client.VERBOSE = true;
+  f.server.mail_client.LOGFILES = true;
+  std::string value;
+  for (int i = 0; i < 500000; ++i) value += "\xC3\xA9";  // é
+  log_line(f.server, "Old ID=" + value + " New ID=X");
+  const std::string& line = f.server.log.verbose_rows.at(0).second;
+  EXPECT_LE(line.size(), kLineLimit + 64);
+  const std::size_t marker = line.find(" ...["), marker_end = line.find("]... ");
+  ASSERT_NE(marker, std::string::npos);
+  ASSERT_NE(marker_end, std::string::npos);
+  EXPECT_EQ(line.rfind("Old ID=\xC3\xA9", 0), 0u);
+  EXPECT_EQ(line.substr(line.size() - 9), " New ID=X");
+  EXPECT_EQ((marker - 7) % 2, 0u);                                  // whole characters before the cut
+  EXPECT_EQ((line.size() - 9 - (marker_end + 5)) % 2, 0u);          // and after it
+  const std::string file = f.daily_log();
+  EXPECT_NE(file.find(line), std::string::npos);
+  EXPECT_LT(file.size(), 2 * kLineLimit);
+
+  const std::string short_one = "Old ID=" + std::string(kLineLimit - 7, 'x');
+  log_line(f.server, short_one);
+  EXPECT_EQ(f.server.log.verbose_rows.at(0).second, short_one);  // up to the limit, whole
+}
+
 TEST(StatusLog, SwitchesDecideWhichOutputsALineReaches) {
   CoreFixture f;
   f.write_local_config();

@@ -9,6 +9,7 @@
 #include "core/boxes.h"
 #include "core/file_routines.h"
 #include "docreg/server.h"
+#include "platform/files/file_mode.h"
 #include "platform/write_error.h"
 
 namespace vexra::docreg {
@@ -53,6 +54,8 @@ Result<CopyOutcome> copy_once(const fs::path& source, const fs::path& destinatio
   } cleanup{*tmp};
   fs::copy_file(source, *tmp, fs::copy_options::overwrite_existing, ec);
   if (ec) return write_error("copying " + source.string(), destination.parent_path(), ec);
+  // The copy took the source's mode (a private work file's, say): stored files have one mode.
+  VEXRA_TRY(platform::files::give_usual_mode(*tmp));
   if (overwrite) {
     fs::rename(*tmp, destination, ec);
     if (ec) return write_error("replacing " + destination.string(), destination.parent_path(), ec);
@@ -114,8 +117,15 @@ Result<CopyOutcome> place_work_copy(Server& server, const fs::path& source, cons
   if (!fs::is_regular_file(source, ec)) return CopyOutcome::source_missing;
   const fs::path folder = destination.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) VEXRA_TRY(core::MakePath(server.host, (folder / "").string()));
-  // link() is atomic and refuses an existing name, as the copy's last step does.
-  if (::link(source.c_str(), destination.c_str()) == 0) return CopyOutcome::copied;
+  // link() is atomic and refuses an existing name, as the copy's last step does. The work
+  // copy is thrown away, so the mode the two names share is the stored file's.
+  if (::link(source.c_str(), destination.c_str()) == 0) {
+    if (Status st = platform::files::give_usual_mode(destination); !st.ok()) {
+      fs::remove(destination, ec);
+      return st.error();
+    }
+    return CopyOutcome::copied;
+  }
   if (errno == EEXIST) return CopyOutcome::kept_existing;
   return subFileCopy(server, source, destination, true, false);
 }

@@ -304,7 +304,9 @@ Result<DocumentFiled> file_document(Server& server, IntakeContext& ctx, const Do
   auto name = docreg::MakeFileNo("", doc.DWGNO, doc.SHEETNO, doc.REVDESCRIPTION);
   if (!name) return fail(name.error().message);
   doc.DRGNO = *name;
-  const fs::path destination = (fs::path(road.storage_path) / *name).string() + ext;
+  const std::string filedesc = (fs::path(road.storage_path) / *name).string();
+  // Stored under the name its row gives (FILEDESC and EXT), whatever case the file arrived in.
+  const fs::path destination = filedesc + doc.EXT;
   log.status(sub_id + ":About to copy file to new location");
   std::error_code ec;
   if (!fs::is_regular_file(source, ec)) {
@@ -312,7 +314,6 @@ Result<DocumentFiled> file_document(Server& server, IntakeContext& ctx, const Do
     log.error_row("ATTACHMENT", source + " attachment is not in place", sub_id, "Not filed");
     return DocumentFiled::missing;
   }
-  const std::string filedesc = (fs::path(road.storage_path) / *name).string();
   if (auto copied = store_copy(server, ctx, sub_id, filedesc, source, destination); !copied.ok()) {
     if (passing_fault(copied.error())) return copied.error();
     return fail(copied.error().message);

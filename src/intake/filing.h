@@ -79,10 +79,11 @@ struct DocumentFiling {
 
 // One attachment document whose number, sheet, revision and description are set: issued
 // today by `road.issue_by`, ID fields, application (`road.app_default` when none is
-// registered), storage name, copy of `source` into storage as the storage name and `ext`,
-// "NEW" save. A missing source is reported (error row) and nothing is written; a failed
-// copy or refused save leaves nothing of this call behind. The error is a passing fault (a
-// full or unwritable folder) that stopped the copy: the filing is to be tried again later.
+// registered), storage name, copy of `source` into storage as the storage name and `ext`
+// upper-cased (the row's FILEDESC and EXT name the stored file exactly), "NEW" save. A
+// missing source is reported (error row) and nothing is written; a failed copy or refused
+// save leaves nothing of this call behind. The error is a passing fault (a full or
+// unwritable folder) that stopped the copy: the filing is to be tried again later.
 Result<DocumentFiled> file_document(Server& server, IntakeContext& ctx, const DocumentFiling& road,
                                     docreg::DocumentRecord& doc, const std::string& source, const std::string& ext);
 
@@ -108,7 +109,7 @@ struct AttachmentFiling {
 
 // Files attachments 1..count (the detail, list and form files' positions, 0 when absent,
 // excepted) under the spreadsheet document `sheet`. Each: number "<DWGNO>/<REV>", stored as
-// <storage_path>/<storage name><extension as received>, saved as new, linked under the
+// <storage_path>/<storage name><extension upper-cased>, saved as new, linked under the
 // spreadsheet, its ATTACHLOG row rewritten with the project. One attachment's failure never
 // stops the others; a passing fault stops them all.
 AttachmentFiling subRegisterAttachMents(Server& server, IntakeContext& ctx, const std::string& sub_id,

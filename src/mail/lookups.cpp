@@ -146,10 +146,7 @@ Result<DocEntry> FindDocEntryByField(Server& server, const std::string& value, c
 Result<std::string> FindSubDocEntry(Server& server, const std::string& sub_id) {
   const std::string id(trim_blanks(sub_id));
   if (id.empty()) return std::string();
-  auto ext = store::submission_sheet_extension(server.store.templates.SUBTEMPLATE);
-  if (!ext) return ext.error();
-  auto e = first_entry(server, "MAIN", "\"DWGNO\" = ? AND UPPER(TRIM(\"EXT\")) = ?",
-                       {db::Value(submission_doc_number(id)), db::Value(ascii_upper(*ext))});
+  auto e = spreadsheet_entry(server, id);
   if (!e) return e.error();
   return e->DRGTYPE;
 }

@@ -44,9 +44,9 @@ Result<DocEntry> FindDVEntry(Server& server, const store::SubmissionRecord& reco
 Result<DocEntry> FindDocEntryByField(Server& server, const std::string& value, const std::string& column,
                                      const std::string& drawing_type, const std::string& extension);
 
-// The DRGTYPE of the submission's spreadsheet document: the entry numbered as the Sub ID's
-// spreadsheet whose EXT is the submission template's spreadsheet extension. Empty when none.
-// Failures (for example a template of no known format) go to the caller.
+// The DRGTYPE of the submission's spreadsheet document, on either road, found as FindDVEntry
+// finds it. Empty when none. Failures (for example a template of no known format) go to the
+// caller.
 Result<std::string> FindSubDocEntry(Server& server, const std::string& sub_id);
 
 }  // namespace vexra::mail

@@ -24,8 +24,9 @@ int DataWrite(Server& server, int kind, const platform::gateway::Request& reques
 // and spreadsheet names the field map gives them. Looks the old ID up in SUBMISSIONLOG, then
 // moves the submission table's APPNO, every register document and BCREF to the new ID in one
 // transaction, and afterwards refreshes the unissued spreadsheet. Result: -1 done; 8 the old
-// ID is known to no submission; 3 an empty new ID; 1 no documents, or a failure (nothing
-// written then).
+// ID is known to no submission; 3 an empty new ID, or one longer than a column it goes into
+// (BCREF, APPNO, DvBcIDField); 1 no documents, or a failure (nothing written then). A
+// document gone since the list was read is logged and passed over.
 int fnUpdateID(Server& server, const std::string& origin, platform::gateway::Request request);
 int fnUpdateID(Server& server, const std::string& origin, const std::string& old_id, const std::string& new_id);
 

@@ -14,6 +14,7 @@
 #include "store/error_log.h"
 #include "store/submission_log.h"
 #include "tasks/server.h"
+#include "tasks/stored_file.h"
 
 namespace vexra::tasks {
 
@@ -67,7 +68,8 @@ class PlanningSync {
       have_proposal = *read;
     }
     if (!have_proposal) return stop("Unable to find Planning XML File in Docvane");
-    const std::string file = platform::text::trimmed(proposal.FullFileName);
+    const std::string named = platform::text::trimmed(proposal.FullFileName);
+    const std::string file = named.empty() ? named : stored_file(named).string();  // older rows: any case
     if (file.empty() || !core::fnFileExists(file)) {
       core::log_line(server_, task_.SUBID + ":Planning Portal XML File Missing");
       return false;

@@ -39,7 +39,8 @@ Result<std::vector<DocRef>> subGetSubDocuments(Server& server, const std::string
 // Writes one document: the map's register columns (DVFIELD) from the reply's fields
 // (APPFIELD), then the Sub ID and the building-control ID into the columns named by
 // DvSubIDField and DvBcIDField, and saves it. Gives the document's spreadsheet file when it
-// is one and not issued, for subUpdateXLSubmissionDoc. Errors: no such document, the save.
+// is one and not issued, for subUpdateXLSubmissionDoc. Errors: Errc::not_found for no such
+// document, the read or the save.
 Result<std::optional<std::filesystem::path>> subUpdateDocFromReply(Server& server, const DocRef& doc,
                                                                    const std::string& sub_id, const std::string& bc_id,
                                                                    const platform::gateway::Request& reply);

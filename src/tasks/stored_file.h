@@ -1,6 +1,6 @@
 // Finding a stored document's file the way Windows would have: the register's FILEDESC and
-// EXT name it, but the file in storage may carry the extension in another case (the intake
-// keeps the received extension's case and records it upper-cased).
+// EXT name it, but a file stored by an earlier version may carry the extension in another
+// case (it kept the received extension's case and recorded it upper-cased).
 #pragma once
 
 #include <filesystem>

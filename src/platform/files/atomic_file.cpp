@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/files/file_mode.h"
 #include "platform/write_error.h"
 
 namespace vexra::platform::files {
@@ -40,7 +41,7 @@ Status write_atomically(const fs::path& dest, const std::function<Status(const f
   // mkstemp makes the file private: keep the mode of the file replaced, else the usual one.
   std::error_code ec;
   fs::file_status old = fs::status(dest, ec);
-  fs::perms perms = fs::exists(old) ? old.permissions() : fs::perms(0644);
+  fs::perms perms = fs::exists(old) ? old.permissions() : usual_file_perms();
   fs::permissions(tmp, perms, ec);
   fs::rename(tmp, dest, ec);
   if (ec) return fail(write_error("cannot move the saved file onto " + dest.string(), dir, ec));

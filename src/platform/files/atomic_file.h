@@ -16,7 +16,7 @@ enum class Sync { durable, working_copy };
 
 // Calls write(tmp) with a fresh temporary path beside dest, flushes the file it wrote (unless
 // a working copy) and renames it onto dest, keeping the mode of the file replaced (else
-// 0644). The temporary file is removed when anything fails.
+// the usual mode, file_mode.h). The temporary file is removed when anything fails.
 Status write_atomically(const std::filesystem::path& dest,
                         const std::function<Status(const std::filesystem::path& tmp)>& write,
                         Sync sync = Sync::durable);

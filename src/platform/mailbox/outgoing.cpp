@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "platform/mailbox/gmime_util.h"
 #include "platform/mailbox/names.h"
+#include "platform/text/charset.h"
+#include "platform/text/escape.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +55,31 @@ std::string new_message_id(const std::string& from, const std::string& once_hash
   }
   auto at = from.rfind('@');
   return id + "@" + (at == std::string::npos ? std::string("vexra.invalid") : from.substr(at + 1));
+}
+
+// The text as RFC 2047 encoded words (UTF-8, base64) of whole characters, one per folded line:
+// unlike plain header text, encoded words keep blanks at the ends of the value.
+std::string encoded_words(const std::string& text) {
+  constexpr std::size_t kChunk = 42;  // 56 base64 characters: each folded line stays under 78
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.size(), at + kChunk);
+    while (end < text.size() && end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(text.data() + at), end - at);
+    out += std::string(out.empty() ? " " : "\n ") + "=?UTF-8?B?" + b64 + "?=";
+    g_free(b64);
+    at = end;
+  }
+  return out + "\n";
+}
+
+// Sets the subject. GMime drops blanks at the ends of a header value, so a subject that has
+// them goes out as encoded words.
+void set_subject(GMimeMessage* msg, const std::string& subject) {
+  g_mime_message_set_subject(msg, subject.c_str(), "utf-8");
+  if (subject.empty() || (subject.front() != ' ' && subject.back() != ' ')) return;
+  GMimeHeader* h = g_mime_header_list_get_header(g_mime_object_get_header_list(GMIME_OBJECT(msg)), "Subject");
+  if (h) g_mime_header_set_raw_value(h, encoded_words(subject).c_str());
 }
 
 GMimeObject* text_part(const char* subtype, const std::string& body) {
@@ -125,7 +154,9 @@ Result<BuiltMail> OutgoingMessage::build() const {
       out.recipients.push_back(r->address);
     }
   }
-  g_mime_message_set_subject(msg.get(), clean_header_text(subject_).c_str(), "utf-8");
+  // As given, blanks at its ends included (the texts that name mails carry them); only what
+  // could break the header goes.
+  set_subject(msg.get(), text::clean_header_value(text::repair_utf8(subject_)));
   GDateTime* now = g_date_time_new_now_local();
   g_mime_message_set_date(msg.get(), now);
   g_date_time_unref(now);

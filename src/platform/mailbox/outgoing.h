@@ -23,7 +23,8 @@ struct BuiltMail {
 class OutgoingMessage {
  public:
   // Each address may carry one leading "SMTP:"; it is checked at build() to be exactly one
-  // addr-spec. Names and the subject may hold anything: control characters are removed.
+  // addr-spec. Names and the subject may hold anything: control characters are removed (line
+  // breaks become blanks). Names are trimmed; the subject goes out as given.
   OutgoingMessage& from(std::string address, std::string name = {});
   OutgoingMessage& to(std::string address, std::string name = {});
   OutgoingMessage& cc(std::string address, std::string name = {});

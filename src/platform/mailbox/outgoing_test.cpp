@@ -81,6 +81,38 @@ TEST(OutgoingBuild, HeaderInjectionThroughSubjectOrNamesAddsNoHeaderOrRecipient)
   EXPECT_EQ(back->to().size(), 1u);
 }
 
+// A subject goes out as given, blanks at either end included; what could break the header
+// (line breaks, control characters) still cannot, and a long or empty subject stays one header.
+TEST(OutgoingBuild, SubjectGoesOutAsGiven) {
+  const std::string long_one = std::string(120, 'x') + " " + std::string(40, 'y') + " ";
+  struct Case {
+    std::string given, read_back;
+  } cases[] = {
+      {"Submission Overdue ", "Submission Overdue "},
+      {"Approval Due Shortly ", "Approval Due Shortly "},
+      {" Payment Request", " Payment Request"},
+      {"", ""},
+      {"   ", "   "},
+      {long_one, long_one},
+      {"Overdue \r\nBcc: evil@attacker.example ", "Overdue  Bcc: evil@attacker.example "},
+      {"Stra\xC3\x9F" "e ", "Stra\xC3\x9F" "e "},
+  };
+  for (const auto& c : cases) {
+    auto built = OutgoingMessage().from("server@council.example").to("a@b.example").subject(c.given).text("x").build();
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    const std::string h = headers_of(built->data);
+    EXPECT_EQ(h.find("\r\nBcc:"), std::string::npos) << c.given;
+    for (std::size_t at = 0, next; at < h.size(); at = next + 2) {
+      next = h.find("\r\n", at);
+      if (next == std::string::npos) next = h.size();
+      EXPECT_LE(next - at, 78u) << h.substr(at, next - at);
+    }
+    auto back = Message::parse(built->data);
+    ASSERT_TRUE(back.ok()) << c.given;
+    EXPECT_EQ(back->subject(), c.read_back) << "[" << c.given << "]\n" << h;
+  }
+}
+
 TEST(OutgoingBuild, BadAddressesAreRefused) {
   struct Case {
     const char* name;
