@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "app/assembly.h"
 #include "gateway_site.h"
 #include "platform/gateway/result_codes.h"
 #include "platform/text/case.h"
@@ -224,7 +225,7 @@ TEST_P(Registration, TheBackOfficesIdUpdate) {
   std::promise<void> go_on;
   auto job = work_.request_job("CHECKPLANNING", [&, go = go_on.get_future().share()] {
     go.wait();
-    mail::subCheckMailBox(f_.server, "PLANNING");  // files the portal mail, leaves the rest
+    mail::subCheckMailBox(f_.server, "PLANNING", app::mail_handlers(f_.server));  // files the portal mail, leaves the rest
   });
   EXPECT_EQ(send(3, "BC9000", "BC9001"), platform::gateway::kResend);
   EXPECT_EQ(bcref(esub_), "BC9000");

@@ -1,6 +1,7 @@
 // The Planning Portal road end to end, on both stacks.
 #include <gtest/gtest.h>
 
+#include "app/assembly.h"
 #include "store/tracking_columns.h"
 #include "intake/planning.h"
 #include "intake/submissions.h"
@@ -25,7 +26,7 @@ class PlanningRoadTest : public testing::RoadSite {
 
 TEST_P(PlanningRoadTest, PortalSubmissionIsFiledLinkedLoggedAndReceipted) {
   deliver(esubmission_raw("{pp7} Planning application", testing::planning_parts(applicant_)));
-  mail::subCheckMailBox(f_.server, "SUBMISSION");
+  mail::subCheckMailBox(f_.server, "SUBMISSION", app::mail_handlers(f_.server));
 
   EXPECT_EQ(count_in("INBOX"), 0u);
   EXPECT_EQ(count_in(kSuccessFolder), 1u);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/assembly.h"
 #include "core/table_access.h"
 #include "support/fixture_rows.h"
 #include "platform/db/sql.h"
@@ -173,7 +174,7 @@ class TrackingRun : public ::testing::TestWithParam<Kind> {
 
   void run_check() {
     store_->logoff();
-    subCheckMailBox(site_->server, "TRACKING");  // the job of [START=CHECKTRACKING]
+    subCheckMailBox(site_->server, "TRACKING", app::mail_handlers(site_->server));  // the job of [START=CHECKTRACKING]
     ASSERT_TRUE(store_->logon(password_).ok());
   }
 

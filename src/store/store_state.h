@@ -30,9 +30,6 @@ struct StoreState {
 
   // Sends an error report; set by the mail module.
   ErrorMailSender send_error_mail;
-
-  // Creates the back-office gateway (a later layer's); set by the app. Unset: the gateway is off.
-  std::function<void(Server&)> start_gateway;
 };
 
 }  // namespace vexra::store

@@ -1,4 +1,4 @@
-#include "console/support_mail.h"
+#include "mail/support_mail.h"
 
 #include <unistd.h>
 
@@ -21,7 +21,7 @@
 
 namespace fs = std::filesystem;
 
-namespace vexra::console {
+namespace vexra::mail {
 
 namespace {
 
@@ -217,4 +217,4 @@ void subCreateSupportEmail(mail::Server& server, const std::string& to_name, con
   SupportMail(server, to_name, to_address, body).run();
 }
 
-}  // namespace vexra::console
+}  // namespace vexra::mail
