@@ -7,7 +7,6 @@
 #include "intake/stored_files.h"
 #include "intake/submission_table.h"
 #include "intake/submissions.h"
-#include "mail/error_report.h"
 #include "mail/tracking_reply.h"
 #include "platform/gateway/result_codes.h"
 #include "tasks/gateway_connection.h"
@@ -17,12 +16,9 @@
 namespace vexra::app {
 
 void connect_subsystems(Server& server) {
-  // Connecting again (Main after a test's own set-up) starts the schema over, as it does the hook.
+  // Connecting again (Main after a test's own set-up) starts the schema over.
   server.db.schema = platform::db::SchemaRegistry();
   register_tables(server.db.schema);
-  server.store.send_error_mail = [&server](store::Server&, const store::ErrorMail& report) {
-    return mail::SendErrorMail(server, report);
-  };
 }
 
 mail::MailHandlers mail_handlers(Server& server) {

@@ -16,7 +16,7 @@
 #include "platform/proc/process.h"
 #include "platform/text/case.h"
 #include "platform/text/escape.h"
-#include "store/error_log.h"
+#include "mail/error_log.h"
 
 namespace vexra::mail {
 namespace mb = platform::mailbox;
@@ -217,10 +217,10 @@ class InboxCheck {
     const std::string account = account_.empty() ? "(none)" : account_;
     const std::string checked_on = "Checked on Profile " + mode_;
     if (abort_reason_) {
-      store::subLogError(server_, "SUBCHECK", "InBox check of account " + account + " failed: " + *abort_reason_,
+      subLogError(server_, "SUBCHECK", "InBox check of account " + account + " failed: " + *abort_reason_,
                          server_.now(), checked_on, kAborted);
     } else {
-      store::subLogError(server_, "SUBCHECK", "Submission Check Complete: account " + account, server_.now(),
+      subLogError(server_, "SUBCHECK", "Submission Check Complete: account " + account, server_.now(),
                          checked_on, "None");
     }
   }
@@ -256,7 +256,7 @@ CheckOutcome subCheckMailBox(Server& server, const std::string& mode, const Mail
 
 Status run_mailbox_check(Server& server, const std::string& mode, const MailHandlers& handlers) {
   if (server.run.check_in_progress) {
-    store::subLogError(server, mode, kBusyText, server.now(), "n/a", kAborted);
+    subLogError(server, mode, kBusyText, server.now(), "n/a", kAborted);
     return Error(Errc::busy, kBusyText);
   }
   if (server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);

@@ -6,7 +6,6 @@
 
 #include "store/tracking_columns.h"
 #include "store/doc_defaults.h"
-#include "store/error_log.h"
 #include "store/field_maps.h"
 #include "store/general_settings.h"
 #include "store/mailbox_settings.h"
@@ -27,9 +26,6 @@ struct StoreState {
   std::vector<AttachFieldRecord> AttachFieldMap{1};
   std::vector<WorkflowRuleRecord> WorkflowRules{1};
   std::vector<store::TrackingColumnRecord> TrackingColumns;
-
-  // Sends an error report; set by the mail module.
-  ErrorMailSender send_error_mail;
 };
 
 }  // namespace vexra::store

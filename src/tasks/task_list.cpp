@@ -7,7 +7,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
-#include "store/error_log.h"
+#include "mail/error_log.h"
 #include "tasks/payment.h"
 #include "tasks/registration_tasks.h"
 #include "tasks/reminders.h"
@@ -56,7 +56,7 @@ bool run_task(Server& server, const TaskRecord& task, const mail::MailHandlers& 
       return false;
     }
     const bool done = fnSyncPPApplication(server, task);
-    store::subLogError(server, "DC-SYNC", done ? "DC-Sync Check Complete" : "DC-Sync Check Failed", server.now(), "",
+    mail::subLogError(server, "DC-SYNC", done ? "DC-Sync Check Complete" : "DC-Sync Check Failed", server.now(), "",
                        "None");
     return done;
   }
