@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/assembly.h"
 #include "check_site.h"
 #include "mail/mailbox_check.h"
 #include "platform/mailbox/store.h"
@@ -91,7 +92,7 @@ TEST_P(CheckSubsRun, ForwardsUnknownMailLeavesSubmissionsAndRecordsTheCheck) {
   }
   store_->logoff();
 
-  subCheckMailBox(site_->server, "SUBMISSION");  // the job of [START=CHECKSUBS]
+  subCheckMailBox(site_->server, "SUBMISSION", app::mail_handlers(site_->server));  // the job of [START=CHECKSUBS]
 
   ASSERT_TRUE(store_->logon(password_).ok());
   EXPECT_EQ(inbox_subjects(), (std::vector<std::string>{"{AB12} plans", "{PP7} portal", "{AB12}"}));
@@ -115,7 +116,7 @@ TEST_P(CheckSubsRun, ForwardsUnknownMailLeavesSubmissionsAndRecordsTheCheck) {
 TEST_P(CheckSubsRun, WrongPasswordAbortsWithTheReason) {
   if (GetParam() == Kind::maildir) GTEST_SKIP() << "a Maildir has no password";
   site_->server.store.working_mailboxes.SUBMISSIONS.EmailPassword = "wrong";
-  subCheckMailBox(site_->server, "SUBMISSION");
+  subCheckMailBox(site_->server, "SUBMISSION", app::mail_handlers(site_->server));
   auto rows = site_->rows("ERRORLOG");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].text("ERRORACTION"), "InBox Check Aborted");

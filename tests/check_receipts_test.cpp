@@ -152,7 +152,7 @@ TEST_F(ReceiptTest, ReceiptCutShortInItsSendingGoesAgainAsTheSameMail) {
   ASSERT_TRUE(store::subSaveSubLog(site_.server, sub_).ok());
   // The site address is not in the log; the assembled program reads it from the submission table.
   const std::string site = sub_.LocAdd1;
-  site_.server.mail.handlers.site_address = [&](Server&, store::SubmissionRecord& r) { r.LocAdd1 = site; };
+  auto site_address = [&](Server&, store::SubmissionRecord& r) { r.LocAdd1 = site; };
   ASSERT_EQ(SendReceipt(site_.server, session_, sub_), ReceiptOutcome::mailed);
   ASSERT_EQ(sent().size(), 1u);
   auto rows = site_.rows("RECLOG");
@@ -161,7 +161,7 @@ TEST_F(ReceiptTest, ReceiptCutShortInItsSendingGoesAgainAsTheSameMail) {
   site_.exec("UPDATE RECLOG SET SubRecComment = ? WHERE SubRecID = ?",
              {comment + "\r\n" + kNotSentMark + "the run ended while it was being sent", sub_.ReceiptRef});
 
-  send_pending_receipts(site_.server, session_);
+  send_pending_receipts(site_.server, session_, site_address);
   ASSERT_EQ(sent().size(), 2u);
   EXPECT_FALSE(message_id(sent()[0]).empty());
   EXPECT_EQ(message_id(sent()[1]), message_id(sent()[0]));
@@ -209,7 +209,7 @@ TEST_F(ReceiptTest, MissingTemplateKeepsTheReceiptWaitingUntilItIsBack) {
   EXPECT_TRUE(sent().empty());
 
   t.FileName = "receipt.htm";
-  send_pending_receipts(site_.server, session_);
+  send_pending_receipts(site_.server, session_, {});
   ASSERT_EQ(sent().size(), 1u);
   EXPECT_NE(sent()[0].data.find("SUB42_REC1.HTM"), std::string::npos);
   rows = site_.rows("RECLOG");

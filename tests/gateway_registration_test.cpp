@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "app/assembly.h"
 #include "gateway_site.h"
 #include "platform/gateway/result_codes.h"
 #include "platform/text/case.h"
@@ -226,7 +227,7 @@ TEST_P(Registration, TheBackOfficesIdUpdate) {
   std::promise<void> go_on;
   auto job = work_.request_job("CHECKPLANNING", [&, go = go_on.get_future().share()] {
     go.wait();
-    mail::subCheckMailBox(f_.server, "PLANNING");  // files the portal mail, leaves the rest
+    mail::subCheckMailBox(f_.server, "PLANNING", app::mail_handlers(f_.server));  // files the portal mail, leaves the rest
   });
   EXPECT_EQ(send(3, "BC9000", "BC9001"), platform::gateway::kResend);
   EXPECT_EQ(bcref(esub_), "BC9000");
@@ -338,7 +339,7 @@ TEST_P(Registration, SyncTaskForAPortalMailTheIntakeFiled) {
        {std::string("T1"), portal_, std::string("SYNC"), std::string("CLERK")});
   exec("VEXRA", "TASKDOC", "INSERT INTO {T} (\"TASKID\", \"DWGNO\", \"SHEETNO\", \"DBSOURCE\") VALUES (?, ?, ?, ?)",
        {std::string("T1"), form[0].get("DWGNO")->as_text(), form[0].get("SHEETNO")->as_text(), std::string("MAIN")});
-  PerformVexraTask(f_.server);
+  PerformVexraTask(f_.server, app::mail_handlers(f_.server));
   EXPECT_FALSE(logged(":Planning Portal XML File Missing"));
   EXPECT_TRUE(rows("VEXRA", "TASKLIST").empty());
   EXPECT_EQ(rows("VEXRA", "ERRORLOG", "\"ERRORDESCRIPTION\" = ?", {std::string("DC-Sync Check Complete")}).size(), 1u);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/assembly.h"
 #include "app/work_thread.h"
 #include "core/server_settings.h"
 #include "core/table_access.h"
@@ -83,8 +84,9 @@ class GatewaySite : public ::testing::TestWithParam<bool> {
     // test hands it; the test's own calls stand for work done between requests.
     s.work = &work_;
     store::StartServices(s);
+    app::start_gateway(s);
     ASSERT_TRUE(s.tasks.gateway.blnLinkraOn);
-    mail::subCheckMailBox(s, "SUBMISSION");
+    mail::subCheckMailBox(s, "SUBMISSION", app::mail_handlers(s));
     esub_ = sub_of("{DEMO0001}");
     portal_ = sub_of("{PP0001}");
     ASSERT_FALSE(esub_.empty());

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/assembly.h"
 #include "intake/submissions.h"
 #include "intake_road_site.h"
 #include "mail/mailbox_check.h"
@@ -35,7 +36,7 @@ class ExactlyOnceTest : public testing::RoadSite {
     if (IsSkipped() || HasFatalFailure()) return;
     set_up_portal_road();
   }
-  void check() { mail::subCheckMailBox(f_.server, "SUBMISSION"); }
+  void check() { mail::subCheckMailBox(f_.server, "SUBMISSION", app::mail_handlers(f_.server)); }
   std::size_t stored_files() {
     std::size_t n = 0;
     std::error_code ec;

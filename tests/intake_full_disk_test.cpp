@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "app/assembly.h"
 #include "intake/submissions.h"
 #include "intake_road_site.h"
 #include "mail/mailbox_check.h"
@@ -79,7 +80,7 @@ TEST_P(FullDiskTest, LeavesBothRoadsMailInTheInboxUntilTheDiskIsBack) {
       if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
       ASSERT_TRUE(c.read_only ? disk.read_only(true) : disk.fill());
       f_.host.verbose.clear();
-      mail::subCheckMailBox(f_.server, "SUBMISSION");
+      mail::subCheckMailBox(f_.server, "SUBMISSION", app::mail_handlers(f_.server));
       EXPECT_EQ(count_in("INBOX"), 2u);
       EXPECT_EQ(count_in(kFailureFolder), 0u);
       EXPECT_EQ(count_in(kSuccessFolder), filed);
@@ -101,7 +102,7 @@ TEST_P(FullDiskTest, LeavesBothRoadsMailInTheInboxUntilTheDiskIsBack) {
     EXPECT_EQ(stray_work_folders(), std::vector<std::string>{});
     EXPECT_EQ(stored_files(), rows("MAIN", "NEWMAIN").size()) << "stored but not registered";
 
-    mail::subCheckMailBox(f_.server, "SUBMISSION");
+    mail::subCheckMailBox(f_.server, "SUBMISSION", app::mail_handlers(f_.server));
     filed += 2;
     EXPECT_EQ(count_in("INBOX"), 0u);
     EXPECT_EQ(count_in(kFailureFolder), 0u);

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <set>
 
+#include "app/assembly.h"
 #include "intake/field_text.h"
 #include "intake/submissions.h"
 #include "intake_road_site.h"
@@ -177,7 +178,7 @@ class HostileValuesTest : public testing::RoadSite {
     };
     const auto errors_before = error_lines();
     deliver(raw);
-    mail::subCheckMailBox(f_.server, "SUBMISSION");
+    mail::subCheckMailBox(f_.server, "SUBMISSION", app::mail_handlers(f_.server));
     expect_files_inside(before);
     const bool success = count_in(kSuccessFolder) == ok + 1;
     const bool failure = count_in(kFailureFolder) == bad + 1;

@@ -2,6 +2,7 @@
 // limit and stays in the Inbox; the mails after it are handled. On a Maildir and on dovecot.
 #include <gtest/gtest.h>
 
+#include "app/assembly.h"
 #include "intake/submissions.h"
 #include "intake_road_site.h"
 #include "mail/mailbox_check.h"
@@ -23,7 +24,7 @@ TEST_P(MailSizeTest, LargerMailIsRefusedAndStaysInTheInbox) {
   big.push_back({"BULK.PDF", std::string(1200000, 'b')});
   deliver(esubmission_raw("{s1} Extension", big));
   deliver(esubmission_raw("{s2} Extension", testing::complete_parts("{s2}", "AB1 2CD", applicant_)));
-  mail::subCheckMailBox(f_.server, "SUBMISSION");
+  mail::subCheckMailBox(f_.server, "SUBMISSION", app::mail_handlers(f_.server));
   EXPECT_EQ(count_in(kSuccessFolder), 1u);
   EXPECT_EQ(count_in(kFailureFolder), 0u);
   ASSERT_EQ(count_in("INBOX"), 1u);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/assembly.h"
 #include "intake/submissions.h"
 #include "intake_road_site.h"
 #include "mail/mailbox_check.h"
@@ -76,10 +77,11 @@ class Installation : public testing::RoadSite {
 
   // The hook served between two mails throws at its n-th call.
   void stop_at_safe_point(int n) {
-    f_.server.mail.safe_point = [n, served = 0](mail::Server&) mutable {
+    safe_point_ = [n, served = 0]() mutable {
       if (++served == n) throw std::runtime_error("stopped");
     };
   }
+  std::function<void()> safe_point_;  // in place of the work thread's, when set
   std::size_t inbox() { return count_in("INBOX"); }
   fs::path own_staging() const { return mail::staging_root(f_.dir / "temp") / std::to_string(::getpid()); }
 
@@ -93,7 +95,9 @@ class Installation : public testing::RoadSite {
     deliver(esubmission_raw("{A3}", testing::form_parts("{A3}")));
     deliver(esubmission_raw("{A4}", testing::complete_parts("{A4}", "AB1 2CD")));
     store_->logoff();
-    mail::subCheckMailBox(f_.server, "SUBMISSION");
+    auto handlers = app::mail_handlers(f_.server);
+    if (safe_point_) handlers.safe_point = safe_point_;
+    mail::subCheckMailBox(f_.server, "SUBMISSION", handlers);
 
     Outcome o;
     const std::string dir = f_.dir.path().string();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/assembly.h"
 #include "intake/submissions.h"
 #include "intake_road_site.h"
 #include "mail/mailbox_check.h"
@@ -16,7 +17,7 @@ using testing::Stack;
 
 class RoadDetails : public testing::RoadSite {
  protected:
-  void check() { mail::subCheckMailBox(f_.server, "SUBMISSION"); }
+  void check() { mail::subCheckMailBox(f_.server, "SUBMISSION", app::mail_handlers(f_.server)); }
   std::string sublog(const std::string& sub_id, const std::string& column) {
     auto r = rows("VEXRA", "SUBMISSIONLOG", "\"SUBID\" = ?", {sub_id});
     return r.size() == 1 ? r[0].text(column) : "(no row)";

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "app/assembly.h"
 #include "store/tracking_columns.h"
 #include "intake/planning.h"
 #include "intake/submissions.h"
@@ -28,7 +29,7 @@ class PlanningRoadTest : public testing::RoadSite {
 
 TEST_P(PlanningRoadTest, PortalSubmissionIsFiledLinkedLoggedAndReceipted) {
   deliver(esubmission_raw("{pp7} Planning application", testing::planning_parts(applicant_)));
-  mail::subCheckMailBox(f_.server, "SUBMISSION");
+  mail::subCheckMailBox(f_.server, "SUBMISSION", app::mail_handlers(f_.server));
 
   EXPECT_EQ(count_in("INBOX"), 0u);
   EXPECT_EQ(count_in(kSuccessFolder), 1u);
@@ -69,7 +70,7 @@ TEST_P(PlanningRoadTest, EveryStoredFileIsTheOneItsRowNamesInOneMode) {
   parts[4].data = testing::zip_bytes({{"drawing1.pdf", "%PDF-1.4 site drawing"}});
   deliver(esubmission_raw("{LC1} Plans", parts));
   deliver(esubmission_raw("{pp7} Planning application", testing::planning_parts(applicant_)));
-  mail::subCheckMailBox(f_.server, "SUBMISSION");
+  mail::subCheckMailBox(f_.server, "SUBMISSION", app::mail_handlers(f_.server));
   ASSERT_EQ(count_in(kSuccessFolder), 2u);
 
   std::set<fs::path> named, stored;

@@ -2,6 +2,7 @@
 // Maildir over SQLite, and on dovecot IMAP with the SMTP sink over PostgreSQL.
 #include <gtest/gtest.h>
 
+#include "app/assembly.h"
 #include "core/databases.h"
 #include "app/startup.h"
 #include "docreg/register_read.h"
@@ -20,7 +21,7 @@ using testing::Stack;
 
 class RoadTest : public testing::RoadSite {
  protected:
-  void check() { mail::subCheckMailBox(f_.server, "SUBMISSION"); }
+  void check() { mail::subCheckMailBox(f_.server, "SUBMISSION", app::mail_handlers(f_.server)); }
 
   platform::db::Rows register_rows(const std::string& sub_id) {
     return rows("MAIN", "NEWMAIN", "\"DVUSER1\" = ? ORDER BY \"DWGNO\"", {sub_id});

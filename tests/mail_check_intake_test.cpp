@@ -2,6 +2,7 @@
 // program makes between the layers.
 #include <gtest/gtest.h>
 
+#include "app/assembly.h"
 #include "check_site.h"
 #include "mail/mailbox_check.h"
 #include "testing/fake_mail.h"
@@ -36,7 +37,7 @@ TEST_F(CheckTest, SubmissionsCheckLeavesEveryMailButTheUnknown) {
   mail_.store.deliver(raw_mail("{PP7} portal", {"PLANNING.XML", "FULLPLANNINGPROPOSAL.CAB"}));
   mail_.store.deliver(raw_mail("{AB12}", {}));
   mail_.store.deliver(raw_mail("Re: {AB12} question", {"photo.jpg"}, "please look"));
-  subCheckMailBox(site_.server, "Submission");
+  subCheckMailBox(site_.server, "Submission", app::mail_handlers(site_.server));
   EXPECT_EQ(inbox_subjects(), (std::vector<std::string>{"{AB12} plans", "{PP7} portal", "{AB12}"}));
   EXPECT_TRUE(site_.logged("Starting New mail - Querying Recipient"));  // the intake took them
   EXPECT_TRUE(site_.logged("Starting New mail - Querying Application Email"));

@@ -3,6 +3,7 @@
 
 #include "mail/error_report.h"
 #include "mail_site.h"
+#include "mail/error_log.h"
 
 namespace vexra::mail {
 namespace {
@@ -14,7 +15,6 @@ using testing::account_ini;
 // A site whose error log mails its entries to the administrator from `profile`.
 void report_errors(MailSite& site, const std::string& profile) {
   site.server.store.general.ReportErrorsTo = "admin@council.example";
-  site.server.store.send_error_mail = [&site](store::Server&, const store::ErrorMail& m) { return SendErrorMail(site.server, m); };
   auto& info = site.server.store.working_mailboxes.INFORMATION;
   info.EmailUserName = profile;
   info.EmailAddress = "info@council.example";
@@ -22,7 +22,7 @@ void report_errors(MailSite& site, const std::string& profile) {
 }
 
 std::string log_check_complete(MailSite& site, const std::string& tag) {
-  return store::subLogError(site.server, "SUBCHECK " + tag, "Submission Check Complete", testing::fixed_time(),
+  return subLogError(site.server, "SUBCHECK " + tag, "Submission Check Complete", testing::fixed_time(),
                             "Checked on Profile SUBMISSION", "None");
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/assembly.h"
 #include "console/api.h"
 #include "console/removal.h"
 #include "docreg/workflow_tables.h"
@@ -39,7 +40,7 @@ class RemovalTest : public testing::RoadSite {
   // submission document and an attachment, a tree group, a tracking mail and a manual task.
   void file_esubmission() {
     deliver(esubmission_raw("{ab12} Extension", testing::complete_parts("{ab12}", "AB1 2CD", applicant_)));
-    mail::subCheckMailBox(f_.server, "SUBMISSION");
+    mail::subCheckMailBox(f_.server, "SUBMISSION", app::mail_handlers(f_.server));
     ASSERT_EQ(register_rows().size(), 4u);
     for (const char* doc : {"SUB1/A", "SUB1-1-101/A"}) {
       insert("MAIN", "HISTORY", {{"Dwgno", doc}, {"Sheetno", "01"}, {"Revfrom", "-"}, {"Revto", "A"},
@@ -246,7 +247,7 @@ class PlanningRemovalTest : public RemovalTest {
 TEST_P(PlanningRemovalTest, PortalSubmissionIsDeletedAndAnotherArchived) {
   deliver(esubmission_raw("{pp7} Planning application", testing::planning_parts(applicant_)));
   deliver(esubmission_raw("{pp8} Planning application", testing::planning_parts(applicant_)));
-  mail::subCheckMailBox(f_.server, "SUBMISSION");
+  mail::subCheckMailBox(f_.server, "SUBMISSION", app::mail_handlers(f_.server));
   ASSERT_EQ(rows("MAIN", "NEWMAIN", "\"DVUSER1\" IN (?, ?)", {"SUB1", "SUB2"}).size(), 8u);
 
   f_.host.answers = {Answer::yes, Answer::ok, Answer::yes, Answer::ok};

@@ -110,8 +110,6 @@ TEST_P(Settings, MailboxCopiesAndTheirStartCommands) {
   EXPECT_EQ(error_lines("LOADMAILSETTINGS:"), 4);
   EXPECT_EQ(f.daily_log().find("pw-Secret-1"), std::string::npos);
   EXPECT_EQ(f.daily_log().find("PW-SECRET-1"), std::string::npos);
-  ASSERT_FALSE(f.host.cells.empty());
-  EXPECT_EQ(f.host.cells.back(), std::make_pair(11, std::string("Off")));
 
   // The editor's save keeps what it does not edit.
   ASSERT_TRUE(SaveMailboxEdit(f.server, "SUBMISSIONS", "subs", "new@example.org", "pw2").ok());

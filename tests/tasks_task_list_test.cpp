@@ -2,6 +2,7 @@
 // and the payment requests.
 #include <gtest/gtest.h>
 
+#include "app/assembly.h"
 #include "platform/text/case.h"
 #include "core/text_routines.h"
 #include "tasks/payment.h"
@@ -62,7 +63,7 @@ TEST(PerformVexraTask, EveryTaskTypeRunsOnceAndOnlyDoneRowsGo) {
   site.insert("VEXRA", "TASKDOC", {{"TASKID", "02"}, {"DWGNO", "X1"}, {"SHEETNO", "01"}});
   site.insert("VEXRA", "TASKDOC", {{"TASKID", "05"}, {"DWGNO", "X2"}, {"SHEETNO", "01"}});
 
-  PerformVexraTask(site.server);
+  PerformVexraTask(site.server, app::mail_handlers(site.server));
 
   EXPECT_TRUE(site.logged("Tasks to do :10"));
   EXPECT_EQ(site.task_ids(), (std::vector<std::string>{"01", "04", "05", "06", "08", "09", "10"}));
@@ -87,7 +88,7 @@ TEST(PerformVexraTask, EveryTaskTypeRunsOnceAndOnlyDoneRowsGo) {
   EXPECT_EQ(sync, 0u);
 
   // Kept rows run again on the next pass: the payment request goes out again.
-  PerformVexraTask(site.server);
+  PerformVexraTask(site.server, app::mail_handlers(site.server));
   EXPECT_EQ(site.mails_with_subject(" Payment Request"), 2u);
   EXPECT_EQ(site.task_ids().size(), 7u);
 }
@@ -97,11 +98,11 @@ TEST(PerformVexraTask, AMailboxCheckThatIsRefusedKeepsItsTask) {
   site.task("1", "CHECKALL", "");
   site.task("2", "CHECKSUBS", "");
   site.server.run.check_in_progress = true;
-  PerformVexraTask(site.server);
+  PerformVexraTask(site.server, app::mail_handlers(site.server));
   EXPECT_EQ(site.task_ids(), (std::vector<std::string>{"1", "2"}));
   EXPECT_TRUE(site.logged("Checking Worklow Prompts"));  // CHECKALL still chases
   site.server.run.check_in_progress = false;
-  PerformVexraTask(site.server);
+  PerformVexraTask(site.server, app::mail_handlers(site.server));
   EXPECT_TRUE(site.task_ids().empty());
 }
 
@@ -114,20 +115,21 @@ TEST(PerformVexraTask, SafePointsFallBetweenFinishedTasks) {
   site.task("2", "ARCHIVE", "SUB1");  // of no known type: stays
   site.task("3", "RESULT", "SUB1", "REJECTED");
   std::vector<std::vector<std::string>> seen;
-  site.server.mail.safe_point = [&](mail::Server&) { seen.push_back(site.task_ids()); };
-  PerformVexraTask(site.server);
+  auto handlers = app::mail_handlers(site.server);
+  handlers.safe_point = [&] { seen.push_back(site.task_ids()); };
+  PerformVexraTask(site.server, handlers);
   EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"2", "3"}, {"2", "3"}}));
   EXPECT_EQ(site.task_ids(), std::vector<std::string>{"2"});
 }
 
 TEST(PerformVexraTask, EmptyOrUnreadableListEndsThePass) {
   TaskSite site;
-  PerformVexraTask(site.server);
+  PerformVexraTask(site.server, app::mail_handlers(site.server));
   EXPECT_TRUE(site.logged("Tasks to do :0"));
   auto t = core::OpenDBTable(site.server, "TASKLIST", "VEXRADB");
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t->conn().execute("DROP TABLE " + t->quoted()).ok());
-  PerformVexraTask(site.server);
+  PerformVexraTask(site.server, app::mail_handlers(site.server));
   EXPECT_TRUE(site.logged("ER:PERFORMVEXRATASK:ERROR IN PERFORMVEXRATASK"));
   EXPECT_TRUE(site.logged("Completed Task List"));
 }
@@ -175,10 +177,10 @@ TEST(PerformVexraTask, BuildingControlRegistrationStoresTheReferenceAndTellsTheR
   site.task("2", "BC-SYNC", "SUB1", "CLERK");
 
   gateway->bc_ref = "";  // refused: both rows stay, the requester hears of it
-  PerformVexraTask(site.server);
+  PerformVexraTask(site.server, app::mail_handlers(site.server));
   EXPECT_EQ(site.task_ids().size(), 2u);
   gateway->bc_ref = "BC/77";
-  PerformVexraTask(site.server);
+  PerformVexraTask(site.server, app::mail_handlers(site.server));
   EXPECT_TRUE(site.task_ids().empty());
 
   EXPECT_EQ(site.submission_row("SUB1").text("BCREF"), "BC/77");
@@ -220,7 +222,7 @@ TEST(PerformVexraTask, PlanningRegistrationStoresTheIdOnTheTaskDocument) {
   gateway->planning_id = "PLAN/9";
   site.server.tasks.registration = gateway;
 
-  PerformVexraTask(site.server);
+  PerformVexraTask(site.server, app::mail_handlers(site.server));
 
   EXPECT_EQ(site.task_ids(), (std::vector<std::string>{"2"}));
   EXPECT_EQ(gateway->calls, (std::vector<std::string>{"PP PROP1.XML Householder", "PP PROP3.xml Householder"}));

@@ -8,12 +8,14 @@
 #include <optional>
 #include <thread>
 
+#include "app/assembly.h"
 #include "core/table_access.h"
 #include "support/fixture_rows.h"
 #include "platform/db/sql.h"
 #include "platform/sheet/xlsx_builder.h"
 #include "support/server_fixture.h"
 #include "support/mail_logon.h"
+#include "intake/stored_files.h"
 #include "mail/handlers.h"
 #include "mail/mailbox_check.h"
 #include "platform/mailbox/store.h"
@@ -174,7 +176,7 @@ class TrackingRun : public ::testing::TestWithParam<Kind> {
 
   void run_check() {
     store_->logoff();
-    subCheckMailBox(site_->server, "TRACKING");  // the job of [START=CHECKTRACKING]
+    subCheckMailBox(site_->server, "TRACKING", app::mail_handlers(site_->server));  // the job of [START=CHECKTRACKING]
     ASSERT_TRUE(store_->logon(password_).ok());
   }
 
@@ -293,7 +295,7 @@ TEST_P(TrackingRun, WithAutoTempDeleteTheReplyTakesItsDocumentAway) {
   for (const auto& e : fs::directory_iterator(work / "SUB2")) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"keep.txt"});
 
-  clear_interrupted_submissions(site_->server);
+  intake::clear_interrupted_submissions(site_->server);
   EXPECT_FALSE(fs::exists(work / "SUB2"));
   EXPECT_TRUE(logged("Removed the work folder " + (work / "SUB2").string() + " left in TEMPDIR (AutoTempDelete is set)"))
       << log();

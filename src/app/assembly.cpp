@@ -7,7 +7,6 @@
 #include "intake/stored_files.h"
 #include "intake/submission_table.h"
 #include "intake/submissions.h"
-#include "mail/error_report.h"
 #include "mail/tracking_reply.h"
 #include "platform/gateway/result_codes.h"
 #include "tasks/gateway_connection.h"
@@ -17,36 +16,32 @@
 namespace vexra::app {
 
 void connect_subsystems(Server& server) {
-  // Connecting again (Main after a test's own set-up) starts the schema over, as it does the hooks.
+  // Connecting again (Main after a test's own set-up) starts the schema over.
   server.db.schema = platform::db::SchemaRegistry();
   register_tables(server.db.schema);
-  // Each hook is called with the layer's own view of this same server.
-  server.mail.handlers.submission = [&server](mail::Server&, mail::MailSession& session,
-                                              const platform::mailbox::Message& message, const std::string& profile,
-                                              bool queue_receipts) {
+}
+
+mail::MailHandlers mail_handlers(Server& server) {
+  // Each handler is called with the mail layer's view of this same server.
+  mail::MailHandlers h;
+  h.submission = [&server](mail::Server&, mail::MailSession& session, const platform::mailbox::Message& message,
+                           const std::string& profile, bool queue_receipts) {
     intake::subActionSubmissions(server, session, message, profile, queue_receipts);
   };
-  server.mail.handlers.planning = [&server](mail::Server&, mail::MailSession& session,
-                                            const platform::mailbox::Message& message, const std::string& profile,
-                                            bool queue_receipts) {
+  h.planning = [&server](mail::Server&, mail::MailSession& session, const platform::mailbox::Message& message,
+                         const std::string& profile, bool queue_receipts) {
     intake::subActionSubPlanning(server, session, message, profile, queue_receipts);
   };
-  server.mail.handlers.tracking = [](mail::Server& s, mail::MailSession& session,
-                                     const platform::mailbox::Message& message) {
+  h.tracking = [](mail::Server& s, mail::MailSession& session, const platform::mailbox::Message& message) {
     mail::answer_tracking_request(s, session, message);
   };
-  server.mail.handlers.clear_interrupted = [&server](mail::Server&) { intake::clear_interrupted_submissions(server); };
-  server.mail.handlers.site_address = [&server](mail::Server&, store::SubmissionRecord& record) {
-    intake::fill_site_address(server, record);
-  };
-  server.store.send_error_mail = [&server](store::Server&, const store::ErrorMail& report) {
-    return mail::SendErrorMail(server, report);
-  };
-  server.store.start_gateway = [&server](store::Server&) { start_gateway(server); };
+  h.clear_interrupted = [&server](mail::Server&) { intake::clear_interrupted_submissions(server); };
+  h.site_address = [&server](mail::Server&, store::SubmissionRecord& record) { intake::fill_site_address(server, record); };
   // Between mails and tasks a waiting back-office request is served, not made to resend.
-  server.mail.safe_point = [&server](mail::Server&) {
+  h.safe_point = [&server] {
     if (server.work) server.work->safe_point();
   };
+  return h;
 }
 
 void start_gateway(Server& server) {

@@ -1,7 +1,8 @@
 #include "app/jobs.h"
 
+#include "app/assembly.h"
 #include "app/server.h"
-#include "console/config_check.h"
+#include "mail/config_check.h"
 #include "mail/mailbox_check.h"
 #include "platform/text/case.h"
 #include "tasks/id_updates.h"
@@ -28,20 +29,21 @@ std::function<JobOutcome(Server&)> logged_job(Fn fn) {
 }  // namespace
 
 JobOutcome FullCheck(Server& server) {
-  if (!console::config_gate(server, true)) return JobOutcome::misconfigured;
-  const JobOutcome check = outcome_of(mail::subCheckMailBox(server, ""));
-  tasks::PerformVexraTask(server);
+  if (!mail::config_gate(server, true)) return JobOutcome::misconfigured;
+  const mail::MailHandlers handlers = mail_handlers(server);
+  const JobOutcome check = outcome_of(mail::subCheckMailBox(server, "", handlers));
+  tasks::PerformVexraTask(server, handlers);
   tasks::CHECKCHASING(server);
   return check;
 }
 
 const std::vector<Job>& job_table() {
   static const std::vector<Job> jobs = {
-      {"CHECKSUBS", [](Server& s) { return outcome_of(mail::subCheckMailBox(s, "SUBMISSION")); }},
+      {"CHECKSUBS", [](Server& s) { return outcome_of(mail::subCheckMailBox(s, "SUBMISSION", mail_handlers(s))); }},
       {"CHECKALL", FullCheck},
-      {"CHECKTRACKING", [](Server& s) { return outcome_of(mail::subCheckMailBox(s, "TRACKING")); }},
+      {"CHECKTRACKING", [](Server& s) { return outcome_of(mail::subCheckMailBox(s, "TRACKING", mail_handlers(s))); }},
       {"CHECKCHASE", logged_job([](Server& s) { tasks::CHECKCHASING(s); })},
-      {"CHECKTASK", logged_job([](Server& s) { tasks::PerformVexraTask(s); })},
+      {"CHECKTASK", logged_job([](Server& s) { tasks::PerformVexraTask(s, mail_handlers(s)); })},
       {"UPDATEID", logged_job([](Server& s) {
          const int result = tasks::fnUpdateID(s, "COMM-LINE", s.run.update_id_from, s.run.update_id_to);
          if (auto st = tasks::subSaveUpdateResult(s, result); !st.ok()) {

@@ -1,8 +1,9 @@
 #include "app/menu_actions.h"
 
+#include "app/assembly.h"
 #include "app/jobs.h"
 #include "app/server.h"
-#include "console/config_check.h"
+#include "mail/config_check.h"
 #include "console/menus.h"
 #include "core/boxes.h"
 #include "mail/mailbox_check.h"
@@ -17,7 +18,7 @@ namespace ui = platform::ui;
 
 namespace {
 
-void check_mailbox(Server& s, const std::string& mode) { mail::subCheckMailBox(s, mode); }
+void check_mailbox(Server& s, const std::string& mode) { mail::subCheckMailBox(s, mode, mail_handlers(s)); }
 
 void clear_all_tasks(Server& s) {
   if (core::show_box(s, "Are you sure you wish to delete all tasks", ui::Icon::question, "", ui::Buttons::yes_no, 2) !=
@@ -30,7 +31,7 @@ void clear_all_tasks(Server& s) {
 
 void config_check_report(Server& s) {
   std::string report;
-  console::fnConfigCheck(s, false, report);
+  mail::fnConfigCheck(s, false, report);
   core::show_box(s, "Config Check Report Complete\n" + report);
 }
 
@@ -40,7 +41,7 @@ void run_item(Server& s, const std::string& id) {
   if (id == "mnuActionsWorkflowCheck") return tasks::CHECKCHASING(s);
   if (id == "mnuActionsCheckSubMissions") return check_mailbox(s, "SUBMISSION");
   if (id == "mnuActionsCheckTracingRequests") return check_mailbox(s, "TRACKING");
-  if (id == "mnuActionsTaskCheck") return tasks::PerformVexraTask(s);
+  if (id == "mnuActionsTaskCheck") return tasks::PerformVexraTask(s, mail_handlers(s));
   if (id == "mnuActionSpoolOpen") return (void)mail::subRunSpooler(s, false);
   if (id == "mnuActionSpoolAll") return (void)mail::subRunSpooler(s, true);
   if (id == "mnuActionsClearTasks") return clear_all_tasks(s);
@@ -63,7 +64,7 @@ Status run_menu_item(Server& server, const std::string& id) {
     FullCheck(server);
     return {};
   }
-  if (item->gated && !console::config_gate(server, item->gate_failure_is_error)) return {};
+  if (item->gated && !mail::config_gate(server, item->gate_failure_is_error)) return {};
   run_item(server, id);
   return {};
 }

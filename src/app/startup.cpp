@@ -230,6 +230,7 @@ int FormLoad(Server& server) {
   store::LoadAllWorkflowRules(server);
   console::subInitStatusGrid(server);
   store::StartServices(server);
+  start_gateway(server);
   // The main window is the console's page: there is nothing to centre, and no window to keep
   // on top; the help text is the page's, from console/view_state.h.
   core::fnDoesFieldExist(server, "MAIN", "WORKFLOWENTRIES", "COMMENT", "STRING", 255, true, 3);
@@ -275,9 +276,7 @@ int start_run(Server& server, std::vector<core::InstanceLock>& held) {
 }
 
 bool console_stays(const Server& server) {
-  std::string end = server.run.strEndMode;
-  for (char& c : end) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return end != "AUTO" && server.console;
+  return platform::text::ascii_upper(server.run.strEndMode) != "AUTO" && server.console;
 }
 
 // The main window's unload and the close-down, on the work thread.

@@ -7,6 +7,7 @@
 #include "core/boxes.h"
 #include "core/databases.h"
 #include "core/screen_routines.h"
+#include "platform/text/case.h"
 #include "core/server.h"
 
 namespace fs = std::filesystem;
@@ -71,8 +72,7 @@ std::string normalise_edition(const std::string& line4, const std::string& first
     if (line4 == "DVPLUS" || line4 == "QORIS") return "DVPLUS";
     return first_code;
   }
-  std::string n = program_name;
-  for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string n = platform::text::ascii_upper(program_name);
   if (n == "DVLENS") return "DVLENS";
   if (n == "DVLPLUS") return "DVLPLUS";
   if (n == "DOCVANVW") return "DOCVANVW";

@@ -135,8 +135,4 @@ Result<std::string> LoadTreeRoot(const std::string& central_path) {
   return line;
 }
 
-void SetTopMost(long) {}
-void SetNotTopMost(long) {}
-bool InIDE() { return false; }
-
 }  // namespace vexra::core

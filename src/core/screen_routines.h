@@ -1,6 +1,5 @@
 // Window layout files shared with the document system's workstation programs, and the
-// window placement routines. There are no native windows: placement that would move a real
-// window is a no-op, the geometry itself is computed.
+// window geometry computed from them. There are no native windows to place.
 #pragma once
 
 #include <filesystem>
@@ -36,12 +35,5 @@ void CentreForm(const ScreenLayout& layout, FormRect& form);
 // created holding the first two characters of the trimmed folder, which are then the root.
 // An empty folder name is invalid_argument; a folder that cannot be read or written is io.
 Result<std::string> LoadTreeRoot(const std::string& central_path);
-
-// No native windows: keeping a window on top or releasing it does nothing.
-void SetTopMost(long window_handle);
-void SetNotTopMost(long window_handle);
-
-// The built program never runs inside a development environment.
-bool InIDE();
 
 }  // namespace vexra::core

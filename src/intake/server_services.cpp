@@ -3,7 +3,7 @@
 #include "intake/server.h"
 #include "core/status_log.h"
 #include "store/attach_log.h"
-#include "store/error_log.h"
+#include "mail/error_log.h"
 #include "store/templates.h"
 
 namespace vexra::intake {
@@ -14,7 +14,7 @@ void ServerServices::error_line(const std::string& line) { core::log_error_line(
 
 void ServerServices::error_row(const std::string& type, const std::string& description, const std::string& sub_id,
                                const std::string& action) {
-  store::subLogError(server_, type, description, server_.now(), sub_id, action);
+  mail::subLogError(server_, type, description, server_.now(), sub_id, action);
 }
 
 void ServerServices::set_doc_value(docreg::DocumentRecord& record, const std::string& column,

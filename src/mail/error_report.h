@@ -1,6 +1,5 @@
 // The mail that reports one error-log entry to the ReportErrorsTo address. The error log
-// composes it (store::ErrorMail); this sends it, and is what server.store.send_error_mail
-// is set to.
+// composes it (store::ErrorMail); this sends it, for the error route (mail/error_log.h).
 #pragma once
 
 #include "platform/result.h"

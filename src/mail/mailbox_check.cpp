@@ -12,12 +12,11 @@
 #include "mail/handlers.h"
 #include "mail/pending_receipts.h"
 #include "mail/read_ahead.h"
-#include "mail/safe_point.h"
 #include "platform/mailbox/outgoing.h"
 #include "platform/proc/process.h"
 #include "platform/text/case.h"
 #include "platform/text/escape.h"
-#include "store/error_log.h"
+#include "mail/error_log.h"
 
 namespace vexra::mail {
 namespace mb = platform::mailbox;
@@ -46,7 +45,8 @@ const char* start_line(const std::string& mode) {
 
 class InboxCheck {
  public:
-  InboxCheck(Server& server, const std::string& mode) : server_(server), mode_(mode), key_(text::to_upper(mode)) {}
+  InboxCheck(Server& server, const std::string& mode, const MailHandlers& handlers)
+      : server_(server), handlers_(handlers), mode_(mode), key_(text::to_upper(mode)) {}
 
   void run() {
     core::log_line(server_, std::string("Checking MailBox with version ") + VEXRA_VERSION);
@@ -55,8 +55,8 @@ class InboxCheck {
     server_.host.pump();
     if (logon()) {
       if (key_.empty() || key_ == "SUBMISSION" || key_ == "PLANNING") {
-        clear_interrupted_submissions(server_);
-        send_pending_receipts(server_, *session_);
+        if (handlers_.clear_interrupted) handlers_.clear_interrupted(server_);
+        send_pending_receipts(server_, *session_, handlers_.site_address);
       }
       walk();
     }
@@ -134,7 +134,7 @@ class InboxCheck {
     } progress_end{server_.host};
     ReadAhead ahead(store, std::vector<mb::MessageId>(ids->rbegin(), ids->rend()), read_ahead_options());
     for (std::size_t i = ids->size(); i > 0; --i) {
-      if (i != ids->size()) safe_point(server_);
+      if (i != ids->size() && handlers_.safe_point) handlers_.safe_point();
       server_.host.set_progress(total - static_cast<int>(i) + 1, total);
       core::log_line(server_, "Selecting mail item (" + std::to_string(i) + ")");
       auto message = ahead.take(ids->size() - i);
@@ -169,11 +169,11 @@ class InboxCheck {
     core::log_line(server_, "Message is of type " + type);
     switch (check_action(key_, type)) {
       case CheckAction::submission:
-        return subActionSubmissions(server_, *session_, message, account_, true);
+        return file_mail(handlers_.submission, "submission", server_, *session_, message, account_);
       case CheckAction::planning:
-        return subActionSubPlanning(server_, *session_, message, account_, true);
+        return file_mail(handlers_.planning, "planning", server_, *session_, message, account_);
       case CheckAction::tracking:
-        return subActionTracking(server_, *session_, message);
+        return answer_tracking(handlers_, server_, *session_, message);
       case CheckAction::forward:
         return forward_unknown(message);
       case CheckAction::leave:
@@ -216,16 +216,17 @@ class InboxCheck {
     const std::string account = account_.empty() ? "(none)" : account_;
     const std::string checked_on = "Checked on Profile " + mode_;
     if (abort_reason_) {
-      store::subLogError(server_, "SUBCHECK", "InBox check of account " + account + " failed: " + *abort_reason_,
+      subLogError(server_, "SUBCHECK", "InBox check of account " + account + " failed: " + *abort_reason_,
                          server_.now(), checked_on, kAborted);
     } else {
-      store::subLogError(server_, "SUBCHECK", "Submission Check Complete: account " + account, server_.now(),
+      subLogError(server_, "SUBCHECK", "Submission Check Complete: account " + account, server_.now(),
                          checked_on, "None");
     }
   }
 
  private:
   Server& server_;
+  const MailHandlers& handlers_;
   std::string mode_;  // as given, for the log and the entries
   std::string key_;   // upper-cased, for the choices
   std::optional<MailSession> session_;
@@ -246,19 +247,19 @@ CheckAction check_action(std::string_view mode, std::string_view mail_type) {
   return CheckAction::leave;
 }
 
-CheckOutcome subCheckMailBox(Server& server, const std::string& mode) {
-  Status st = run_mailbox_check(server, mode);
+CheckOutcome subCheckMailBox(Server& server, const std::string& mode, const MailHandlers& handlers) {
+  Status st = run_mailbox_check(server, mode, handlers);
   if (st.ok()) return CheckOutcome::checked;
   return st.error().code == Errc::busy ? CheckOutcome::refused : CheckOutcome::unreachable;
 }
 
-Status run_mailbox_check(Server& server, const std::string& mode) {
+Status run_mailbox_check(Server& server, const std::string& mode, const MailHandlers& handlers) {
   if (server.run.check_in_progress) {
-    store::subLogError(server, mode, kBusyText, server.now(), "n/a", kAborted);
+    subLogError(server, mode, kBusyText, server.now(), "n/a", kAborted);
     return Error(Errc::busy, kBusyText);
   }
   if (server.mail_client.CHECKSPOOLER) core::SpoolerWait(server);
-  InboxCheck check(server, mode);
+  InboxCheck check(server, mode, handlers);
   {
     CheckInProgress busy(server);
     check.run();

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "mail/handlers.h"
 #include "mail/send_session.h"
 #include "platform/mailbox/message.h"
 #include "platform/result.h"
@@ -38,11 +39,11 @@ enum class CheckOutcome {
 // Refused while another check runs (one "InBox Check Aborted" entry, nothing else). A failed
 // logon or Inbox walk ends the check with an "InBox Check Aborted" entry giving the reason;
 // otherwise the entry is "Submission Check Complete", naming the account. The mailbox and
-// the start command are reached through the Env; each mail goes to server.mail.handlers.
-CheckOutcome subCheckMailBox(Server& server, const std::string& mode);
+// the start command are reached through the Env; each mail goes to its handler.
+CheckOutcome subCheckMailBox(Server& server, const std::string& mode, const MailHandlers& handlers);
 // The same, telling the caller how it ended: Errc::busy when it was refused, Errc::mail with
 // the reason when the logon or the Inbox walk failed.
-Status run_mailbox_check(Server& server, const std::string& mode);
+Status run_mailbox_check(Server& server, const std::string& mode, const MailHandlers& handlers);
 
 // Marks a mailbox check (or the support mail, which shares its mailbox) as running for as
 // long as it lives, however the work ends; a check started meanwhile is refused.

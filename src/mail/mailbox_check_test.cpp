@@ -29,7 +29,6 @@ class CheckTest : public ::testing::Test {
         calls_.push_back({name, m.subject(), profile});
       };
     };
-    auto& handlers = server().mail.handlers;
     handlers.submission = record("submission");
     handlers.planning = record("planning");
     handlers.tracking = [this](Server&, MailSession&, const mb::Message& m) {
@@ -57,6 +56,7 @@ class CheckTest : public ::testing::Test {
   testing::FakeStore& store_;
   testing::FakeTransport& transport_;
   std::vector<Call> calls_;
+  MailHandlers handlers;  // recorders
 };
 
 TEST(CheckAction, ModeByType) {
@@ -83,7 +83,7 @@ TEST(CheckAction, ModeByType) {
 
 TEST_F(CheckTest, FullCheckHandsEachTypeOnNewestFirstAndForwardsTheUnknown) {
   deliver_one_of_each();
-  subCheckMailBox(server(), "");
+  subCheckMailBox(server(), "", handlers);
 
   ASSERT_EQ(calls_.size(), 3u);
   EXPECT_EQ(calls_[0].handler, "tracking");
@@ -118,8 +118,8 @@ TEST_F(CheckTest, FullCheckHandsEachTypeOnNewestFirstAndForwardsTheUnknown) {
 // Safe points fall between two mails, none before the first or after the last.
 TEST_F(CheckTest, SafePointsFallBetweenMails) {
   deliver_one_of_each();
-  server().mail.safe_point = [this](Server&) { calls_.push_back({"safe point", "", ""}); };
-  subCheckMailBox(server(), "");
+  handlers.safe_point = [this] { calls_.push_back({"safe point", "", ""}); };
+  subCheckMailBox(server(), "", handlers);
   std::vector<std::string> seen;
   for (const auto& c : calls_) seen.push_back(c.handler);
   // The first mail is the unknown one, forwarded.
@@ -136,7 +136,7 @@ TEST_F(CheckTest, UnknownMailStaysWhenItCannotBeForwarded) {
   for (const auto& c : cases) {
     server().store.general.BADEMAILSTO = c.bad_address;
     if (c.send_fails) transport_.fail_next_send(Error(Errc::mail, "450 mailbox unavailable"));
-    subCheckMailBox(server(), "TRACKING");
+    subCheckMailBox(server(), "TRACKING", handlers);
     EXPECT_EQ(inbox_subjects(), std::vector<std::string>{"hello"}) << c.bad_address;
   }
   EXPECT_TRUE(transport_.sent().empty());
@@ -146,11 +146,11 @@ TEST_F(CheckTest, UnknownMailStaysWhenItCannotBeForwarded) {
 
 TEST_F(CheckTest, SecondCheckWhileOneRunsIsRefusedAndTheFirstGoesOn) {
   store_.deliver(raw_mail("{AB12}", {}));
-  server().mail.handlers.tracking = [this](Server& s, MailSession&, const mb::Message&) {
+  handlers.tracking = [this](Server& s, MailSession&, const mb::Message&) {
     calls_.push_back({"tracking", "", ""});
-    subCheckMailBox(s, "Submission");  // a menu command fired while the check yields
+    subCheckMailBox(s, "Submission", handlers);  // a menu command fired while the check yields
   };
-  subCheckMailBox(server(), "TRACKING");
+  subCheckMailBox(server(), "TRACKING", handlers);
 
   EXPECT_EQ(mail_.logons.size(), 1u);
   EXPECT_EQ(calls_.size(), 1u);
@@ -178,7 +178,7 @@ TEST_F(CheckTest, FailedLogonOrWalkEndsWithTheReason) {
     if (c.logon_fails) mail_.fail_next_logon(Error(Errc::auth, "password refused for \"subs\""));
     if (c.snapshot_fails) store_.fail_next_snapshot(Error(Errc::mail, "connection reset by peer"));
     site_.exec("DELETE FROM ERRORLOG");
-    subCheckMailBox(server(), "SUBMISSION");
+    subCheckMailBox(server(), "SUBMISSION", handlers);
     auto rows = entries();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text("ERRORACTION"), "InBox Check Aborted");
@@ -201,7 +201,7 @@ TEST_F(CheckTest, EachModeLogsOnWithItsMailbox) {
                {"INFO", "Fake", ""},          {"PLANNING", "Fake", ""}, {"other", "Fake", ""}};
   for (const auto& c : cases) {
     mail_.logons.clear();
-    subCheckMailBox(server(), c.mode);
+    subCheckMailBox(server(), c.mode, handlers);
     ASSERT_EQ(mail_.logons.size(), 1u);
     EXPECT_EQ(mail_.logons[0].account, c.account) << c.mode;
     EXPECT_EQ(mail_.logons[0].password, c.password) << c.mode;
@@ -211,7 +211,7 @@ TEST_F(CheckTest, EachModeLogsOnWithItsMailbox) {
 TEST_F(CheckTest, StartCommandRunsWithoutAShellAndWithATimeLimitInEveryMode) {
   server().store.console_mailboxes.SUBMISSIONS.StartCommand = "fetchmail -f '/etc/my rc' ; rm -rf /";
   const auto& runner = site_.env.scripted_runner;
-  subCheckMailBox(server(), "TRACKING");
+  subCheckMailBox(server(), "TRACKING", handlers);
   ASSERT_EQ(runner.commands.size(), 1u);
   EXPECT_EQ(runner.commands[0].argv,
             (std::vector<std::string>{"fetchmail", "-f", "/etc/my rc", ";", "rm", "-rf", "/"}));

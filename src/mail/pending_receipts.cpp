@@ -35,7 +35,8 @@ Result<std::vector<Waiting>> waiting_receipts(Server& server) {
 
 }  // namespace
 
-void send_pending_receipts(Server& server, MailSession& session) {
+void send_pending_receipts(Server& server, MailSession& session,
+                           const std::function<void(Server&, store::SubmissionRecord&)>& site_address) {
   auto waiting = waiting_receipts(server);
   if (!waiting) {
     core::log_error_line(server, "send_pending_receipts:" + waiting.error().message);
@@ -49,7 +50,7 @@ void send_pending_receipts(Server& server, MailSession& session) {
                                        w.sub_id);
       continue;
     }
-    if (server.mail.handlers.site_address) server.mail.handlers.site_address(server, record);
+    if (site_address) site_address(server, record);
     core::log_line(server, record.SubID + ":Sending receipt " + w.receipt_id + ", which did not go out before");
     deliver_receipt(server, session, record, w.receipt_id);
   }

@@ -3,6 +3,7 @@
 // under its own receipt ID, so a receipt is never sent under two.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,12 +12,17 @@
 namespace vexra::mail {
 struct Server;
 }
+namespace vexra::store {
+struct SubmissionRecord;
+}
 
 namespace vexra::mail {
 
 // Sends every receipt waiting in RECLOG through `session`. A receipt that goes out has its
 // row rewritten without the mark; one that fails again keeps it. A failed look-up is logged.
-void send_pending_receipts(Server& server, MailSession& session);
+// site_address, when given, fills the site address a receipt shows from the submission table.
+void send_pending_receipts(Server& server, MailSession& session,
+                           const std::function<void(Server&, store::SubmissionRecord&)>& site_address);
 
 // The ID of a receipt of `sub_id` already in RECLOG (sent or waiting), "" when there is none;
 // nullopt when that cannot be told (logged).

@@ -13,7 +13,7 @@
 #include "mail/template_tokens.h"
 #include "platform/text/case.h"
 #include "platform/text/safe_name.h"
-#include "store/error_log.h"
+#include "mail/error_log.h"
 #include "store/record_ids.h"
 
 namespace fs = std::filesystem;
@@ -93,7 +93,7 @@ store::ReceiptRecord make_receipt_record(Server& server, const store::Submission
 ReceiptOutcome SendReceipt(Server& server, MailSession& session, store::SubmissionRecord& record) {
   auto id = store::GetRecID(server, "RECEIPT");
   if (!id.ok()) {  // GetRecID has logged it
-    store::subLogError(server, "RECEIPT", "No receipt ID could be drawn: " + id.error().message, server.now(),
+    subLogError(server, "RECEIPT", "No receipt ID could be drawn: " + id.error().message, server.now(),
                        record.SubID, "Receipt Not Sent");
     return ReceiptOutcome::not_made;
   }
@@ -165,7 +165,7 @@ ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store
   if (not_sent) rec.SubRecComment += std::string(kCrLf) + kNotSentMark + *not_sent;
   if (failed) {
     core::log_error_line(server, "SendReceipt:" + record.SubID + " receipt not sent - " + *not_sent);
-    store::subLogError(server, "RECEIPT", "Receipt " + rec.SubRecID + " not sent: " + *not_sent, server.now(),
+    subLogError(server, "RECEIPT", "Receipt " + rec.SubRecID + " not sent: " + *not_sent, server.now(),
                        record.SubID, "Receipt Not Sent");
   }
   // A mailed receipt whose row keeps the mark of its sending is sent again under its ID.
@@ -215,7 +215,7 @@ bool SendWebsiteConfirmation(Server& server, const store::SubmissionRecord& reco
 
   if (not_sent) {
     core::log_error_line(server, "SendWebsiteConfirmation:" + record.SubID + " not sent - " + *not_sent);
-    store::subLogError(server, "WEBRECEIPT", "Website confirmation not sent: " + *not_sent, server.now(),
+    subLogError(server, "WEBRECEIPT", "Website confirmation not sent: " + *not_sent, server.now(),
                        record.SubID, "Website Receipt Not Sent");
   } else if (id.ok()) {
     ignore_failure(store::SaveWebReceiptLog(server, rec), "SaveWebReceiptLog has logged it");

@@ -21,7 +21,7 @@
 #include "platform/text/case.h"
 #include "core/time_text.h"
 #include "platform/text/escape.h"
-#include "store/error_log.h"
+#include "mail/error_log.h"
 #include "store/mail_logs.h"
 #include "store/record_ids.h"
 #include "store/submission_log.h"
@@ -213,7 +213,7 @@ class TrackingRequest {
   // A request that cannot be answered: reported once, left in the Inbox.
   TrackingOutcome unanswered(const std::string& description) {
     core::log_line(server_, description + ": the request is left in the Inbox");
-    if (!seen_before_) store::subLogError(server_, "TRACKING", description, server_.now(), sub_id_, "Info");
+    if (!seen_before_) subLogError(server_, "TRACKING", description, server_.now(), sub_id_, "Info");
     return TrackingOutcome::unanswered;
   }
 
@@ -225,7 +225,7 @@ class TrackingRequest {
   // A failure the routine below has logged already: only the error row.
   TrackingOutcome failed_below(const std::string& reason) {
     if (!seen_before_) {
-      store::subLogError(server_, "TRACKING", "Tracking request not answered: " + reason, server_.now(), sub_id_,
+      subLogError(server_, "TRACKING", "Tracking request not answered: " + reason, server_.now(), sub_id_,
                          "Unable to process");
     }
     return TrackingOutcome::unanswered;

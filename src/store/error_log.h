@@ -1,9 +1,7 @@
-// The error route: one numbered ERRORLOG row per entry and, when ReportErrorsTo is set, one
-// report mail from the INFORMATION mailbox.
+// The error log's rows: one numbered ERRORLOG row per entry, and the report mail it makes of
+// one (sent by the mail layer's error route, mail/error_log.h).
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <string>
 
 #include "platform/db/value.h"
@@ -30,19 +28,12 @@ struct ErrorMail {
   std::string subject;  // OrganisationName-ErrorType
   std::string body;     // OrganisationName-ErrorDescription CRLF action CRLF time
 };
-// Filled by the mail module; until then no report mail is sent (and that is logged).
-using ErrorMailSender = std::function<Status(Server&, const ErrorMail&)>;
+ErrorMail error_mail(const std::string& organisation, const std::string& to, const ErrorRecord& record);
 
-// Draws an ERROR record ID and saves the entry. Never fails to its caller: when no ID can be
-// drawn nothing is written and that is logged ("subLogError:"). Returns the ID, or "".
-std::string subLogError(Server& server, const std::string& type, const std::string& description,
-                        std::chrono::system_clock::time_point time, const std::string& sub_id,
-                        const std::string& action);
-
-// Writes the entry (action cut to 50 characters) and sends the report mail when
-// ReportErrorsTo is set. An empty ErrorID is refused (no row, no mail). Failures are logged
-// ("SaveErrorLog:") and returned; the mail's failure leaves the row written.
-Status SaveErrorLog(Server& server, ErrorRecord record);
+// Writes the entry (action cut to 50 characters, "Logging Error" in the status log). An empty
+// ErrorID is refused (no row). Failures are logged ("SaveErrorLog:") and returned. The report
+// mail is the mail layer's (mail/error_log.h).
+Status write_error_row(Server& server, ErrorRecord& record);
 
 // Reads an entry back by its ID (Errc::not_found when there is none).
 Result<ErrorRecord> LoadErrorLog(Server& server, const std::string& error_id);

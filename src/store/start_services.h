@@ -1,5 +1,5 @@
-// The start of the services: the working copies of the three mailbox settings, then the
-// back-office gateway.
+// The start of the services: the working copies of the three mailbox settings. The program
+// starts the back-office gateway next, itself (it belongs to a later layer).
 #pragma once
 
 namespace vexra::store {

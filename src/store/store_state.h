@@ -6,7 +6,6 @@
 
 #include "store/tracking_columns.h"
 #include "store/doc_defaults.h"
-#include "store/error_log.h"
 #include "store/field_maps.h"
 #include "store/general_settings.h"
 #include "store/mailbox_settings.h"
@@ -30,12 +29,6 @@ struct StoreState {
   // SUBMISSIONLOG.PPREF could not be checked (a lock, a database out of reach): see
   // subCheckSubLogPPRef.
   bool sublog_ppref_unchecked = false;
-
-  // Sends an error report; set by the mail module.
-  ErrorMailSender send_error_mail;
-
-  // Creates the back-office gateway (a later layer's); set by the app. Unset: the gateway is off.
-  std::function<void(Server&)> start_gateway;
 };
 
 }  // namespace vexra::store

@@ -11,6 +11,7 @@
 #include "platform/db/catalog.h"
 #include "platform/files/atomic_file.h"
 #include "platform/gateway/result_codes.h"
+#include "mail/error_log.h"
 #include "store/error_log.h"
 #include "store/submission_log.h"
 #include "tasks/reply_updates.h"
@@ -174,7 +175,7 @@ int fnUpdateID(Server& server, const std::string& origin, gw::Request request) {
   if (!moved) {
     // Written once the transaction is gone, so that it stays.
     if (table_failed) {
-      store::subLogError(server, "subUpdateSubTableID", "Unable to Update ID" + moved.error().message, server.now(),
+      mail::subLogError(server, "subUpdateSubTableID", "Unable to Update ID" + moved.error().message, server.now(),
                          sub_id, "None");
     }
     log_update_failure(server, origin, moved.error());

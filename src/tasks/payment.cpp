@@ -19,7 +19,7 @@
 #include "platform/db/sql.h"
 #include "platform/text/escape.h"
 #include "platform/text/safe_name.h"
-#include "store/error_log.h"
+#include "mail/error_log.h"
 
 namespace fs = std::filesystem;
 
@@ -119,7 +119,7 @@ class PaymentMail {
  private:
   bool refuse(const std::string& reason) {
     core::log_error_line(server_, std::string(kWhere) + ":" + sub_id_ + " - " + reason);
-    store::subLogError(server_, "PAYMENT", "Payment request not sent: " + reason, server_.now(), sub_id_,
+    mail::subLogError(server_, "PAYMENT", "Payment request not sent: " + reason, server_.now(), sub_id_,
                        "Payment Not Sent");
     return false;
   }

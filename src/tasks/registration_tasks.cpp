@@ -11,7 +11,7 @@
 #include "docreg/register_write.h"
 #include "mail/lookups.h"
 #include "mail/receipts.h"
-#include "store/error_log.h"
+#include "mail/error_log.h"
 #include "store/submission_log.h"
 #include "tasks/server.h"
 #include "tasks/stored_file.h"
@@ -139,14 +139,14 @@ bool sync_building_control(Server& server, const TaskRecord& task) {
 
   std::string bc_id;
   if (!fnRegisterBCApp(server, task.SUBID, bc_id)) {
-    store::subLogError(server, "BC-SYNC", "BC-Sync Check Failed", server.now(), "", "None");
+    mail::subLogError(server, "BC-SYNC", "BC-Sync Check Failed", server.now(), "", "None");
     core::log_line(server, "Sync failed - Notifying requester of BC-Ref by Dv Mail");
     notify_requester(server, mail_id.value_or(""), task.TaskSubType, kNotRegisteredSubject,
                      "Your request to register " + task.SUBID +
                          "\r\nFailed. You will have to look at Vexra's log to find out why ");
     return false;
   }
-  store::subLogError(server, "BC-SYNC", "BC-Sync Check Complete", server.now(), "", "None");
+  mail::subLogError(server, "BC-SYNC", "BC-Sync Check Complete", server.now(), "", "None");
   core::log_line(server, "Linkra returned a BC-Ref of " + bc_id);
   if (known) {
     record.BCREF = bc_id;

@@ -13,7 +13,7 @@
 #include "platform/db/sql.h"
 #include "platform/sheet/workbook.h"
 #include "platform/text/case.h"
-#include "store/error_log.h"
+#include "mail/error_log.h"
 #include "tasks/server.h"
 #include "tasks/stored_file.h"
 
@@ -61,7 +61,7 @@ Status SAVELKXML(Server& server, const std::string& sub_id, const gw::Request& r
     if (!value) {
       const std::string why = "the value does not fit the column";
       if (only_app_no) return Error(Errc::invalid_argument, "APPNO: " + why);
-      store::subLogError(server, "SAVELKXML", "Unable to Update all fields - " + why + " - " + col.name, server.now(),
+      mail::subLogError(server, "SAVELKXML", "Unable to Update all fields - " + why + " - " + col.name, server.now(),
                          sub_id, "Ignored - field left blank -");
       continue;
     }

@@ -16,7 +16,7 @@
 #include "mail/template_file.h"
 #include "mail/tracking_table.h"
 #include "platform/text/case.h"
-#include "store/error_log.h"
+#include "mail/error_log.h"
 #include "store/receipt_logs.h"
 #include "store/record_ids.h"
 #include "store/result_log.h"
@@ -86,7 +86,7 @@ class ResultMail {
     log_result(comment);
     if (not_sent) {
       core::log_error_line(server_, "SendResult:(" + sub_id_ + ")the result mail was not sent - " + *not_sent);
-      store::subLogError(server_, "RESULT", "Result mail not sent: " + *not_sent, server_.now(), record_.SubID,
+      mail::subLogError(server_, "RESULT", "Result mail not sent: " + *not_sent, server_.now(), record_.SubID,
                          "Result Not Sent");
     }
     return !not_sent;
@@ -162,7 +162,7 @@ class ResultMail {
 
   bool refuse(const std::string& reason) {
     core::log_error_line(server_, "SendResult:(" + sub_id_ + ")" + reason + ": nothing is mailed");
-    store::subLogError(server_, "RESULT", "Result not sent: " + reason, server_.now(), sub_id_, "Result Not Sent");
+    mail::subLogError(server_, "RESULT", "Result not sent: " + reason, server_.now(), sub_id_, "Result Not Sent");
     return false;
   }
 

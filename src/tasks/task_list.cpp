@@ -4,11 +4,10 @@
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "mail/mailbox_check.h"
-#include "mail/safe_point.h"
 #include "platform/db/connection.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
-#include "store/error_log.h"
+#include "mail/error_log.h"
 #include "tasks/payment.h"
 #include "tasks/registration_tasks.h"
 #include "tasks/reminders.h"
@@ -39,14 +38,14 @@ Result<std::vector<TaskRecord>> read_tasks(Server& server) {
 }
 
 // Runs one task; true when its row is done with.
-bool run_task(Server& server, const TaskRecord& task) {
+bool run_task(Server& server, const TaskRecord& task, const mail::MailHandlers& handlers) {
   const std::string type = platform::text::to_upper(platform::text::trim_blanks(task.TaskType));
   if (type == "PAYMENT") {
     subSendPaymentRequest(server, task.SUBID);
     return false;
   }
   if (type == "CHECKSUBS" || type == "CHECKALL") {
-    Status checked = mail::run_mailbox_check(server, "");  // the check logs how it ended
+    Status checked = mail::run_mailbox_check(server, "", handlers);  // the check logs how it ended
     if (type == "CHECKALL") CHECKCHASING(server);
     return checked.ok();
   }
@@ -57,7 +56,7 @@ bool run_task(Server& server, const TaskRecord& task) {
       return false;
     }
     const bool done = fnSyncPPApplication(server, task);
-    store::subLogError(server, "DC-SYNC", done ? "DC-Sync Check Complete" : "DC-Sync Check Failed", server.now(), "",
+    mail::subLogError(server, "DC-SYNC", done ? "DC-Sync Check Complete" : "DC-Sync Check Failed", server.now(), "",
                        "None");
     return done;
   }
@@ -74,7 +73,7 @@ bool run_task(Server& server, const TaskRecord& task) {
 
 }  // namespace
 
-void PerformVexraTask(Server& server) {
+void PerformVexraTask(Server& server, const mail::MailHandlers& handlers) {
   core::log_line(server, "Checking Task List");
   auto tasks = read_tasks(server);
   if (!tasks) {
@@ -83,8 +82,8 @@ void PerformVexraTask(Server& server) {
     core::log_line(server, "Tasks to do :" + std::to_string(tasks->size()));
     // One pass over what was listed at its start: every task runs once.
     for (const TaskRecord& task : *tasks) {
-      if (&task != &tasks->front()) mail::safe_point(server);
-      const bool done = run_task(server, task);
+      if (&task != &tasks->front() && handlers.safe_point) handlers.safe_point();
+      const bool done = run_task(server, task, handlers);
       server.host.pump();
       if (!done) {
         core::log_line(server, "Task=" + task.TASKID + " stays in the task list");

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "mail/handlers.h"
 #include "platform/db/value.h"
 #include "platform/result.h"
 
@@ -38,8 +39,9 @@ struct TaskDoc {
 //              the gateway gave a reference
 //   other      nothing; the row stays
 // A task list that cannot be read, or a done row that cannot be deleted, ends the pass with
-// an error line ("PerformVexraTask:").
-void PerformVexraTask(Server& server);
+// an error line ("PerformVexraTask:"). The mailbox checks hand their mails to `handlers`,
+// whose safe point is also called between two tasks.
+void PerformVexraTask(Server& server, const mail::MailHandlers& handlers);
 
 // The first TASKDOC row of the task; nullopt when it has none.
 Result<std::optional<TaskDoc>> ReadTaskDoc(Server& server, const std::string& task_id);

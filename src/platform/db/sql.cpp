@@ -6,8 +6,6 @@ namespace vexra::platform::db {
 
 using platform::text::ascii_upper;
 
-const char* dialect_name(Dialect d) { return d == Dialect::sqlite ? "SQLite" : "PostgreSQL"; }
-
 std::string quote_ident(std::string_view name) {
   std::string out;
   out.reserve(name.size() + 2);

@@ -12,7 +12,6 @@
 namespace vexra::platform::db {
 
 enum class Dialect { sqlite, postgres };
-const char* dialect_name(Dialect d);
 
 // A table or column name in double quotes, in its one canonical spelling: upper case, since
 // the original engine ignored case in names and PostgreSQL does not once a name is quoted.

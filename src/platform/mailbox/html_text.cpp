@@ -1,4 +1,5 @@
 #include "platform/mailbox/html_text.h"
+#include "platform/text/case.h"
 
 #include <glib.h>
 
@@ -8,12 +9,6 @@
 namespace vexra::platform::mailbox {
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(g_ascii_tolower(c));
-  return out;
-}
 
 void append_code_point(std::string& out, unsigned long cp) {
   if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
@@ -85,10 +80,10 @@ std::string html_to_text(std::string_view html) {
       if (end_tag) tag.remove_prefix(1);
       size_t n = 0;
       while (n < tag.size() && (g_ascii_isalnum(tag[n]))) ++n;
-      std::string name = lower(tag.substr(0, n));
+      std::string name = text::ascii_lower(tag.substr(0, n));
       i = close + 1;
       if (!end_tag && (name == "script" || name == "style" || name == "head")) {
-        auto stop = lower(html.substr(i)).find("</" + name);
+        auto stop = text::ascii_lower(html.substr(i)).find("</" + name);
         i = stop == std::string::npos ? html.size() : i + stop;
         continue;
       }

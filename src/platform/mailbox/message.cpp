@@ -11,6 +11,7 @@
 #include "platform/mailbox/html_text.h"
 #include "platform/mailbox/names.h"
 #include "platform/mailbox/uudecode.h"
+#include "platform/text/case.h"
 #include "platform/write_error.h"
 
 namespace fs = std::filesystem;
@@ -71,9 +72,7 @@ std::string type_of(GMimeObject* obj) {
   if (!ct) return "application/octet-stream";
   const char* t = g_mime_content_type_get_media_type(ct);
   const char* s = g_mime_content_type_get_media_subtype(ct);
-  std::string out = std::string(t ? t : "application") + "/" + (s ? s : "octet-stream");
-  for (auto& c : out) c = static_cast<char>(g_ascii_tolower(c));
-  return out;
+  return text::ascii_lower(std::string(t ? t : "application") + "/" + (s ? s : "octet-stream"));
 }
 
 bool disposition_is_attachment(GMimeObject* obj) {

@@ -9,17 +9,11 @@
 #include <fstream>
 
 #include "platform/sheet/template_cache.h"
+#include "platform/text/case.h"
 
 namespace vexra::platform::sheet {
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 // An OOXML file with a password is an OLE2 compound file holding a stream of this name.
 bool holds_encrypted_package(const std::string& head) {
@@ -73,7 +67,7 @@ const char* extension_of(Format f) {
 }
 
 Result<Format> parse_format(std::string_view name) {
-  std::string n = lower(name);
+  std::string n = text::ascii_lower(name);
   if (!n.empty() && n[0] == '.') n.erase(0, 1);
   if (n == "xlsx") return Format::xlsx;
   if (n == "xls") return Format::xls;

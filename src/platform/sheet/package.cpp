@@ -10,18 +10,13 @@
 #include <vector>
 
 #include "platform/files/atomic_file.h"
+#include "platform/text/case.h"
 
 namespace vexra::platform::sheet {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string strip_slash(std::string_view p) {
   while (!p.empty() && p.front() == '/') p.remove_prefix(1);
@@ -84,7 +79,7 @@ Result<Package> Package::over(std::shared_ptr<const std::string> bytes, const st
   zip_int64_t n = zip_get_num_entries(z, 0);
   for (zip_int64_t i = 0; i < n; ++i) {
     const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    if (name) holder->index.emplace(lower(strip_slash(name)), static_cast<zip_uint64_t>(i));
+    if (name) holder->index.emplace(text::ascii_lower(strip_slash(name)), static_cast<zip_uint64_t>(i));
   }
   return Package(std::move(holder));
 }
@@ -98,13 +93,13 @@ Result<Package> Package::copy() const {
 }
 
 bool Package::has(std::string_view part) const {
-  std::string key = lower(strip_slash(part));
+  std::string key = text::ascii_lower(strip_slash(part));
   if (removed_.count(key)) return false;
   return replaced_.count(key) || zip_->index.count(key);
 }
 
 Result<std::string> Package::read(std::string_view part) const {
-  std::string key = lower(strip_slash(part));
+  std::string key = text::ascii_lower(strip_slash(part));
   if (removed_.count(key)) return Error(Errc::not_found, "part " + std::string(part) + " is missing");
   if (auto r = replaced_.find(key); r != replaced_.end()) return r->second;
   auto it = zip_->index.find(key);
@@ -141,13 +136,13 @@ Result<std::string> Package::read(std::string_view part) const {
 }
 
 void Package::replace(std::string_view part, std::string data) {
-  std::string key = lower(strip_slash(part));
+  std::string key = text::ascii_lower(strip_slash(part));
   removed_.erase(key);
   replaced_[key] = std::move(data);
 }
 
 void Package::remove(std::string_view part) {
-  std::string key = lower(strip_slash(part));
+  std::string key = text::ascii_lower(strip_slash(part));
   replaced_.erase(key);
   removed_.insert(key);
 }
@@ -183,7 +178,7 @@ Status Package::save(const fs::path& dest, files::Sync sync) const {
     const char* raw = zip_get_name(zip_->z, idx, ZIP_FL_ENC_RAW);
     if (!raw) continue;
     std::string name = raw;
-    std::string key = lower(strip_slash(name));
+    std::string key = text::ascii_lower(strip_slash(name));
     if (removed_.count(key) || !written.insert(key).second) continue;
     if (!name.empty() && name.back() == '/') {
       if (zip_dir_add(out, name.c_str(), ZIP_FL_ENC_GUESS) < 0) return fail(name);

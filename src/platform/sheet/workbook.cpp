@@ -12,20 +12,13 @@
 #include "platform/sheet/styles.h"
 #include "platform/sheet/worksheet.h"
 #include "platform/sheet/xml_part.h"
+#include "platform/text/case.h"
 
 namespace vexra::platform::sheet {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -117,7 +110,7 @@ struct Workbook::Impl {
 
   std::optional<size_t> sheet_by_name(std::string_view name) const {
     for (size_t i = 0; i < sheets.size(); ++i)
-      if (iequal(sheets[i].name, name)) return i;
+      if (text::ascii_iequals(sheets[i].name, name)) return i;
     return std::nullopt;
   }
 
@@ -188,7 +181,7 @@ struct Workbook::Impl {
         for (pugi::xml_node o = types->root().first_child(); o;) {
           pugi::xml_node next = o.next_sibling();
           std::string_view pn = o.attribute("PartName").value();
-          if (!pn.empty() && iequal(pn.substr(pn.front() == '/' ? 1 : 0), part)) types->root().remove_child(o);
+          if (!pn.empty() && text::ascii_iequals(pn.substr(pn.front() == '/' ? 1 : 0), part)) types->root().remove_child(o);
           o = next;
         }
         pkg.replace(types->name(), types->serialize());
@@ -276,7 +269,7 @@ Result<Workbook> Workbook::open(const fs::path& path, const ConvertOptions& conv
     for (pugi::xml_node r = rels->root().first_child(); r; r = r.next_sibling()) {
       if (r.type() != pugi::node_element) continue;
       Relationship rel{r.attribute("Id").value(), r.attribute("Type").value(), ""};
-      if (!iequal(r.attribute("TargetMode").value(), "External"))
+      if (!text::ascii_iequals(r.attribute("TargetMode").value(), "External"))
         rel.part = resolve_part(book_part, r.attribute("Target").value());
       if (ends_with(rel.type, "/styles")) impl->styles_part = rel.part;
       by_id[rel.id] = rel;
@@ -315,7 +308,7 @@ NameOutcome Workbook::set_name(std::string_view name, std::string_view value) {
   std::vector<const DefinedName*> global, locals;
   std::vector<bool> has_local(m.sheets.size(), false);
   for (const DefinedName& d : m.names) {
-    if (name.empty() || !iequal(d.name, name)) continue;
+    if (name.empty() || !text::ascii_iequals(d.name, name)) continue;
     if (d.local) {
       locals.push_back(&d);
       if (*d.local < has_local.size()) has_local[*d.local] = true;

@@ -21,6 +21,7 @@ bool iequals(std::string_view a, std::string_view b);
 std::size_t ifind(std::string_view haystack, std::string_view needle, std::size_t from = 0);
 
 std::string ascii_upper(std::string_view s);
+std::string ascii_lower(std::string_view s);
 bool ascii_iequals(std::string_view a, std::string_view b);
 
 // The text without blanks (spaces and tabs) at either end.

@@ -14,6 +14,7 @@
 #include "platform/web/connection_table.h"
 #include "platform/web/socket_stream.h"
 #include "platform/web/worker_pool.h"
+#include "platform/text/case.h"
 
 namespace vexra::platform::web {
 
@@ -42,11 +43,6 @@ class Engine : public httplib::Server {
   const HttpLimits& limits_;
   ConnectionTable& table_;
 };
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 std::string peer_of(int fd) {
   SocketStream probe(fd, std::chrono::milliseconds(0));
@@ -109,7 +105,7 @@ HttpRequest head_of(const httplib::Request& req) {
   in.method = req.method;
   in.path = req.path;
   for (const auto& [k, v] : req.params) in.query[k] = v;
-  for (const auto& [k, v] : req.headers) in.headers[lower(k)] = v;
+  for (const auto& [k, v] : req.headers) in.headers[text::ascii_lower(k)] = v;
   return in;
 }
 
@@ -122,7 +118,7 @@ bool sends_body(const std::string& method) {
 // The framing every request must have before its body is read; sets content_length.
 std::optional<HttpResponse> check_framing(HttpRequest& head, std::size_t max_body) {
   if (head.headers.count("transfer-encoding")) return refusal(411, "A body must come with its length");
-  const std::string encoding = lower(head.header("content-encoding"));
+  const std::string encoding = text::ascii_lower(head.header("content-encoding"));
   if (!encoding.empty() && encoding != "identity") return refusal(415, "Compressed bodies are not taken");
   const auto length = head.headers.find("content-length");
   if (length == head.headers.end()) {
@@ -222,7 +218,7 @@ bool address_literal(const std::string& host) {
 std::string machine_name() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return "";
-  return lower(name);
+  return text::ascii_lower(name);
 }
 
 }  // namespace
@@ -237,8 +233,8 @@ bool host_names_listener(const std::string& host_header, const std::string& list
     if (host.empty() || host.find_first_of(":[]") != std::string::npos) return false;
   }
   if (given_port != port) return false;
-  host = lower(host);
-  const std::string own = lower(listen_host);
+  host = text::ascii_lower(host);
+  const std::string own = text::ascii_lower(listen_host);
   if (host == own || host == "localhost" || host == "127.0.0.1" || host == "::1") return true;
   if (host == machine_name()) return true;
   return (own == "0.0.0.0" || own == "::") && address_literal(host);

@@ -1,4 +1,4 @@
-#include "console/support_mail.h"
+#include "mail/support_mail.h"
 
 #include <unistd.h>
 
@@ -17,11 +17,11 @@
 #include "platform/files/atomic_file.h"
 #include "platform/text/case.h"
 #include "platform/text/read_file.h"
-#include "store/error_log.h"
+#include "mail/error_log.h"
 
 namespace fs = std::filesystem;
 
-namespace vexra::console {
+namespace vexra::mail {
 
 namespace {
 
@@ -210,11 +210,11 @@ std::string mask_passwords(const std::string& text) {
 void subCreateSupportEmail(mail::Server& server, const std::string& to_name, const std::string& to_address,
                            const std::string& body) {
   if (server.run.check_in_progress) {
-    store::subLogError(server, "Config Check", "A mailbox Check is already in progress", server.now(), "n/a",
+    subLogError(server, "Config Check", "A mailbox Check is already in progress", server.now(), "n/a",
                        "Mailbox Check Aborted");
     return;
   }
   SupportMail(server, to_name, to_address, body).run();
 }
 
-}  // namespace vexra::console
+}  // namespace vexra::mail

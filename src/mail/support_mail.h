@@ -12,7 +12,7 @@ namespace vexra::mail {
 struct Server;
 }
 
-namespace vexra::console {
+namespace vexra::mail {
 
 // The report's lines, each a double quote, a label with "=", the value and a double quote,
 // ending in CRLF. `mail_version` fills "CDO Version=".
@@ -28,4 +28,4 @@ std::string mask_passwords(const std::string& text);
 void subCreateSupportEmail(mail::Server& server, const std::string& to_name, const std::string& to_address,
                            const std::string& body);
 
-}  // namespace vexra::console
+}  // namespace vexra::mail

@@ -1,8 +1,8 @@
-#include "console/config_check.h"
+#include "mail/config_check.h"
 
 #include <optional>
 
-#include "console/support_mail.h"
+#include "mail/support_mail.h"
 #include "core/boxes.h"
 #include "core/file_routines.h"
 #include "core/status_log.h"
@@ -10,7 +10,7 @@
 #include "docreg/projects.h"
 #include "mail/server.h"
 
-namespace vexra::console {
+namespace vexra::mail {
 
 namespace {
 
@@ -105,4 +105,4 @@ bool config_gate(mail::Server& server, bool failure_is_error) {
   return false;
 }
 
-}  // namespace vexra::console
+}  // namespace vexra::mail

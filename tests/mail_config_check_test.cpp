@@ -4,11 +4,11 @@
 #include <functional>
 #include <map>
 
-#include "console/config_check.h"
-#include "console/support_mail.h"
+#include "mail/config_check.h"
+#include "mail/support_mail.h"
 #include "tasks_site.h"
 
-namespace vexra::console {
+namespace vexra::mail {
 namespace {
 
 using testing::TasksSite;
@@ -183,4 +183,4 @@ TEST(SupportMail, MaskingKeepsOtherLinesAndLineEnds) {
 }
 
 }  // namespace
-}  // namespace vexra::console
+}  // namespace vexra::mail

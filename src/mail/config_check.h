@@ -10,7 +10,7 @@ namespace vexra::mail {
 struct Server;
 }
 
-namespace vexra::console {
+namespace vexra::mail {
 
 // The prefix of every finding.
 inline constexpr const char* kFindingPrefix = "GENERAL SETTINGS WARNING -";
@@ -30,4 +30,4 @@ void subAddConfigMessage(mail::Server& server, std::string& report, const std::s
 // shown. True when the job may run.
 bool config_gate(mail::Server& server, bool failure_is_error);
 
-}  // namespace vexra::console
+}  // namespace vexra::mail
