@@ -11,6 +11,7 @@
 #include "console/settings_view.h"
 #include "console/task_view.h"
 #include "console/templates_view.h"
+#include "console/verbose_view.h"
 #include "core/status_log.h"
 
 namespace vexra::console {
@@ -25,10 +26,11 @@ void register_all_calls(ApiTable& calls) {
   register_report_calls(calls);
   register_tasks_calls(calls);
   register_removal_calls(calls);
+  register_verbose_calls(calls);
 }
 
 std::string call_job_name(std::string_view call) {
-  static constexpr std::array<std::pair<std::string_view, const char*>, 9> kViews = {{
+  static constexpr std::array<std::pair<std::string_view, const char*>, 10> kViews = {{
       {"settings", "General Settings"},
       {"mailboxes", "Mail Settings"},
       {"maps", "Mappings"},
@@ -38,6 +40,7 @@ std::string call_job_name(std::string_view call) {
       {"report", "Submission Reports"},
       {"tasks", "Manual Task List"},
       {"removal", "Submission Removal"},
+      {"verbose", "Vexra Verbose Activity"},
   }};
   const std::string_view prefix = call.substr(0, call.find('.'));
   for (const auto& [name, shown] : kViews) {

@@ -3,6 +3,7 @@
 // files. The tests share one vexra, one browser and one signed-in page, in this order.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { makeSite, startVexra, stopShared, launch, settle, waitFor, query, path } from './harness.js';
 
 let site;
@@ -301,6 +302,18 @@ test('report: a submission removed through the window leaves the list', async ()
   await page.fill('#report-search', 'SUB');
   await page.press('#report-search', 'Enter');
   await page.waitForFunction((n) => document.querySelectorAll('#report-results-table tbody tr').length === n - 1, listed);
+});
+
+test('verbose: Save List writes the rows to a file of the server folder and names it', async () => {
+  await page.click('#verbose-save');
+  await page.waitForFunction(() => !document.getElementById('dialog-backdrop').hidden &&
+    document.getElementById('dialog-text').textContent.startsWith('File saved as '));
+  const file = (await text('#dialog-text')).slice('File saved as '.length);
+  await page.click('#dialog-ok');
+  await dialogGone();
+  assert.match(path.basename(file), /^VEXRA-REPORT\d\d-\d\d-\d\d\.TXT$/);
+  const lines = fs.readFileSync(file, 'utf8').split('\n');
+  assert.ok(lines.some((l) => /^\d\d:\d\d:\d\d,.*Completed MailBox check/.test(l)), lines.slice(0, 5).join('\n'));
 });
 
 test('a view opened while a job runs names the job by its menu caption', async () => {

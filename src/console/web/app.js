@@ -117,6 +117,11 @@ document.addEventListener('keydown', (ev) => {
   $('signin-cancel').click();
 });
 
+// The verbose list's Save List: the server writes the file and its box names it.
+$('verbose-save').addEventListener('click', () => {
+  callInTurn('verbose.save').catch((e) => { $('notice').textContent = e.message; });
+});
+
 $('signin-cancel').addEventListener('click', async () => {
   $('signin-cancel').disabled = true;
   try { await post('/api/signin/cancel'); } catch { /* ends either way */ }
