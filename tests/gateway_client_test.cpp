@@ -95,33 +95,40 @@ TEST_F(GatewayClient, EveryResultCodeComesBackAndLeavesTheRequest) {
 }
 
 TEST_F(GatewayClient, NoAnswerInTimeNobodyListeningAndAWrongToken) {
-  Settings quick;
-  quick.timeout = std::chrono::milliseconds(300);
-  auto c = client(quick);
   FakeReply late;
   late.delay = std::chrono::milliseconds(1500);
   office_->reply_with(late);
-  Request r = ready_request(*c);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(c->SendRequest(r, kRegisterRequest), kNoResponse);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
-  EXPECT_NE(c->last_error().find("no answer"), std::string::npos) << c->last_error();
-
-  Settings nobody;
+  Settings quick, nobody, wrong;
+  quick.timeout = std::chrono::milliseconds(300);
   nobody.url = "http://127.0.0.1:1";
-  auto gone = client(nobody);
-  EXPECT_FALSE(gone->hello().ok());
-  Request r2 = ready_request(*c);
-  EXPECT_EQ(gone->SendRequest(r2, kRegisterRequest), kNoListener);
-
-  Settings wrong;
   wrong.token = "not-the-token";
-  auto w = client(wrong);
-  EXPECT_FALSE(w->hello().ok());
-  Request r3 = ready_request(*c);
-  EXPECT_EQ(w->SendRequest(r3, kRegisterRequest), kFailed);
-  EXPECT_NE(w->last_error().find("token"), std::string::npos) << w->last_error();
-  EXPECT_EQ(office_->refused(), 2);
+  struct Case {
+    const char* what;
+    Settings settings;
+    bool hello_refused;
+    int result;
+    const char* error_says;  // nullptr: not checked
+  } cases[] = {
+      {"no answer in time", quick, false, kNoResponse, "no answer"},
+      {"nobody listening", nobody, true, kNoListener, nullptr},
+      {"a wrong token", wrong, true, kFailed, "token"},
+  };
+  auto maker = client();  // a request is made where the schemas can be read, then sent
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto client_of_case = client(c.settings);
+    if (c.hello_refused) {
+      EXPECT_FALSE(client_of_case->hello().ok());
+    }
+    Request r = ready_request(*maker);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client_of_case->SendRequest(r, kRegisterRequest), c.result);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    if (c.error_says) {
+      EXPECT_NE(client_of_case->last_error().find(c.error_says), std::string::npos) << client_of_case->last_error();
+    }
+  }
+  EXPECT_EQ(office_->refused(), 2) << "the wrong token's hello and request";
 }
 
 TEST_F(GatewayClient, NothingIsSentThatIsNotReady) {

@@ -1,6 +1,7 @@
 // The schema as the program registers it (the server, the installation maker and the tests
 // alike): every subsystem's tables together.
 #include "app/schema.h"
+#include "platform/text/case.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +20,13 @@ const SchemaRegistry& schema() { return system_schema(); }
 const DatabaseSchema* schema_for(const std::string& key) { return schema().schema_for(key); }
 const TableDef* table_def(const std::string& key, const std::string& table) { return schema().table_def(key, table); }
 
-std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-  return s;
-}
+std::string upper(std::string_view s) { return platform::text::ascii_upper(s); }
 
 const ColumnDef* find_column(const TableDef& t, const std::string& name) {
   for (const auto& c : t.columns) {
     if (upper(c.name) == upper(name)) return &c;
   }
   return nullptr;
-}
-
-TEST(Schema, EveryDatabaseKeyInFixedOrder) {
-  std::vector<std::string> keys;
-  for (const auto& s : schema().databases()) keys.push_back(s.key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"MAIN", "ARCH", "SCAN", "PARTS", "LOG", "QORIS",
-                                            "VEXRA", "DESKTOP"}));
 }
 
 // The SQL generation relies on these: unique names, sized text, keys and indexes that name

@@ -337,6 +337,4 @@ std::string GetComputerNameStr() {
   return std::string(buf, ::strnlen(buf, sizeof buf));
 }
 
-CdromDrive FindCdromDrive() { return CdromDrive{}; }
-
 }  // namespace vexra::core

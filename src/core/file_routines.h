@@ -78,12 +78,4 @@ void WaitSeconds(platform::ui::Host& host, int seconds);
 // The host name, or "" when it cannot be read.
 std::string GetComputerNameStr();
 
-// There are no drive letters: never found; the drive is recorded as "A:" as start-up does.
-struct CdromDrive {
-  bool found = false;
-  std::string drive = "A:";
-  std::string label;
-};
-CdromDrive FindCdromDrive();
-
 }  // namespace vexra::core

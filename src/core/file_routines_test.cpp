@@ -401,15 +401,12 @@ TEST(WaitSeconds, WaitsOnTheMonotonicClockWhilePumping) {
   WaitSeconds(host, -5);  // returns at once
 }
 
-TEST(MachineInfo, ComputerNameAndNoCdrom) {
+TEST(MachineInfo, ComputerNameIsTheHostsWithoutNul) {
   char expected[256] = {};
   ASSERT_EQ(::gethostname(expected, sizeof expected - 1), 0);
   auto name = GetComputerNameStr();
   EXPECT_EQ(name, expected);
   EXPECT_EQ(name.find('\0'), std::string::npos);
-  auto cd = FindCdromDrive();
-  EXPECT_FALSE(cd.found);
-  EXPECT_EQ(cd.drive, "A:");
 }
 
 }  // namespace

@@ -85,9 +85,4 @@ Result<Workbook> open_template(const std::filesystem::path& path, const ConvertO
   return master->copy();
 }
 
-void forget_templates() {
-  std::lock_guard<std::mutex> g(lock());
-  kept().clear();
-}
-
 }  // namespace vexra::platform::sheet

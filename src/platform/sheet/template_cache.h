@@ -19,7 +19,4 @@ Result<Format> template_format(const std::filesystem::path& path);
 // .ods template is converted once, not per copy). Errors as Workbook::open's; none is kept.
 Result<Workbook> open_template(const std::filesystem::path& path, const ConvertOptions& convert = {});
 
-// Forgets every kept template (tests).
-void forget_templates();
-
 }  // namespace vexra::platform::sheet
