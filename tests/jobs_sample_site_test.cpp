@@ -15,7 +15,6 @@
 #include "sample.h"
 #include "site.h"
 #include "site_db.h"
-#include "store/error_log.h"
 #include "support/mail_logon.h"
 #include "support/run_vexra.h"
 #include "support/services.h"

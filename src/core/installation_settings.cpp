@@ -11,17 +11,13 @@
 
 namespace vexra::core {
 
+using platform::text::ascii_lower;
 using platform::text::trim_blanks;
 
 namespace {
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool truthy(const std::string& v) {
-  std::string l = lower(v);
+  std::string l = ascii_lower(v);
   return l == "1" || l == "true" || l == "yes" || l == "-1" || l == "on";
 }
 
@@ -50,15 +46,15 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
     if (t.front() == '[' && t.back() != ']') return bad_line(number, "the section name has no closing \"]\"");
     if (t.front() == '[') {
       std::string name(trim_blanks(t.substr(1, t.size() - 2)));
-      std::string l = lower(name);
+      std::string l = ascii_lower(name);
       if (l.rfind("account ", 0) == 0) {
         std::string acc(trim_blanks(name.substr(8)));
         section = "account " + acc;
-        if (!s.raw.count(lower(section))) account_order.push_back(acc);
+        if (!s.raw.count(ascii_lower(section))) account_order.push_back(acc);
       } else {
         section = name;
       }
-      s.raw[lower(section)];
+      s.raw[ascii_lower(section)];
       continue;
     }
     auto eq = t.find('=');
@@ -66,21 +62,21 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
     const std::string key(trim_blanks(t.substr(0, eq)));
     if (key.empty()) return bad_line(number, "no key before \"=\"");
     if (section.empty()) return bad_line(number, "the setting \"" + key + "\" stands before any [section]");
-    s.raw[lower(section)][lower(key)] = trim_blanks(t.substr(eq + 1));
+    s.raw[ascii_lower(section)][ascii_lower(key)] = trim_blanks(t.substr(eq + 1));
     written.push_back({number, section, key});
   }
   // The keys each section knows, as they are written in the documentation; "account" stands
   // for every [account NAME] section.
   std::map<std::string, std::vector<std::string>> known;
   auto section_of = [](const std::string& sec) {
-    const std::string l = lower(sec);
+    const std::string l = ascii_lower(sec);
     return l.rfind("account ", 0) == 0 ? std::string("account") : l;
   };
   auto get = [&](const std::string& sec, const std::string& key, std::string& out) {
     known[sec].push_back(key);
     auto it = s.raw.find(sec);
     if (it == s.raw.end()) return;
-    auto k = it->second.find(lower(key));
+    auto k = it->second.find(ascii_lower(key));
     if (k != it->second.end()) out = k->second;
   };
   get("site", "OrganisationName", s.OrganisationName);
@@ -106,11 +102,11 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
   get_number("mail", "MaxMailSize", 1, 100000, s.MaxMailSize);
   known["account"] = {"StoreUrl", "Login", "TransportUrl", "FromAddress", "FromName", "Default"};
   for (const auto& name : account_order) {
-    const auto& kv = s.raw[lower("account " + name)];
+    const auto& kv = s.raw[ascii_lower("account " + name)];
     platform::mailbox::Account a;
     a.name = name;
     auto val = [&](const char* k) {
-      auto it = kv.find(lower(k));
+      auto it = kv.find(ascii_lower(k));
       return it == kv.end() ? std::string() : it->second;
     };
     a.store_url = val("StoreUrl");
@@ -130,7 +126,7 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
     bool found = false;
     std::string list;
     for (const auto& k : keys->second) {
-      found = found || lower(k) == lower(w.key);
+      found = found || ascii_lower(k) == ascii_lower(w.key);
       list += (list.empty() ? "" : ", ") + k;
     }
     if (!found) {

@@ -20,7 +20,6 @@
 #include "platform/archive/archive.h"
 #include "platform/text/case.h"
 #include "store/attach_log.h"
-#include "store/error_log.h"
 #include "store/record_ids.h"
 
 namespace vexra::intake {

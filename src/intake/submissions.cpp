@@ -26,7 +26,6 @@
 #include "platform/mailbox/store.h"
 #include "platform/text/case.h"
 #include "platform/write_error.h"
-#include "store/error_log.h"
 #include "store/record_ids.h"
 #include "store/submission_log.h"
 #include "store/tracking_columns.h"

@@ -12,7 +12,6 @@
 #include "platform/files/atomic_file.h"
 #include "platform/gateway/result_codes.h"
 #include "mail/error_log.h"
-#include "store/error_log.h"
 #include "store/submission_log.h"
 #include "tasks/reply_updates.h"
 #include "tasks/server.h"

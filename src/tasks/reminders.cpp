@@ -17,7 +17,6 @@
 #include "mail/server.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
-#include "store/error_log.h"
 #include "store/mail_logs.h"
 #include "store/record_ids.h"
 

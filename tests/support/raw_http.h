@@ -9,9 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <chrono>
 #include <string>
+
+#include "platform/text/case.h"
 
 namespace vexra::testing {
 
@@ -92,9 +93,7 @@ class RawConnection {
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
   }
   static std::size_t content_length(const std::string& head) {
-    std::string lower = head;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto at = lower.find("\r\ncontent-length:");
+    const auto at = vexra::platform::text::ascii_lower(head).find("\r\ncontent-length:");
     return at == std::string::npos ? 0 : std::stoul(head.substr(at + 17));
   }
 
