@@ -18,8 +18,12 @@ const text = (selector) => page.textContent(selector);
 const shot = (name) => page.screenshot({ path: path.join(process.env.VEXRA_E2E_SHOTS || site, `${name}.png`) });
 
 async function openView(key, caption) {
+  // Opening the view already shown renders it afresh: wait until the old box is gone, or the
+  // test fills the old one while the new one is loading.
+  const before = await page.$('#view > div');
   await page.click('#node-' + key);
   await page.waitForFunction((c) => document.getElementById('caption').textContent === c, caption);
+  if (before) await page.waitForFunction((b) => !b.isConnected, before);
 }
 
 // Waits for the box of that text, then answers it with the button.
