@@ -21,18 +21,18 @@ namespace {
 void check_mailbox(Server& s, const std::string& mode) { mail::subCheckMailBox(s, mode, mail_handlers(s)); }
 
 void clear_all_tasks(Server& s) {
-  if (core::show_box(s, "Are you sure you wish to delete all tasks", ui::Icon::question, "", ui::Buttons::yes_no, 2) !=
+  if (core::show_box(s.host, "Are you sure you wish to delete all tasks", ui::Icon::question, "", ui::Buttons::yes_no, 2) !=
       ui::Answer::yes) {
     return;
   }
   (void)tasks::DeleteTask(s, "", true);  // logged by DeleteTask
-  core::show_box(s, "Attempt to delete all tasks complete", ui::Icon::information);
+  core::show_box(s.host, "Attempt to delete all tasks complete", ui::Icon::information);
 }
 
 void config_check_report(Server& s) {
   std::string report;
   mail::fnConfigCheck(s, false, report);
-  core::show_box(s, "Config Check Report Complete\n" + report);
+  core::show_box(s.host, "Config Check Report Complete\n" + report);
 }
 
 // The job of each item; the gated ones run behind the configuration check.

@@ -59,7 +59,7 @@ TEST(QueuedHost, ABoxWaitsWhileStateIsReadAndOnlyItsOwnAnswerReachesTheJob) {
     std::string line = "Checking MailBox";
     core::subLogStatus(c.server, line, true, false, false);
     core::log_line(c.server, "Logging on");  // no window named: the console's cell shows it too
-    return core::show_box(c.server, "Carry on with the check?", Icon::question, "Vexra Server", Buttons::yes_no, 1);
+    return core::show_box(c.server.host, "Carry on with the check?", Icon::question, "Vexra Server", Buttons::yes_no, 1);
   });
 
   // The job does not pump before its box: this read is served by the box's own loop.
@@ -116,9 +116,9 @@ TEST(QueuedHost, AQuestionGetsTheTextTypedOrIsCancelled) {
 TEST(QueuedHost, ABoxServesGatewayRequestsOnlyInsideASafeRegion) {
   Console c;
   auto job = c.work.request_job("CHECKALL", [&c] {
-    core::show_box(c.server, "mid-mail", Icon::exclamation, "", Buttons::ok, 1);
+    core::show_box(c.server.host, "mid-mail", Icon::exclamation, "", Buttons::ok, 1);
     WorkThread::SafeRegion between_mails(c.work);
-    return core::show_box(c.server, "between mails", Icon::exclamation, "", Buttons::ok, 1);
+    return core::show_box(c.server.host, "between mails", Icon::exclamation, "", Buttons::ok, 1);
   });
   StateSnapshot s = c.state();
   ASSERT_TRUE(s.box);
@@ -147,9 +147,9 @@ TEST(QueuedHost, ABoxServesGatewayRequestsOnlyInsideASafeRegion) {
 TEST(QueuedHost, StoppingWithABoxOpenGivesItsDefaultAnswerAndEndsCleanly) {
   Console c;
   auto job = c.work.request_job("CHECKSUBS", [&c] {
-    Answer first = core::show_box(c.server, "Retry the mailbox?", Icon::question, "", Buttons::yes_no, 2);
+    Answer first = core::show_box(c.server.host, "Retry the mailbox?", Icon::question, "", Buttons::yes_no, 2);
     // Once stopping, a further box does not wait either.
-    Answer second = core::show_box(c.server, "Send the report?", Icon::question, "", Buttons::ok_cancel, 1);
+    Answer second = core::show_box(c.server.host, "Send the report?", Icon::question, "", Buttons::ok_cancel, 1);
     return std::make_pair(first, second);
   });
   ASSERT_TRUE(c.state().box);

@@ -237,11 +237,11 @@ Result<std::vector<TaskOutcome>> run_removal(Server& server, const std::string& 
 
 Result<std::string> bc_register(Server& server, const std::string& sub_id, const std::string& bc_ref) {
   if (sub_id.empty()) {
-    core::show_box(server, "You need to select a Sub No first", Icon::exclamation);
+    core::show_box(server.host, "You need to select a Sub No first", Icon::exclamation);
     return std::string();
   }
   if (!bc_ref.empty() &&
-      core::show_box(server, "This application appears to already have a BC-Ref\nAre you sure you wish to reprocess it ?",
+      core::show_box(server.host, "This application appears to already have a BC-Ref\nAre you sure you wish to reprocess it ?",
                      Icon::question, "", Buttons::yes_no, 2) != Answer::yes) {
     return std::string();
   }
@@ -305,7 +305,7 @@ Result<Json> run_call(Server& server, const Json& args) {
     result["message"] = "Nothing was ticked: nothing was done";
     return result;
   }
-  if (core::show_box(server, "You are about to " + *mode + " submission " + *sub_id +
+  if (core::show_box(server.host, "You are about to " + *mode + " submission " + *sub_id +
                                  ".\nThis cannot be undone. Do you wish to go on ?",
                      Icon::question, core::Server::kProductName, Buttons::yes_no, 2) != Answer::yes) {
     result["cancelled"] = true;
@@ -321,7 +321,7 @@ Result<Json> run_call(Server& server, const Json& args) {
   if (all_ok) {
     result["complete"] = true;
     result["message"] = *mode + " Operation Complete";
-    core::show_box(server, *mode + " Operation Complete", Icon::information, core::Server::kProductName);
+    core::show_box(server.host, *mode + " Operation Complete", Icon::information, core::Server::kProductName);
   } else {
     result["message"] = "Some tasks failed: see each task's outcome";
   }

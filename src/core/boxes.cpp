@@ -4,7 +4,7 @@
 
 namespace vexra::core {
 
-platform::ui::Answer show_box(Server& server, const std::string& text, platform::ui::Icon icon,
+platform::ui::Answer show_box(platform::ui::Host& host, const std::string& text, platform::ui::Icon icon,
                               const std::string& title, platform::ui::Buttons buttons,
                               int default_button) {
   platform::ui::Box box;
@@ -13,7 +13,7 @@ platform::ui::Answer show_box(Server& server, const std::string& text, platform:
   box.title = title;
   box.buttons = buttons;
   box.default_button = default_button;
-  return server.host.message_box(box);
+  return host.message_box(box);
 }
 
 Error fatal_box(Server& server, const std::string& text, platform::ui::Icon icon,

@@ -10,7 +10,7 @@ namespace vexra::core {
 
 struct Server;
 
-platform::ui::Answer show_box(Server& server, const std::string& text,
+platform::ui::Answer show_box(platform::ui::Host& host, const std::string& text,
                               platform::ui::Icon icon = platform::ui::Icon::none,
                               const std::string& title = "",
                               platform::ui::Buttons buttons = platform::ui::Buttons::ok,

@@ -52,7 +52,7 @@ Result<DataSetRecord> ReadDataSet(Server& server, const std::string& name, bool 
   }
   auto rows = query_desktop(server, sql, params);
   if (!rows.ok()) {
-    show_box(server, "Error Loading Dataset " + rows.error().message, Icon::exclamation, Server::kProductName);
+    show_box(server.host, "Error Loading Dataset " + rows.error().message, Icon::exclamation, Server::kProductName);
     return Error(rows.error().code, "Error Loading Dataset " + rows.error().message);
   }
   if (rows->empty()) {
@@ -95,13 +95,13 @@ std::optional<DataSetRecord> ReadLocalDataSet(Server& server) {
 Status fnSwitchDataSet(Server& server, const std::string& name) {
   auto d = ReadDataSet(server, name, false);
   if (!d.ok()) {
-    show_box(server, "Error Changing Data Sets\r\n" + d.error().message, Icon::exclamation, "DVPlan");
+    show_box(server.host, "Error Changing Data Sets\r\n" + d.error().message, Icon::exclamation, "DVPlan");
     return d.error();
   }
   auto w = WriteLocalConfig(server, {server.local.LocalPath, d->CENTRALPATH, d->DATAPATH, d->PRODUCTTYPE, d->TEMP,
                                      d->REMDRIVE, d->DATABASE});
   if (!w.ok()) {
-    show_box(server, "fnSwitchDataSet:" + w.error().message, Icon::exclamation, "DVPlan");
+    show_box(server.host, "fnSwitchDataSet:" + w.error().message, Icon::exclamation, "DVPlan");
     return w.error();
   }
   if (!fnSaveProvider(server, d->PROVIDER, d->WILDCARD, d->NUMWILDCARD, d->DATEFORMAT)) {
@@ -126,7 +126,7 @@ std::string fnFindDataSet(Server& server, const std::string& central, const std:
   }
   auto rows = query_desktop(server, sql, params);
   if (!rows.ok()) {
-    show_box(server, "Error Finding Data Sets " + rows.error().message, Icon::exclamation, Server::kProductName);
+    show_box(server.host, "Error Finding Data Sets " + rows.error().message, Icon::exclamation, Server::kProductName);
     return "";
   }
   return rows->empty() ? "" : std::string(trim_blanks((*rows)[0].text("NAME")));
@@ -144,7 +144,7 @@ std::vector<std::string> subLoadDataSets(Server& server, const std::string& left
                                 " ORDER BY " + db::quote_ident("NAME"),
                             {});
   if (!rows.ok()) {
-    show_box(server, "Error Loading Data Sets " + rows.error().message, Icon::exclamation, Server::kProductName);
+    show_box(server.host, "Error Loading Data Sets " + rows.error().message, Icon::exclamation, Server::kProductName);
     return names;
   }
   for (const auto& r : *rows) {

@@ -61,7 +61,7 @@ std::unique_ptr<db::Connection> prepare_sqlite(const Server& server, const fs::p
 Status system_database_missing(Server& server, const fs::path& file) {
   auto local = ReadLocalDataSet(server);
   if (local && !local->DATAPATH.empty()) {
-    show_box(server,
+    show_box(server.host,
              "The DataSet you were logged into is no longer accessible\r\nso a local data set has "
              "been located\r\nDocvane has now reconfigured to a local Data Set\r\nYou will now need "
              "to restart Docvane !",
@@ -82,7 +82,7 @@ Status system_database_missing(Server& server, const fs::path& file) {
                      "local settings are set incorrectly\r\n";
   if (!err.empty()) text += err + "\r\n";
   text += "Check your Local Configuration (Y/N) ?";
-  auto answer = show_box(server, text, Icon::critical, "Unable to Continue", platform::ui::Buttons::yes_no,
+  auto answer = show_box(server.host, text, Icon::critical, "Unable to Continue", platform::ui::Buttons::yes_no,
                          server.host.interactive() ? 1 : 2);
   if (answer == platform::ui::Answer::yes) {
     const std::string config_tool = (fs::path(server.local.ProgramPath) / "WsConfig.Exe").string();
@@ -296,7 +296,7 @@ Status OpenVexra(Server& server) {
   if (kind != "ADO-ACCESS" && kind != "ADOACCESS") return ok_status();
   auto st = conn->open();
   if (!st.ok()) {
-    show_box(server, "OpenVexra:" + st.error().message + "\r\n" + std::to_string(static_cast<int>(st.error().code)),
+    show_box(server.host, "OpenVexra:" + st.error().message + "\r\n" + std::to_string(static_cast<int>(st.error().code)),
              Icon::information, "Docvane Error");
     return st;
   }

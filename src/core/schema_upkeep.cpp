@@ -49,13 +49,13 @@ Result<bool> ensure_field(Server& server, const std::string& key, const std::str
                           const std::string& type_name, int size, bool add) {
   // A lock or a lost database says nothing of the table's shape: it is told as what it is.
   auto passing = [&](const Error& e) -> Result<bool> {
-    show_box(server, "Field " + field + " of Table " + table + " cannot be checked now\r\n" + e.message);
+    show_box(server.host, "Field " + field + " of Table " + table + " cannot be checked now\r\n" + e.message);
     subAppendErrorLog(server, "fnDoesFieldExist", &e, "Checked again later");
     return e;
   };
   auto report = [&](const Error& e) -> Result<bool> {
     if (passing_fault(e)) return passing(e);
-    show_box(server,
+    show_box(server.host,
              "Error checking if field " + field + " from Table " + table + " Exists\r\n" + e.message);
     subAppendErrorLog(server, "fnDoesFieldExist", &e, "Resuming next");
     return false;
@@ -79,7 +79,7 @@ Result<bool> ensure_field(Server& server, const std::string& key, const std::str
   if (!st.ok()) {
     if (st.error().code == Errc::duplicate) return true;
     if (passing_fault(st.error())) return passing(st.error());
-    show_box(server, "An attempt to add Field " + field + "\r\nto table " + table + "\r\nof Type " + type_name +
+    show_box(server.host, "An attempt to add Field " + field + "\r\nto table " + table + "\r\nof Type " + type_name +
                          "\r\nLength " + std::to_string(size) +
                          "\r\nfailed. As this could not be performed you may need to add it manually",
              platform::ui::Icon::exclamation);

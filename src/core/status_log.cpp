@@ -155,11 +155,16 @@ void note_reach_failure(Server& server, const Error& error) {
 
 void subAppendErrorLog(Server& server, std::string_view source, const Error* error,
                        std::string_view detail) {
-  std::string folder(trim_blanks(server.local.CentralPath));
+  subAppendErrorLog(server.local, server.now(), source, error, detail);
+}
+
+void subAppendErrorLog(const LocalConfig& local, std::chrono::system_clock::time_point now,
+                       std::string_view source, const Error* error, std::string_view detail) {
+  std::string folder(trim_blanks(local.CentralPath));
   if (folder.empty()) return;
   std::string number = error ? std::to_string(static_cast<int>(error->code)) : "0";
   std::string description = error ? error->message : "Not an error";
-  std::string line = quote_field(short_stamp(server.now())) + "," + quote_field(GetComputerNameStr()) +
+  std::string line = quote_field(short_stamp(now)) + "," + quote_field(GetComputerNameStr()) +
                      "," + quote_field(source) + "," + quote_field(detail) + "," +
                      quote_field(number) + "," + quote_field(description);
   std::ofstream out(fs::path(folder) / "ErrorLog.txt", std::ios::binary | std::ios::app);

@@ -18,6 +18,7 @@
 namespace vexra::core {
 
 struct Server;
+struct LocalConfig;
 
 // The verbose list's rows, newest first: (time "hh:nn:ss", message). An unattended run can
 // log millions of lines, so only the newest kVerboseRowLimit are kept; the daily file has all.
@@ -79,6 +80,8 @@ void note_reach_failure(Server& server, const Error& error);
 // Apostrophes inside values are doubled. Nothing is written when the server folder is empty.
 void subAppendErrorLog(Server& server, std::string_view source, const Error* error,
                        std::string_view detail);
+void subAppendErrorLog(const LocalConfig& local, std::chrono::system_clock::time_point now,
+                       std::string_view source, const Error* error, std::string_view detail);
 
 // Whether the daily log can be written: the server folder, when one is set, is a folder, and
 // today's file can be opened for appending (it is created when new). Without this a run

@@ -23,7 +23,7 @@ bool one_of(const std::string& upper, std::initializer_list<const char*> names) 
 }
 
 // Jet-mode connection of a key for table access; nullptr for a key of no database.
-std::unique_ptr<db::Connection>* jet_connection(Server& server, const std::string& key) {
+std::unique_ptr<db::Connection>* jet_connection(const DbContext& dbs, const std::string& key) {
   std::string k = ascii_upper(key);
   const char* canonical = nullptr;
   if (one_of(k, {"KRVDB", "MAIN", "MAINDB", ""})) canonical = "MAIN";
@@ -34,57 +34,57 @@ std::unique_ptr<db::Connection>* jet_connection(Server& server, const std::strin
   else if (one_of(k, {"QORIS", "QORISDB"})) canonical = "QORIS";
   else if (one_of(k, {"VEXRA", "VEXRADB"})) canonical = "VEXRA";
   if (!canonical) return nullptr;
-  return &server.db.keys[canonical];
+  return &dbs.db.keys[canonical];
 }
 
-Result<TableAccess> access(Server& server, const std::string& table, const std::string& key, bool catalog) {
+Result<TableAccess> access(const DbContext& dbs, const std::string& table, const std::string& key, bool catalog) {
   std::string k = ascii_upper(key);
   bool desktop = one_of(k, {"DESKTOP", "DESKTOPDB", "DESKTOP2000"});
   if (desktop && catalog) {
-    db::Connection* d = server.db.desktop.get();
+    db::Connection* d = dbs.db.desktop.get();
     if (!d) return Error(Errc::not_found, "no desktop database");
     int prev = d->is_open() ? 1 : 0;
     if (!prev) VEXRA_TRY(d->open());
     // The desktop database stays open: report it as found open.
-    return TableAccess(server, *d, key, table, 1);
+    return TableAccess(dbs, *d, key, table, 1);
   }
-  if (sql_mode(server)) {
-    auto& conn = server.db.sql;
+  if (dbs.sql_mode()) {
+    auto& conn = dbs.db.sql;
     if (!conn) return Error(Errc::connection_lost, "no SQL connection");
     int prev = conn->is_open() ? 1 : 0;
     if (!prev) VEXRA_TRY(conn->open());
-    return TableAccess(server, *conn, key, MapTableName(true, key, table), prev);
+    return TableAccess(dbs, *conn, key, MapTableName(true, key, table), prev);
   }
-  auto* slot = jet_connection(server, key);
+  auto* slot = jet_connection(dbs, key);
   if (!slot) return Error(Errc::not_found, "no database for key " + key);
   if (!*slot) return Error(Errc::not_found, "the database of key " + key + " was not prepared");
   int prev = (*slot)->is_open() ? 1 : 0;
   if (!prev) VEXRA_TRY((*slot)->open());
-  return TableAccess(server, **slot, key, table, prev);
+  return TableAccess(dbs, **slot, key, table, prev);
 }
 
 }  // namespace
 
 TableAccess::~TableAccess() {
-  if (server_ && previous_state_ == 0) CloseDBTable(*server_, key_);
+  if (!moved_from_ && previous_state_ == 0) CloseDBTable(dbs_, key_);
 }
 
 std::string TableAccess::quoted() const { return db::quote_ident(table_); }
 
-Result<TableAccess> OpenDBTable(Server& server, const std::string& table, const std::string& key) {
-  auto r = access(server, table, key, false);
+Result<TableAccess> OpenDBTable(const DbContext& dbs, const std::string& table, const std::string& key) {
+  auto r = access(dbs, table, key, false);
   if (r.ok()) return r;
-  if (r.error().code == Errc::not_found && !sql_mode(server) && !jet_connection(server, key)) {
+  if (r.error().code == Errc::not_found && !dbs.sql_mode() && !jet_connection(dbs, key)) {
     return r.error();  // a key of no database: silent, as it always was
   }
-  subAppendErrorLog(server, "OpenDBTable", &r.error(), "");
-  show_box(server, "OpenDBTable:Unable top open database " + key + ":" + table + " " + r.error().message,
+  subAppendErrorLog(dbs.local, dbs.env.now(), "OpenDBTable", &r.error(), "");
+  show_box(dbs.host(), "OpenDBTable:Unable top open database " + key + ":" + table + " " + r.error().message,
            platform::ui::Icon::critical, "DVPlan");
   return r.error();
 }
 
-void CloseDBTable(Server& server, const std::string& key) {
-  if (sql_mode(server)) return;
+void CloseDBTable(const DbContext& dbs, const std::string& key) {
+  if (dbs.sql_mode()) return;
   std::string k = ascii_upper(key);
   const char* canonical = nullptr;
   if (one_of(k, {"ARCHDB", "ARCH"})) canonical = "ARCH";
@@ -94,8 +94,8 @@ void CloseDBTable(Server& server, const std::string& key) {
   else if (one_of(k, {"QORIS", "QORISDB"})) canonical = "QORIS";
   else if (one_of(k, {"PARTS", "PARTSDB"})) canonical = "PARTS";
   if (!canonical) return;
-  auto it = server.db.keys.find(canonical);
-  if (it != server.db.keys.end() && it->second) it->second->close();
+  auto it = dbs.db.keys.find(canonical);
+  if (it != dbs.db.keys.end() && it->second) it->second->close();
 }
 
 std::string MapTableName(bool sql, const std::string& key, const std::string& table, bool force) {
@@ -117,8 +117,8 @@ std::string MapTableName(bool sql, const std::string& key, const std::string& ta
   return table;
 }
 
-Result<TableAccess> ConnectCatalog(Server& server, const std::string& key, const std::string& table) {
-  return access(server, table, key, true);
+Result<TableAccess> ConnectCatalog(const DbContext& dbs, const std::string& key, const std::string& table) {
+  return access(dbs, table, key, true);
 }
 
 namespace {
@@ -127,7 +127,7 @@ namespace {
 // server: asked whether to go on (No, the default, ends the program).
 bool server_tables_wanted(Server& server, const std::string& table) {
   if (server.run.end_requested) return false;
-  auto answer = show_box(server,
+  auto answer = show_box(server.host,
                          "The SQL database you have connected to, is not populated for Vexra Server\r\n"
                          "Continue ? (Many errors)",
                          platform::ui::Icon::exclamation, Server::kProductName, platform::ui::Buttons::yes_no, 2);

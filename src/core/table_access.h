@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/db/connection.h"
 #include "platform/result.h"
 
@@ -20,14 +21,14 @@ struct Server;
 
 class TableAccess {
  public:
-  TableAccess(Server& server, platform::db::Connection& conn, std::string key, std::string table,
+  TableAccess(const DbContext& dbs, platform::db::Connection& conn, std::string key, std::string table,
               int previous_state)
-      : server_(&server), conn_(&conn), key_(std::move(key)), table_(std::move(table)),
+      : dbs_(dbs), conn_(&conn), key_(std::move(key)), table_(std::move(table)),
         previous_state_(previous_state) {}
   TableAccess(TableAccess&& o) noexcept
-      : server_(o.server_), conn_(o.conn_), key_(std::move(o.key_)), table_(std::move(o.table_)),
+      : dbs_(o.dbs_), conn_(o.conn_), key_(std::move(o.key_)), table_(std::move(o.table_)),
         previous_state_(o.previous_state_) {
-    o.server_ = nullptr;
+    o.moved_from_ = true;
   }
   TableAccess(const TableAccess&) = delete;
   TableAccess& operator=(const TableAccess&) = delete;
@@ -43,7 +44,8 @@ class TableAccess {
   const std::string& key() const { return key_; }
 
  private:
-  Server* server_;
+  DbContext dbs_;
+  bool moved_from_ = false;
   platform::db::Connection* conn_;
   std::string key_;
   std::string table_;
@@ -53,10 +55,10 @@ class TableAccess {
 // Errors: a key of no database gives Errc::not_found silently; a connection that cannot be
 // opened is logged (ErrorLog.txt, source "OpenDBTable"), shown ("OpenDBTable:Unable top open
 // database ...") and returned.
-Result<TableAccess> OpenDBTable(Server& server, const std::string& table, const std::string& key);
+Result<TableAccess> OpenDBTable(const DbContext& dbs, const std::string& table, const std::string& key);
 
 // Closes the key's connection when it is one that is closed after use (Jet mode only).
-void CloseDBTable(Server& server, const std::string& key);
+void CloseDBTable(const DbContext& dbs, const std::string& key);
 
 // The stored name of a table of a key in SQL mode (unchanged otherwise unless forced).
 std::string MapTableName(bool sql_mode, const std::string& key, const std::string& table,
@@ -72,6 +74,6 @@ bool DoesTableExist(Server& server, const std::string& key, const std::string& t
 
 // The connection of a key for catalog work (desktop keys: the desktop database), opened
 // when closed. Released like a table access.
-Result<TableAccess> ConnectCatalog(Server& server, const std::string& key, const std::string& table);
+Result<TableAccess> ConnectCatalog(const DbContext& dbs, const std::string& key, const std::string& table);
 
 }  // namespace vexra::core

@@ -4,7 +4,6 @@
 #include "core/table_access.h"
 #include "docreg/folders.h"
 #include "docreg/key_transaction.h"
-#include "docreg/server.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
 
@@ -21,10 +20,10 @@ std::string trimmed(const db::Row& row, const char* column) {
   return std::string(platform::text::trim_blanks(row.text(column)));
 }
 
-Status move_folder_rows(Server& server, const std::string& number, const std::string& sheet) {
-  auto kt = KeyTransaction::begin(server, {{"ARCH", "FOLDERTBL"}, {"KRVDB", "FOLDERTBL"}});
+Status move_folder_rows(const core::DbContext& dbs, const std::string& number, const std::string& sheet) {
+  auto kt = KeyTransaction::begin(dbs, {{"ARCH", "FOLDERTBL"}, {"KRVDB", "FOLDERTBL"}});
   if (!kt) return kt.error();
-  auto t = core::OpenDBTable(server, "FOLDERTBL", "KRVDB");
+  auto t = core::OpenDBTable(dbs, "FOLDERTBL", "KRVDB");
   if (!t) return t.error();
   const std::string where = " WHERE " + q("FDWGNO") + " = ? AND " + q("FSHEETNO") + " = ?";
   auto rows = t->conn().query("SELECT * FROM " + t->quoted() + where, {number, sheet});
@@ -33,12 +32,12 @@ Status move_folder_rows(Server& server, const std::string& number, const std::st
   for (const auto& row : *rows) {
     const std::string project = trimmed(row, "Fproject");
     if (!project.empty()) {
-      VEXRA_TRY(CreateFolder(server, trimmed(row, "FDWGNO"), trimmed(row, "FSHEETNO"), project, "ARCH"));
+      VEXRA_TRY(CreateFolder(dbs, trimmed(row, "FDWGNO"), trimmed(row, "FSHEETNO"), project, "ARCH"));
     }
   }
   for (const auto& row : *rows) {
     if (trimmed(row, "Fproject").empty()) {
-      VEXRA_TRY(Addtofold(server, trimmed(row, "FDWGNO"), trimmed(row, "FSHEETNO"), "ARCH", trimmed(row, "CDWGNO"),
+      VEXRA_TRY(Addtofold(dbs, trimmed(row, "FDWGNO"), trimmed(row, "FSHEETNO"), "ARCH", trimmed(row, "CDWGNO"),
                           trimmed(row, "CSHEETNO"), trimmed(row, "CDBSOURCE")));
     }
   }
@@ -49,29 +48,29 @@ Status move_folder_rows(Server& server, const std::string& number, const std::st
 
 }  // namespace
 
-Status ArchiveFolder(Server& server, const std::string& number, const std::string& sheet) {
-  auto st = move_folder_rows(server, number, sheet);
-  if (!st) core::show_box(server, "ArchiveFolder:" + st.error().message, Icon::exclamation);
+Status ArchiveFolder(const core::DbContext& dbs, const std::string& number, const std::string& sheet) {
+  auto st = move_folder_rows(dbs, number, sheet);
+  if (!st) core::show_box(dbs.host(), "ArchiveFolder:" + st.error().message, Icon::exclamation);
   return st;
 }
 
-Status ArchiveTreeGroups(Server& server, const std::string& number, const std::string& sheet) {
-  auto kt = KeyTransaction::begin(server, {{"ARCHDB", "TREEGROUP"}, {"KRVDB", "TREEGROUP"}});
+Status ArchiveTreeGroups(const core::DbContext& dbs, const std::string& number, const std::string& sheet) {
+  auto kt = KeyTransaction::begin(dbs, {{"ARCHDB", "TREEGROUP"}, {"KRVDB", "TREEGROUP"}});
   if (!kt) return kt.error();
-  auto t = core::OpenDBTable(server, "TREEGROUP", "KRVDB");
+  auto t = core::OpenDBTable(dbs, "TREEGROUP", "KRVDB");
   if (!t) return t.error();
   const std::string where = " WHERE " + q("DWGNO") + " = ? AND " + q("SHEETNO") + " = ?";
   auto rows = t->conn().query("SELECT " + q("CONTAINER") + " FROM " + t->quoted() + where, {number, sheet});
   if (!rows) return rows.error();
-  for (const auto& row : *rows) VEXRA_TRY(AddTreeGroupArchive(server, number, sheet, row.text("CONTAINER")));
+  for (const auto& row : *rows) VEXRA_TRY(AddTreeGroupArchive(dbs, number, sheet, row.text("CONTAINER")));
   auto gone = t->conn().execute("DELETE FROM " + t->quoted() + where, {number, sheet});
   if (!gone) return gone.error();
   return kt->commit();
 }
 
-Status AddTreeGroupArchive(Server& server, const std::string& number, const std::string& sheet,
+Status AddTreeGroupArchive(const core::DbContext& dbs, const std::string& number, const std::string& sheet,
                            const std::string& container) {
-  auto t = core::OpenDBTable(server, "TREEGROUP", "ARCHDB");
+  auto t = core::OpenDBTable(dbs, "TREEGROUP", "ARCHDB");
   if (!t) return t.error();
   const db::Params values{number, sheet, container};
   auto found = t->conn().query_one("SELECT 1 AS X FROM " + t->quoted() + " WHERE " + q("DWGNO") + " = ? AND " +
@@ -79,7 +78,7 @@ Status AddTreeGroupArchive(Server& server, const std::string& number, const std:
                                    values);
   if (!found) return found.error();
   if (*found) {
-    core::show_box(server, "Drawing" + number + " sht. " + sheet + " already in node", Icon::exclamation);
+    core::show_box(dbs.host(), "Drawing" + number + " sht. " + sheet + " already in node", Icon::exclamation);
     return ok_status();
   }
   auto r = t->conn().execute("INSERT INTO " + t->quoted() + " (" + q("DWGNO") + ", " + q("SHEETNO") + ", " +

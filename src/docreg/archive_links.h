@@ -4,11 +4,8 @@
 
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/result.h"
-
-namespace vexra::docreg {
-struct Server;
-}
 
 namespace vexra::docreg {
 
@@ -16,14 +13,14 @@ namespace vexra::docreg {
 // it only as child) are copied to the archive with the folder key "ARCH" and then deleted,
 // in one transaction: a copy that fails leaves every row in place. Failures are shown
 // ("ArchiveFolder:") and returned.
-Status ArchiveFolder(Server& server, const std::string& number, const std::string& sheet);
+Status ArchiveFolder(const core::DbContext& dbs, const std::string& number, const std::string& sheet);
 
 // Every membership of the document is copied to the archive and deleted, in one transaction.
-Status ArchiveTreeGroups(Server& server, const std::string& number, const std::string& sheet);
+Status ArchiveTreeGroups(const core::DbContext& dbs, const std::string& number, const std::string& sheet);
 
 // Adds one membership to the archive's TREEGROUP; one already there is not added twice and
 // shows "Drawing<number> sht. <sheet> already in node".
-Status AddTreeGroupArchive(Server& server, const std::string& number, const std::string& sheet,
+Status AddTreeGroupArchive(const core::DbContext& dbs, const std::string& number, const std::string& sheet,
                            const std::string& container);
 
 }  // namespace vexra::docreg

@@ -36,8 +36,8 @@ const Counter kCounters[] = {
 
 // Increases the counter of `column` and returns its new value: one statement, so the draw
 // waits only on the row it moves and never on another process's longer transaction.
-Result<std::int64_t> increment(Server& server, const char* column) {
-  auto t = core::OpenDBTable(server, "COUNTERTBL", "KRVDB");
+Result<std::int64_t> increment(const core::DbContext& dbs, const char* column) {
+  auto t = core::OpenDBTable(dbs, "COUNTERTBL", "KRVDB");
   if (!t) return t.error();
   const std::string col = db::quote_ident(column);
   auto row = t->conn().query_one("UPDATE " + t->quoted() + " SET " + col + " = COALESCE(" + col +

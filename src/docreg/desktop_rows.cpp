@@ -166,9 +166,9 @@ Result<bool> IsDocSelected(Server& server, const std::string& number, const std:
   return *row ? (*row)->flag("SELECTED") : false;
 }
 
-Result<bool> ReadPublishTag(Server& server, const std::string& number, const std::string& sheet,
+Result<bool> ReadPublishTag(const core::DbContext& dbs, const std::string& number, const std::string& sheet,
                             const std::string& key) {
-  auto t = core::OpenDBTable(server, "PublishTag", "KRVDB");
+  auto t = core::OpenDBTable(dbs, "PublishTag", "KRVDB");
   if (!t) return t.error();
   auto row = t->conn().query_one("SELECT 1 AS X FROM " + t->quoted() + " WHERE " + q("DWGNO") + " = ? AND " +
                                      q("SHEETNO") + " = ? AND " + q("DBSOURCE") + " = ?",
@@ -202,7 +202,7 @@ void FindIconIndex(Server& server, const std::string& key, std::string& index) {
 }
 
 void subSetRxViewType(Server& server, int view_type, Viewer& viewer) {
-  auto failed = [&server](const Error& e) { core::show_box(server, "subSetRxViewType:" + e.message); };
+  auto failed = [&server](const Error& e) { core::show_box(server.host, "subSetRxViewType:" + e.message); };
   auto item = [&](int index, int state) {
     auto r = viewer.set_item(index, state);
     if (!r.ok()) failed(r.error());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db_context.h"
 #include "docreg/desktop_grid.h"
 #include "docreg/document_record.h"
 #include "platform/result.h"
@@ -31,7 +32,7 @@ void BuildDocGridRow(Server& server, const DocumentRecord& record, DesktopGrid& 
 Result<bool> IsDocSelected(Server& server, const std::string& number, const std::string& sheet);
 
 // Whether PublishTag marks the document of that database key for publishing.
-Result<bool> ReadPublishTag(Server& server, const std::string& number, const std::string& sheet,
+Result<bool> ReadPublishTag(const core::DbContext& dbs, const std::string& number, const std::string& sheet,
                             const std::string& key);
 
 // Sets the row's two application pictures to the picture after each number its cells give.

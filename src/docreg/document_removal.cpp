@@ -41,18 +41,18 @@ std::string parts_key(const std::string& key) {
   return "KRVDB";
 }
 
-Status delete_rows(Server& server, const char* table, const std::string& key, const std::string& where,
+Status delete_rows(const core::DbContext& dbs, const char* table, const std::string& key, const std::string& where,
                    const db::Params& params) {
-  auto t = core::OpenDBTable(server, table, key);
+  auto t = core::OpenDBTable(dbs, table, key);
   if (!t) return t.error();
   auto r = t->conn().execute("DELETE FROM " + t->quoted() + " WHERE " + where, params);
   if (!r) return r.error();
   return ok_status();
 }
 
-Status delete_document_rows(Server& server, const char* table, const std::string& key, const std::string& number,
+Status delete_document_rows(const core::DbContext& dbs, const char* table, const std::string& key, const std::string& number,
                             const std::string& sheet) {
-  return delete_rows(server, table, key, q("DWGNO") + " = ? AND " + q("SHEETNO") + " = ?", {number, sheet});
+  return delete_rows(dbs, table, key, q("DWGNO") + " = ? AND " + q("SHEETNO") + " = ?", {number, sheet});
 }
 
 std::string trimmed(std::string_view text) { return std::string(platform::text::trim_blanks(text)); }
@@ -64,9 +64,9 @@ void step(Server& server, const std::string& name) {
 // Files of base `from` (any extension) onto base `to` by MoveFile's mode: "COPY" copies,
 // "CLEAR" copies and deletes each source once its copy is there, "CLEAR2" only deletes each
 // source whose copy is already there.
-Status files_onto(Server& server, std::string from, std::string to, const char* mode) {
+Status files_onto(const core::DbContext& dbs, std::string from, std::string to, const char* mode) {
   if (from.empty() || to.empty()) return ok_status();
-  return core::MoveFile(server.host, from, to, mode, "", server.local.LocalPath);
+  return core::MoveFile(dbs.host(), from, to, mode, "", dbs.local.LocalPath);
 }
 
 // --- Deletion ---
@@ -120,9 +120,9 @@ Status delete_register_row_if_there(Server& server, const std::string& number, c
   return delete_register_row(server, number, sheet, key, record);
 }
 
-Status delete_stored_files(Server& server, const RemovalIntent& d) {
+Status delete_stored_files(const core::DbContext& dbs, const RemovalIntent& d) {
   if (!d.choices.files || d.stored.empty()) return ok_status();
-  return core::DeleteFiles(server.host, d.stored, false, server.local.LocalPath);
+  return core::DeleteFiles(dbs.host(), d.stored, false, dbs.local.LocalPath);
 }
 
 // A deletion whose rows may be gone in some databases and not in others: all of them go,
@@ -148,8 +148,8 @@ KeyList archive_keys(bool parts) {
 }
 
 // The archive database is the first to commit: holding the archived row, it holds every copy.
-Result<bool> archive_holds(Server& server, const RemovalIntent& d) {
-  auto t = core::OpenDBTable(server, "NEWMAIN", "ARCH");
+Result<bool> archive_holds(const core::DbContext& dbs, const RemovalIntent& d) {
+  auto t = core::OpenDBTable(dbs, "NEWMAIN", "ARCH");
   if (!t) return t.error();
   auto row = t->conn().query_one("SELECT 1 AS X FROM " + t->quoted() + " WHERE " + q("DWGNO") + " = ? AND " +
                                      q("SHEETNO") + " = ?",
@@ -181,10 +181,10 @@ Status finish_archive(Server& server, const RemovalIntent& d) {
 
 // An archive that never committed: copies of files whose original is still there go. No
 // archive folder (it could not be made): no copies.
-Status undo_archive(Server& server, const RemovalIntent& d) {
+Status undo_archive(const core::DbContext& dbs, const RemovalIntent& d) {
   std::error_code ec;
   if (d.to.empty() || !fs::is_directory(fs::path(d.to).parent_path(), ec)) return ok_status();
-  return files_onto(server, d.to, d.from, "CLEAR2");
+  return files_onto(dbs, d.to, d.from, "CLEAR2");
 }
 
 // --- Both ---
@@ -350,7 +350,7 @@ Result<bool> ArchiveDocument(Server& server, DocumentRecord& record, bool skip_n
       if (moved.ok()) VEXRA_TRY(part_tx->commit());
       d.part_archived = moved.ok() && *moved;
       if (!d.part_archived) {
-        core::show_box(server, "The archiving of part number " + number + "\nwas unsuccessful", Icon::information,
+        core::show_box(server.host, "The archiving of part number " + number + "\nwas unsuccessful", Icon::information,
                        core::Server::kProductName);
       }
     }

@@ -184,11 +184,11 @@ std::optional<std::int16_t> to_int16(double d) {
   return static_cast<std::int16_t>(r);
 }
 
-void overflow_box(Server& server) { core::show_box(server, "SetDocValue:Overflow"); }
+void overflow_box(const core::DbContext& dbs) { core::show_box(dbs.host(), "SetDocValue:Overflow"); }
 
 }  // namespace
 
-void SetDocValue(Server& server, DocumentRecord& record, const std::string& column,
+void SetDocValue(const core::DbContext& dbs, DocumentRecord& record, const std::string& column,
                  std::string value, const DocumentRecord& second, bool copy) {
   value = CleanFieldValue(trim_blanks(value), false, true);
   for (const auto& [name, member] : kSettableText) {
@@ -213,20 +213,20 @@ void SetDocValue(Server& server, DocumentRecord& record, const std::string& colu
     auto n = WholeNumber(value);
     if (!n) return;  // not a number: left alone without a word
     if (auto v = to_int16(*n)) record.REV = *v;
-    else overflow_box(server);
+    else overflow_box(dbs);
     return;
   }
   if (column == "IREV") {
     if (copy) { record.IREV = second.IREV; return; }
     if (auto v = to_int16(LeadingNumber(value))) record.IREV = *v;
-    else overflow_box(server);
+    else overflow_box(dbs);
     return;
   }
   if (column == "TIMETAKEN") {
     record.TIMETAKEN = copy ? second.TIMETAKEN : LeadingNumber(value);
     return;
   }
-  core::show_box(server, "Document Field : " + column + "\t Not Found or is not alterable",
+  core::show_box(dbs.host(), "Document Field : " + column + "\t Not Found or is not alterable",
                  platform::ui::Icon::exclamation, core::Server::kProductName);
 }
 
@@ -248,7 +248,7 @@ bool is_rev_separator(char c) {
 
 }  // namespace
 
-Status GetDocFieldValue(Server& server, const std::string& key, const DocumentRecord& r,
+Status GetDocFieldValue(const core::DbContext& dbs, const std::string& key, const DocumentRecord& r,
                         std::string& value) {
   if (CleanStr(r.DWGNO).empty()) {
     GetFieldAlias(key, value);
@@ -315,7 +315,7 @@ Status GetDocFieldValue(Server& server, const std::string& key, const DocumentRe
       }
     }
     if (!found) {
-      core::show_box(server, "Couldnt find value for " + key);
+      core::show_box(dbs.host(), "Couldnt find value for " + key);
       value.clear();
       return ok_status();
     }

@@ -7,12 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/db_context.h"
 #include "docreg/document_record.h"
 #include "platform/result.h"
-
-namespace vexra::docreg {
-struct Server;
-}
 
 namespace vexra::docreg {
 
@@ -29,13 +26,13 @@ std::string CleanFieldValue(std::string_view value, bool key_mode, bool lf_to_bl
 // wrong kind (letters for a date or REV) leaves the field alone silently; a number out of
 // range is shown as "SetDocValue:" and leaves it alone; an unknown name shows
 // "Document Field : <name>\t Not Found or is not alterable".
-void SetDocValue(Server& server, DocumentRecord& record, const std::string& column,
+void SetDocValue(const core::DbContext& dbs, DocumentRecord& record, const std::string& column,
                  std::string value, const DocumentRecord& second, bool copy);
 
 // The text of the field named by `key` (any case) into `value`. A record without a document
 // number gives GetFieldAlias(key) instead. An unknown key gives "" after the box
 // "Couldnt find value for <key>". Errors: SHORTDWGNO with a revision longer than the number.
-Status GetDocFieldValue(Server& server, const std::string& key, const DocumentRecord& record,
+Status GetDocFieldValue(const core::DbContext& dbs, const std::string& key, const DocumentRecord& record,
                         std::string& value);
 
 // The alias table is never filled: an empty `alias` becomes `name`.

@@ -8,7 +8,6 @@
 
 #include "core/boxes.h"
 #include "core/file_routines.h"
-#include "docreg/server.h"
 #include "platform/files/file_mode.h"
 #include "platform/write_error.h"
 
@@ -76,11 +75,11 @@ std::string copy_temporary_prefix(const fs::path& destination) {
   return !name.empty() && name.size() <= 200 ? ".vexra-copy-" + name + "-" : ".vexra-copy-";
 }
 
-Result<CopyOutcome> subFileCopy(Server& server, const fs::path& source,
+Result<CopyOutcome> subFileCopy(const core::DbContext& dbs, const fs::path& source,
                                 const fs::path& destination, bool make_folder, bool overwrite) {
   std::error_code ec;
   auto fail = [&](const Error& e) -> Result<CopyOutcome> {
-    core::show_box(server, "subFileCopy:" + e.message, Icon::critical, "Docvane File Error");
+    core::show_box(dbs.host(), "subFileCopy:" + e.message, Icon::critical, "Docvane File Error");
     return e;
   };
   if (!fs::is_regular_file(source, ec)) return CopyOutcome::source_missing;
@@ -90,20 +89,20 @@ Result<CopyOutcome> subFileCopy(Server& server, const fs::path& source,
     if (!make_folder) {
       return fail(Error(Errc::not_found, "the folder " + folder.string() + " does not exist"));
     }
-    VEXRA_TRY(core::MakePath(server.host, (folder / "").string()));
+    VEXRA_TRY(core::MakePath(dbs.host(), (folder / "").string()));
   }
   if (!overwrite && fs::exists(destination, ec)) return CopyOutcome::kept_existing;
 
   for (int attempt = 1;; ++attempt) {
     ec.clear();
     auto r = copy_once(source, destination, overwrite, ec);
-    server.host.pump();
+    dbs.host().pump();
     if (r.ok()) return r;
     bool in_use = ec == std::errc::permission_denied || ec == std::errc::device_or_resource_busy ||
                   ec == std::errc::text_file_busy;
     if (!in_use) return fail(r.error());
     if (attempt >= kInUseTries) return r.error();
-    Answer a = core::show_box(server,
+    Answer a = core::show_box(dbs.host(),
                               "The file is in use\nClose application then select Retry !\n"
                               "If you select Cancel ALL Changes will be deleted\n" +
                                   r.error().message,
@@ -112,11 +111,11 @@ Result<CopyOutcome> subFileCopy(Server& server, const fs::path& source,
   }
 }
 
-Result<CopyOutcome> place_work_copy(Server& server, const fs::path& source, const fs::path& destination) {
+Result<CopyOutcome> place_work_copy(const core::DbContext& dbs, const fs::path& source, const fs::path& destination) {
   std::error_code ec;
   if (!fs::is_regular_file(source, ec)) return CopyOutcome::source_missing;
   const fs::path folder = destination.parent_path();
-  if (!folder.empty() && !fs::is_directory(folder, ec)) VEXRA_TRY(core::MakePath(server.host, (folder / "").string()));
+  if (!folder.empty() && !fs::is_directory(folder, ec)) VEXRA_TRY(core::MakePath(dbs.host(), (folder / "").string()));
   // link() is atomic and refuses an existing name, as the copy's last step does. The work
   // copy is thrown away, so the mode the two names share is the stored file's.
   if (::link(source.c_str(), destination.c_str()) == 0) {
@@ -127,7 +126,7 @@ Result<CopyOutcome> place_work_copy(Server& server, const fs::path& source, cons
     return CopyOutcome::copied;
   }
   if (errno == EEXIST) return CopyOutcome::kept_existing;
-  return subFileCopy(server, source, destination, true, false);
+  return subFileCopy(dbs, source, destination, true, false);
 }
 
 }  // namespace vexra::docreg

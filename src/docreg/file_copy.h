@@ -3,11 +3,8 @@
 
 #include <filesystem>
 
+#include "core/db_context.h"
 #include "platform/result.h"
-
-namespace vexra::docreg {
-struct Server;
-}
 
 namespace vexra::docreg {
 
@@ -26,7 +23,7 @@ std::string copy_temporary_prefix(const std::filesystem::path& destination);
 // make_folder is set, else it is an error. A file in use (permission denied) asks
 // "Unable to copy file" (Retry/Cancel) a bounded number of times; other failures are shown
 // ("subFileCopy:", title "Docvane File Error") and returned. No external command is run.
-Result<CopyOutcome> subFileCopy(Server& server, const std::filesystem::path& source,
+Result<CopyOutcome> subFileCopy(const core::DbContext& dbs, const std::filesystem::path& source,
                                 const std::filesystem::path& destination, bool make_folder,
                                 bool overwrite);
 
@@ -34,7 +31,7 @@ Result<CopyOutcome> subFileCopy(Server& server, const std::filesystem::path& sou
 // replacing a file) as a second name of the same file where the file system allows, so its
 // data is not written again, in the usual mode; elsewhere (another file system, no links) as
 // subFileCopy.
-Result<CopyOutcome> place_work_copy(Server& server, const std::filesystem::path& source,
+Result<CopyOutcome> place_work_copy(const core::DbContext& dbs, const std::filesystem::path& source,
                                     const std::filesystem::path& destination);
 
 }  // namespace vexra::docreg

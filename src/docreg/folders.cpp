@@ -1,7 +1,6 @@
 #include "docreg/folders.h"
 
 #include "core/boxes.h"
-#include "docreg/server.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "platform/db/sql.h"
@@ -20,9 +19,9 @@ const std::string kColumns = db::quote_ident("FDWGNO") + ", " + db::quote_ident(
                              ", " + db::quote_ident("CDBSOURCE");
 
 // Inserts one row unless `exists_condition` finds one, in one transaction.
-Status insert_unless(Server& server, const std::string& key, const std::string& condition,
+Status insert_unless(const core::DbContext& dbs, const std::string& key, const std::string& condition,
                      const db::Params& condition_params, const db::Params& row) {
-  auto t = core::OpenDBTable(server, "FOLDERTBL", key);
+  auto t = core::OpenDBTable(dbs, "FOLDERTBL", key);
   if (!t) return t.error();
   auto tx = db::Transaction::begin(t->conn(), db::TxKind::immediate);
   if (!tx) return tx.error();
@@ -36,9 +35,9 @@ Status insert_unless(Server& server, const std::string& key, const std::string& 
   return tx->commit();
 }
 
-Status delete_where(Server& server, const char* number_col, const char* sheet_col,
+Status delete_where(const core::DbContext& dbs, const char* number_col, const char* sheet_col,
                     const std::string& number, const std::string& sheet) {
-  auto t = core::OpenDBTable(server, "FOLDERTBL", "KRVDB");
+  auto t = core::OpenDBTable(dbs, "FOLDERTBL", "KRVDB");
   if (!t) return t.error();
   auto r = t->conn().execute("DELETE FROM " + t->quoted() + " WHERE " + eq(number_col) + " AND " +
                                  eq(sheet_col),
@@ -49,47 +48,47 @@ Status delete_where(Server& server, const char* number_col, const char* sheet_co
 
 }  // namespace
 
-Status CreateFolder(Server& server, const std::string& number, const std::string& sheet,
+Status CreateFolder(const core::DbContext& dbs, const std::string& number, const std::string& sheet,
                     const std::string& project, const std::string& key) {
-  return insert_unless(server, key, eq("FDWGNO") + " AND " + eq("FSHEETNO"), {number, sheet},
+  return insert_unless(dbs, key, eq("FDWGNO") + " AND " + eq("FSHEETNO"), {number, sheet},
                        {number, sheet, project, key, number, sheet, key});
 }
 
-Status Addtofold(Server& server, const std::string& folder_number,
+Status Addtofold(const core::DbContext& dbs, const std::string& folder_number,
                  const std::string& folder_sheet, const std::string& folder_key,
                  const std::string& child_number, const std::string& child_sheet,
                  const std::string& child_key) {
   std::string fkey = core::CleanStr(folder_key).empty() ? "MAIN" : folder_key;
   std::string ckey = core::CleanStr(child_key).empty() ? "MAIN" : child_key;
   Status st = insert_unless(
-      server, fkey,
+      dbs, fkey,
       eq("FDWGNO") + " AND " + eq("FSHEETNO") + " AND " + eq("CDWGNO") + " AND " + eq("CSHEETNO"),
       {folder_number, folder_sheet, child_number, child_sheet},
       {folder_number, folder_sheet, "", fkey, child_number, child_sheet, ckey});
-  if (!st.ok()) core::show_box(server, "Addtofold:" + st.error().message);
+  if (!st.ok()) core::show_box(dbs.host(), "Addtofold:" + st.error().message);
   return st;
 }
 
-Result<bool> fnHasDwgGotChildren(Server& server, const std::string& number,
+Result<bool> fnHasDwgGotChildren(const core::DbContext& dbs, const std::string& number,
                                  const std::string& sheet, const std::string& key) {
-  auto t = core::OpenDBTable(server, "FOLDERTBL", key);
+  auto t = core::OpenDBTable(dbs, "FOLDERTBL", key);
   if (!t) return t.error();
   auto found = t->conn().query_one("SELECT 1 AS X FROM " + t->quoted() + " WHERE " + eq("FDWGNO") +
                                        " AND " + eq("FSHEETNO"),
                                    {number, sheet});
   if (!found) {
-    core::show_box(server, "fnHasDwgGotChildren:" + found.error().message);
+    core::show_box(dbs.host(), "fnHasDwgGotChildren:" + found.error().message);
     return found.error();
   }
   return found->has_value();
 }
 
-Status DeleteFolderLinks(Server& server, const std::string& number, const std::string& sheet) {
-  return delete_where(server, "FDWGNO", "FSHEETNO", number, sheet);
+Status DeleteFolderLinks(const core::DbContext& dbs, const std::string& number, const std::string& sheet) {
+  return delete_where(dbs, "FDWGNO", "FSHEETNO", number, sheet);
 }
 
-Status DeleteChildLinks(Server& server, const std::string& number, const std::string& sheet) {
-  return delete_where(server, "CDWGNO", "CSHEETNO", number, sheet);
+Status DeleteChildLinks(const core::DbContext& dbs, const std::string& number, const std::string& sheet) {
+  return delete_where(dbs, "CDWGNO", "CSHEETNO", number, sheet);
 }
 
 }  // namespace vexra::docreg

@@ -3,7 +3,6 @@
 #include "core/boxes.h"
 #include "core/table_access.h"
 #include "docreg/key_transaction.h"
-#include "docreg/server.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
 
@@ -24,8 +23,8 @@ std::string trimmed(const db::Row& row, const char* column) {
 
 std::string trimmed(const std::string& text) { return std::string(platform::text::trim_blanks(text)); }
 
-Status write_history(Server& server, const std::string& key, const HistoryItem& item) {
-  auto t = core::OpenDBTable(server, "HISTORY", key);
+Status write_history(const core::DbContext& dbs, const std::string& key, const HistoryItem& item) {
+  auto t = core::OpenDBTable(dbs, "HISTORY", key);
   if (!t) return t.error();
   auto tx = db::Transaction::begin(t->conn(), db::TxKind::immediate);
   if (!tx) return tx.error();
@@ -49,8 +48,8 @@ Status write_history(Server& server, const std::string& key, const HistoryItem& 
   return tx->commit();
 }
 
-Status write_dev_history(Server& server, const std::string& key, const DevHistoryItem& item) {
-  auto t = core::OpenDBTable(server, "DEVHISTORY", key);
+Status write_dev_history(const core::DbContext& dbs, const std::string& key, const DevHistoryItem& item) {
+  auto t = core::OpenDBTable(dbs, "DEVHISTORY", key);
   if (!t) return t.error();
   auto tx = db::Transaction::begin(t->conn(), db::TxKind::immediate);
   if (!tx) return tx.error();
@@ -71,11 +70,11 @@ Status write_dev_history(Server& server, const std::string& key, const DevHistor
 // Copies the document's live rows of `table` with `copy`, then deletes them, all in one
 // transaction over both databases.
 template <class Copy>
-Status move_rows(Server& server, const char* table, const std::string& number, const std::string& sheet,
+Status move_rows(const core::DbContext& dbs, const char* table, const std::string& number, const std::string& sheet,
                  Copy copy) {
-  auto kt = KeyTransaction::begin(server, {{"ARCH", table}, {"KRVDB", table}});
+  auto kt = KeyTransaction::begin(dbs, {{"ARCH", table}, {"KRVDB", table}});
   if (!kt) return kt.error();
-  auto t = core::OpenDBTable(server, table, "KRVDB");
+  auto t = core::OpenDBTable(dbs, table, "KRVDB");
   if (!t) return t.error();
   const std::string where = " WHERE " + q("Dwgno") + " = ? AND " + q("Sheetno") + " = ?";
   auto rows = t->conn().query("SELECT * FROM " + t->quoted() + where, {number, sheet});
@@ -88,39 +87,39 @@ Status move_rows(Server& server, const char* table, const std::string& number, c
 
 }  // namespace
 
-Status AddHistoryItem(Server& server, const std::string& key, const HistoryItem& item) {
-  auto st = write_history(server, key, item);
-  if (!st) core::show_box(server, "AddHistoryItem\n" + st.error().message, Icon::exclamation, kErrorTitle);
+Status AddHistoryItem(const core::DbContext& dbs, const std::string& key, const HistoryItem& item) {
+  auto st = write_history(dbs, key, item);
+  if (!st) core::show_box(dbs.host(), "AddHistoryItem\n" + st.error().message, Icon::exclamation, kErrorTitle);
   return st;
 }
 
-Status AddDevHistoryItem(Server& server, const std::string& key, const DevHistoryItem& item) {
-  auto st = write_dev_history(server, key, item);
+Status AddDevHistoryItem(const core::DbContext& dbs, const std::string& key, const DevHistoryItem& item) {
+  auto st = write_dev_history(dbs, key, item);
   if (!st) {
-    core::show_box(server, "An error occured updating the development history\n" + st.error().message,
+    core::show_box(dbs.host(), "An error occured updating the development history\n" + st.error().message,
                    Icon::exclamation, kErrorTitle);
   }
   return st;
 }
 
-Status HistArch(Server& server, const std::string& number, const std::string& sheet) {
-  auto st = move_rows(server, "HISTORY", number, sheet, [&](const db::Row& row) {
-    return write_history(server, "ARCH",
+Status HistArch(const core::DbContext& dbs, const std::string& number, const std::string& sheet) {
+  auto st = move_rows(dbs, "HISTORY", number, sheet, [&](const db::Row& row) {
+    return write_history(dbs, "ARCH",
                          {number, sheet, trimmed(row, "Revfrom"), trimmed(row, "Revto"), trimmed(row, "revDate"),
                           trimmed(row, "Revby"), trimmed(row, "reason"), trimmed(row, "WfId")});
   });
-  if (!st) core::show_box(server, "HistArch:" + st.error().message, Icon::critical);
+  if (!st) core::show_box(dbs.host(), "HistArch:" + st.error().message, Icon::critical);
   return st;
 }
 
-Status DevHistArch(Server& server, const std::string& number, const std::string& sheet) {
-  auto st = move_rows(server, "DEVHISTORY", number, sheet, [&](const db::Row& row) {
-    return write_dev_history(server, "ARCH",
+Status DevHistArch(const core::DbContext& dbs, const std::string& number, const std::string& sheet) {
+  auto st = move_rows(dbs, "DEVHISTORY", number, sheet, [&](const db::Row& row) {
+    return write_dev_history(dbs, "ARCH",
                              {number, sheet, trimmed(row, "Revfrom"), trimmed(row, "revDate"), trimmed(row, "revtime"),
                               trimmed(row, "Revby"), trimmed(row, "reason")});
   });
   if (!st) {
-    core::show_box(server, "An error occured Archiving the development history\n" + st.error().message,
+    core::show_box(dbs.host(), "An error occured Archiving the development history\n" + st.error().message,
                    Icon::exclamation, kErrorTitle);
   }
   return st;

@@ -5,11 +5,8 @@
 
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/result.h"
-
-namespace vexra::docreg {
-struct Server;
-}
 
 namespace vexra::docreg {
 
@@ -24,16 +21,16 @@ struct DevHistoryItem {
 // One HISTORY row of `key` per number, sheet and revision-to: a found row gets the date, by,
 // reason and workflow id and keeps its revision-from. Failures are shown ("AddHistoryItem")
 // and returned.
-Status AddHistoryItem(Server& server, const std::string& key, const HistoryItem& item);
+Status AddHistoryItem(const core::DbContext& dbs, const std::string& key, const HistoryItem& item);
 
 // One DEVHISTORY row of `key` per number, sheet and revision-from, values trimmed; an existing
 // row is left unchanged. Failures are shown and returned.
-Status AddDevHistoryItem(Server& server, const std::string& key, const DevHistoryItem& item);
+Status AddDevHistoryItem(const core::DbContext& dbs, const std::string& key, const DevHistoryItem& item);
 
 // Move the document's HISTORY / DEVHISTORY rows from the system database to the archive in
 // one transaction: on any failure (shown, and returned) the live rows all stay and the
 // archive is as it was.
-Status HistArch(Server& server, const std::string& number, const std::string& sheet);
-Status DevHistArch(Server& server, const std::string& number, const std::string& sheet);
+Status HistArch(const core::DbContext& dbs, const std::string& number, const std::string& sheet);
+Status DevHistArch(const core::DbContext& dbs, const std::string& number, const std::string& sheet);
 
 }  // namespace vexra::docreg

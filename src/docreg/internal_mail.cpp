@@ -1,6 +1,5 @@
 #include "docreg/internal_mail.h"
 
-#include "docreg/server.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
@@ -30,9 +29,9 @@ std::string stored_subject(const std::string& subject) {
 
 }  // namespace
 
-Result<bool> PostInternalMail(Server& server, const InternalMessage& msg) {
+Result<bool> PostInternalMail(const core::DbContext& dbs, const InternalMessage& msg) {
   if (msg.to == "[REMOTE]") return false;
-  auto t = core::OpenDBTable(server, "MAILTBL", "KRVDB");
+  auto t = core::OpenDBTable(dbs, "MAILTBL", "KRVDB");
   if (!t) return t.error();
   std::string cols, marks;
   for (const char* c : {"ID", "TO", "cc", "From", "urgency", "TimeSent", "Subject", "Message", "Attachment",

@@ -5,11 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/result.h"
-
-namespace vexra::docreg {
-struct Server;
-}
 
 namespace vexra::docreg {
 
@@ -29,6 +26,6 @@ struct InternalMessage {
 // Writes one new MAILTBL row (Sent true). True when the row was written; false, with nothing
 // written, for the recipient "[REMOTE]" (exactly). An id that is already there is
 // Errc::duplicate and the earlier message stays as it was.
-Result<bool> PostInternalMail(Server& server, const InternalMessage& msg);
+Result<bool> PostInternalMail(const core::DbContext& dbs, const InternalMessage& msg);
 
 }  // namespace vexra::docreg

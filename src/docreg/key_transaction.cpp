@@ -2,18 +2,17 @@
 
 #include <algorithm>
 
-#include "docreg/server.h"
 
 namespace vexra::docreg {
 
 namespace db = platform::db;
 
-Result<KeyTransaction> KeyTransaction::begin(Server& server,
+Result<KeyTransaction> KeyTransaction::begin(const core::DbContext& dbs,
                                              const std::vector<std::pair<std::string, std::string>>& keys) {
   KeyTransaction kt;
   std::vector<db::Connection*> seen;
   for (const auto& [key, table] : keys) {
-    auto access = core::OpenDBTable(server, table, key);
+    auto access = core::OpenDBTable(dbs, table, key);
     if (!access) return access.error();
     db::Connection* conn = &access->conn();
     kt.accesses_.push_back(std::move(*access));

@@ -16,15 +16,11 @@
 #include "platform/result.h"
 
 namespace vexra::docreg {
-struct Server;
-}
-
-namespace vexra::docreg {
 
 class KeyTransaction {
  public:
   // (key, a table of that key) pairs; the table only picks the connection.
-  static Result<KeyTransaction> begin(Server& server,
+  static Result<KeyTransaction> begin(const core::DbContext& dbs,
                                       const std::vector<std::pair<std::string, std::string>>& keys);
   // Commits every connection's transaction in turn; `between` runs after each but the last.
   Status commit(const std::function<void(std::size_t committed)>& between = nullptr);

@@ -32,8 +32,8 @@ std::string eqs(std::initializer_list<const char*> columns) {
 const std::string kListColumns = q("Dwgno") + ", " + q("Sheetno") + ", " + q("PartNo") + ", " + q("Quantity") +
                                  ", " + q("Dwlabel");
 
-Status insert_list_row(Server& server, const std::string& key, const PartsListRow& row) {
-  auto t = core::OpenDBTable(server, "PARTSLISTBL", key);
+Status insert_list_row(const core::DbContext& dbs, const std::string& key, const PartsListRow& row) {
+  auto t = core::OpenDBTable(dbs, "PARTSLISTBL", key);
   if (!t) return t.error();
   auto r = t->conn().execute("INSERT INTO " + t->quoted() + " (" + kListColumns + ") VALUES (?, ?, ?, ?, ?)",
                              {row.Dwgno, row.Sheetno, row.PartNo, std::int64_t{row.Quantity}, row.Dwlabel});
@@ -44,8 +44,8 @@ Status insert_list_row(Server& server, const std::string& key, const PartsListRo
 // The table has no key of its own: the matching rows are read, deleted and written back with
 // the first one changed (or left out), in one transaction. True when a row matched.
 template <class Change>
-Result<bool> rewrite_first(Server& server, const std::string& where, const db::Params& params, Change change) {
-  auto t = core::OpenDBTable(server, "PARTSLISTBL", "PARTSDB");
+Result<bool> rewrite_first(const core::DbContext& dbs, const std::string& where, const db::Params& params, Change change) {
+  auto t = core::OpenDBTable(dbs, "PARTSLISTBL", "PARTSDB");
   if (!t) return t.error();
   auto tx = db::Transaction::begin(t->conn(), db::TxKind::immediate);
   if (!tx) return tx.error();
@@ -60,7 +60,7 @@ Result<bool> rewrite_first(Server& server, const std::string& where, const db::P
                      r.text("Sheetno"), r.text("Dwlabel")};
     const bool keep = first ? change(row) : true;
     first = false;
-    if (keep) VEXRA_TRY(insert_list_row(server, "PARTSDB", row));
+    if (keep) VEXRA_TRY(insert_list_row(dbs, "PARTSDB", row));
   }
   VEXRA_TRY(tx->commit());
   return true;
@@ -93,8 +93,8 @@ bool empty_or_nul(const std::string& field) {
   return trimmed(field).empty() || field.find('\0') != std::string::npos;
 }
 
-Result<bool> read_part_from(Server& server, const std::string& key, const std::string& part_no, PartRecord& part) {
-  auto t = core::OpenDBTable(server, "PARTS", key);
+Result<bool> read_part_from(const core::DbContext& dbs, const std::string& key, const std::string& part_no, PartRecord& part) {
+  auto t = core::OpenDBTable(dbs, "PARTS", key);
   if (!t) return t.error();
   auto row = t->conn().query_one("SELECT * FROM " + t->quoted() + " WHERE " + eqs({"PartNo"}), {part_no});
   if (!row) return row.error();
@@ -120,11 +120,11 @@ void PartRecord::set(std::string& field, const std::string& value) {
   field.resize(width, ' ');
 }
 
-Status UpdatePartsList(Server& server, const PartsListRow& row, const std::string& mode) {
-  if (mode == "NEW") return insert_list_row(server, "PARTSDB", row);
-  if (mode == "ARCH") return insert_list_row(server, "ARCHDB", row);
+Status UpdatePartsList(const core::DbContext& dbs, const PartsListRow& row, const std::string& mode) {
+  if (mode == "NEW") return insert_list_row(dbs, "PARTSDB", row);
+  if (mode == "ARCH") return insert_list_row(dbs, "ARCHDB", row);
   if (mode == "REPLACE") {
-    return as_status(rewrite_first(server, eqs({"Dwlabel", "Dwgno", "Sheetno"}), {row.Dwlabel, row.Dwgno, row.Sheetno},
+    return as_status(rewrite_first(dbs, eqs({"Dwlabel", "Dwgno", "Sheetno"}), {row.Dwlabel, row.Dwgno, row.Sheetno},
                          [&](PartsListRow& r) {
                            r.PartNo = row.PartNo;
                            r.Quantity = row.Quantity;
@@ -132,24 +132,24 @@ Status UpdatePartsList(Server& server, const PartsListRow& row, const std::strin
                          }));
   }
   if (mode == "INC") {
-    return as_status(rewrite_first(server, eqs({"Dwlabel", "PartNo", "Dwgno", "Sheetno"}),
+    return as_status(rewrite_first(dbs, eqs({"Dwlabel", "PartNo", "Dwgno", "Sheetno"}),
                          {row.Dwlabel, row.PartNo, row.Dwgno, row.Sheetno}, [&](PartsListRow& r) {
                            r.Quantity = row.Quantity;
                            return true;
                          }));
   }
   if (mode == "DEL") {
-    auto removed = rewrite_first(server, eqs({"PartNo", "Dwgno", "Sheetno"}), {row.PartNo, row.Dwgno, row.Sheetno},
+    auto removed = rewrite_first(dbs, eqs({"PartNo", "Dwgno", "Sheetno"}), {row.PartNo, row.Dwgno, row.Sheetno},
                                  [](PartsListRow&) { return false; });
     if (!removed) return removed.error();
     if (*removed) {
-      core::show_box(server, "Part number " + row.PartNo + "\nRemoved from Partslist", Icon::information,
+      core::show_box(dbs.host(), "Part number " + row.PartNo + "\nRemoved from Partslist", Icon::information,
                      "Confirmation");
     }
     return ok_status();
   }
   if (mode == "*DELETE*") {
-    auto t = core::OpenDBTable(server, "PARTSLISTBL", "PARTSDB");
+    auto t = core::OpenDBTable(dbs, "PARTSLISTBL", "PARTSDB");
     if (!t) return t.error();
     auto r = t->conn().execute("DELETE FROM " + t->quoted() + " WHERE " + eqs({"Dwgno", "Sheetno"}),
                                {row.Dwgno, row.Sheetno});
@@ -168,7 +168,7 @@ bool HasPartsDatabase(Server& server) {
 
 Result<bool> ArchivePartsList(Server& server, const std::string& number, const std::string& sheet) {
   if (!core::DoesTableExist(server, "ARCHDB", "PARTSLISTBL", false)) {
-    core::show_box(server, "The table PARTSLISTBL is missing from the Archive Database", Icon::exclamation,
+    core::show_box(server.host, "The table PARTSLISTBL is missing from the Archive Database", Icon::exclamation,
                    core::Server::kProductName);
     return false;
   }
@@ -192,32 +192,32 @@ Result<bool> ArchivePartsList(Server& server, const std::string& number, const s
   };
   auto st = move();
   if (!st) {
-    core::show_box(server, "An error occured\n" + st.error().message, Icon::critical, "Docvane Error");
+    core::show_box(server.host, "An error occured\n" + st.error().message, Icon::critical, "Docvane Error");
     return st.error();
   }
   return true;
 }
 
-Status DeletePartsList(Server& server, const std::string& number) {
-  auto t = core::OpenDBTable(server, "PARTSLISTBL", "PARTSDB");
+Status DeletePartsList(const core::DbContext& dbs, const std::string& number) {
+  auto t = core::OpenDBTable(dbs, "PARTSLISTBL", "PARTSDB");
   Status st = t ? ok_status() : Status(t.error());
   if (t) {
     auto r = t->conn().execute("DELETE FROM " + t->quoted() + " WHERE " + eqs({"Dwgno"}), {number});
     if (!r) st = r.error();
   }
-  if (!st) core::show_box(server, "An error occured\n" + st.error().message, Icon::critical, "Docvane Error");
+  if (!st) core::show_box(dbs.host(), "An error occured\n" + st.error().message, Icon::critical, "Docvane Error");
   return st;
 }
 
-Result<bool> SavePart(Server& server, PartRecord& part, const std::string& key) {
+Result<bool> SavePart(const core::DbContext& dbs, PartRecord& part, const std::string& key) {
   for (std::string* field : {&part.SupplierID, &part.Material, &part.Colour}) {
     PartRecord::set(*field, empty_or_nul(*field) ? "N/S" : trimmed(*field));
   }
   for (const std::string* field : {&part.PartNo, &part.Desc, &part.Group}) {
     if (trimmed(without_nuls(*field)).empty()) return false;
   }
-  VEXRA_TRY(SaveGroup(server, trimmed(part.Group), "Auto created group", "", false));
-  auto t = core::OpenDBTable(server, "PARTS", part_key(key));
+  VEXRA_TRY(SaveGroup(dbs, trimmed(part.Group), "Auto created group", "", false));
+  auto t = core::OpenDBTable(dbs, "PARTS", part_key(key));
   if (!t) return t.error();
   auto tx = db::Transaction::begin(t->conn(), db::TxKind::immediate);
   if (!tx) return tx.error();
@@ -244,10 +244,10 @@ Result<bool> SavePart(Server& server, PartRecord& part, const std::string& key) 
   return true;
 }
 
-Status SaveGroup(Server& server, const std::string& name, const std::string& description, const std::string& prefix,
+Status SaveGroup(const core::DbContext& dbs, const std::string& name, const std::string& description, const std::string& prefix,
                  bool update) {
   const std::string stored_prefix = prefix.empty() ? "  " : prefix;
-  auto t = core::OpenDBTable(server, "GROUPTBL", "PARTSDB");
+  auto t = core::OpenDBTable(dbs, "GROUPTBL", "PARTSDB");
   if (!t) return t.error();
   auto found = t->conn().query_one("SELECT 1 AS X FROM " + t->quoted() + " WHERE " + eqs({"GroupName"}), {name});
   if (!found) return found.error();

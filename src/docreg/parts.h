@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/result.h"
 
 namespace vexra::docreg {
@@ -45,7 +46,7 @@ struct PartsListRow {
 // sheet the quantity (replaced, not added); "DEL" deletes the first row of part, number and
 // sheet and confirms it in a box; "*DELETE*" deletes every row of the number and sheet; any
 // other mode does nothing.
-Status UpdatePartsList(Server& server, const PartsListRow& row, const std::string& mode);
+Status UpdatePartsList(const core::DbContext& dbs, const PartsListRow& row, const std::string& mode);
 
 // Whether the installation has a parts database: an edition without one opens no parts file
 // (SQLite) or has no parts tables (SQL mode).
@@ -57,17 +58,17 @@ bool HasPartsDatabase(Server& server);
 Result<bool> ArchivePartsList(Server& server, const std::string& number, const std::string& sheet);
 
 // Deletes the parts lists of every sheet of the number.
-Status DeletePartsList(Server& server, const std::string& number);
+Status DeletePartsList(const core::DbContext& dbs, const std::string& number);
 
 // Saves the part under `key` ("MAIN", "SCAN", "": parts database; "ARCH": archive; other:
 // system database) and makes sure its group exists in the parts database. SupplierID,
 // Material and Colour that are empty become "N/S" in the caller's record too. False, with
 // nothing written, when PartNo, Desc or Group is empty.
-Result<bool> SavePart(Server& server, PartRecord& part, const std::string& key);
+Result<bool> SavePart(const core::DbContext& dbs, PartRecord& part, const std::string& key);
 
 // Adds the group to GROUPTBL, or with `update` rewrites the one there; an empty prefix is
 // stored as two blanks.
-Status SaveGroup(Server& server, const std::string& name, const std::string& description,
+Status SaveGroup(const core::DbContext& dbs, const std::string& name, const std::string& description,
                  const std::string& prefix, bool update);
 
 // Reads the part from the parts database, or (with MapDwgToPartno) from the archive when only

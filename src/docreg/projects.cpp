@@ -1,7 +1,6 @@
 #include "docreg/projects.h"
 
 #include "core/boxes.h"
-#include "docreg/server.h"
 #include "core/table_access.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
@@ -25,12 +24,12 @@ std::string date_text(const db::Value& v) {
 
 }  // namespace
 
-Result<std::optional<ProjectInfo>> GetProjectInfo(Server& server, const std::string& project) {
+Result<std::optional<ProjectInfo>> GetProjectInfo(const core::DbContext& dbs, const std::string& project) {
   auto fail = [&](const Error& e) -> Result<std::optional<ProjectInfo>> {
-    core::show_box(server, "GetProjectInfo:" + e.message, platform::ui::Icon::exclamation);
+    core::show_box(dbs.host(), "GetProjectInfo:" + e.message, platform::ui::Icon::exclamation);
     return e;
   };
-  auto t = core::OpenDBTable(server, "PROJECTBL", "KRVDB");
+  auto t = core::OpenDBTable(dbs, "PROJECTBL", "KRVDB");
   if (!t) return t.error();
   auto row = t->conn().query_one(
       "SELECT * FROM " + t->quoted() + " WHERE " + db::quote_ident("Project") + " = ?", {project});

@@ -5,11 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/result.h"
-
-namespace vexra::docreg {
-struct Server;
-}
 
 namespace vexra::docreg {
 
@@ -27,6 +24,6 @@ struct ProjectInfo {
 
 // The row whose Project equals `project` exactly (the first of several), values trimmed;
 // nullopt when there is none. Failures are shown ("GetProjectInfo:") and returned.
-Result<std::optional<ProjectInfo>> GetProjectInfo(Server& server, const std::string& project);
+Result<std::optional<ProjectInfo>> GetProjectInfo(const core::DbContext& dbs, const std::string& project);
 
 }  // namespace vexra::docreg

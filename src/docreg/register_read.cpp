@@ -20,13 +20,13 @@ using core::CleanStr;
 
 namespace {
 
-void read_box(Server& server, const std::string& description) {
-  core::show_box(server, "ReadRdb:" + description, platform::ui::Icon::exclamation,
+void read_box(const core::DbContext& dbs, const std::string& description) {
+  core::show_box(dbs.host(), "ReadRdb:" + description, platform::ui::Icon::exclamation,
                  "Database Read Error");
 }
 
 // Fills the fields the row has from the row; UI, MOD1, DBSOURCE and ACTIVEWFID are not read.
-void fill_from_row(Server& server, const db::Row& row, DocumentRecord& r) {
+void fill_from_row(const core::DbContext& dbs, const db::Row& row, DocumentRecord& r) {
   for (const auto& f : record_fields()) {
     if (!f.has_column) continue;
     std::string name = f.name;
@@ -43,7 +43,7 @@ void fill_from_row(Server& server, const db::Row& row, DocumentRecord& r) {
             else field = trim_blanks(v->as_text());
           } else if constexpr (std::is_same_v<T, std::int16_t>) {
             if (v->is_null()) {
-              if (name == "REV") read_box(server, "REV of " + r.DWGNO + " is Null");
+              if (name == "REV") read_box(dbs, "REV of " + r.DWGNO + " is Null");
               return;
             }
             field = static_cast<std::int16_t>(v->as_int());
@@ -105,8 +105,8 @@ Result<bool> ReadRdb(Server& server, std::string number, std::string sheet, std:
   return true;
 }
 
-Result<bool> RegisterHolds(Server& server, const std::string& number, const std::string& sheet, const std::string& key) {
-  auto t = core::OpenDBTable(server, "NEWMAIN", register_key(key));
+Result<bool> RegisterHolds(const core::DbContext& dbs, const std::string& number, const std::string& sheet, const std::string& key) {
+  auto t = core::OpenDBTable(dbs, "NEWMAIN", register_key(key));
   if (!t) return t.error();
   auto row = t->conn().query_one("SELECT 1 AS X FROM " + t->quoted() + " WHERE " + db::quote_ident("DWGNO") +
                                      " = ? AND " + db::quote_ident("SHEETNO") + " = ?",

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/db_context.h"
 #include "docreg/document_record.h"
 #include "platform/result.h"
 
@@ -24,6 +25,6 @@ Result<bool> ReadRdb(Server& server, std::string number, std::string sheet, std:
                      DocumentRecord& record);
 
 // Whether ReadRdb would find a row, without reading it (nor the document's workflows).
-Result<bool> RegisterHolds(Server& server, const std::string& number, const std::string& sheet, const std::string& key);
+Result<bool> RegisterHolds(const core::DbContext& dbs, const std::string& number, const std::string& sheet, const std::string& key);
 
 }  // namespace vexra::docreg

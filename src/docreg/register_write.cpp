@@ -78,7 +78,7 @@ struct SaveContext {
 std::string doc_words(const SaveContext& c) { return c.number + " Sht. " + c.sheet; }
 
 void duplicate_box(const SaveContext& c) {
-  core::show_box(c.server,
+  core::show_box(c.server.host,
                  "A duplicate record for drawing " + doc_words(c) + " was found\n" +
                      "Notify you system administrator",
                  Icon::critical, "Docvane - Duplicate Records");
@@ -186,7 +186,7 @@ void report_failure(SaveContext& c, const Error& e) {
     case Errc::missing_column:
       break;
     default:
-      core::show_box(c.server, "fnSaveDoc:" + e.message + "\nData may not be saved", Icon::critical,
+      core::show_box(c.server.host, "fnSaveDoc:" + e.message + "\nData may not be saved", Icon::critical,
                      "Docvane - Error in module fnSaveDoc");
   }
 }
@@ -205,7 +205,7 @@ bool fnSaveDoc(Server& server, std::string& number, std::string& sheet,
     key = CleanStr(record.DBSOURCE);
   }
   if (CleanStr(number).empty()) {
-    core::show_box(server, "An update of the Database failed due to an invalid Document Number",
+    core::show_box(server.host, "An update of the Database failed due to an invalid Document Number",
                    Icon::critical, core::Server::kProductName);
     return false;
   }

@@ -8,7 +8,6 @@
 #include <map>
 #include <sstream>
 
-#include "docreg/server.h"
 #include "platform/files/atomic_file.h"
 #include "platform/text/case.h"
 
@@ -20,8 +19,8 @@ namespace {
 
 constexpr const char* kExtension = ".intent";
 
-fs::path journal_folder(const Server& server) {
-  return fs::path(std::string(platform::text::trim_blanks(server.local.CentralPath))) / "REMOVALS";
+fs::path journal_folder(const core::DbContext& dbs) {
+  return fs::path(std::string(platform::text::trim_blanks(dbs.local.CentralPath))) / "REMOVALS";
 }
 
 // One value a line: backslashes and line ends escaped.
@@ -66,8 +65,8 @@ DeleteChoices choices_of(const std::string& text) {
 
 }  // namespace
 
-Result<fs::path> write_intent(Server& server, const RemovalIntent& intent) {
-  const fs::path folder = journal_folder(server);
+Result<fs::path> write_intent(const core::DbContext& dbs, const RemovalIntent& intent) {
+  const fs::path folder = journal_folder(dbs);
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return Error(Errc::io, "cannot make " + folder.string() + ": " + ec.message());
@@ -98,9 +97,9 @@ Result<fs::path> write_intent(Server& server, const RemovalIntent& intent) {
   return path;
 }
 
-Result<std::vector<fs::path>> pending_intents(Server& server) {
+Result<std::vector<fs::path>> pending_intents(const core::DbContext& dbs) {
   std::vector<fs::path> out;
-  const fs::path folder = journal_folder(server);
+  const fs::path folder = journal_folder(dbs);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return out;
   fs::directory_iterator it(folder, ec), end;

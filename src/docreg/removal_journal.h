@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/db_context.h"
 #include "docreg/document_removal.h"
 #include "platform/result.h"
-
-namespace vexra::docreg {
-struct Server;
-}
 
 namespace vexra::docreg {
 
@@ -33,11 +30,11 @@ struct RemovalIntent {
 };
 
 // Writes the record (flushed to disk); its path.
-Result<std::filesystem::path> write_intent(Server& server, const RemovalIntent& intent);
+Result<std::filesystem::path> write_intent(const core::DbContext& dbs, const RemovalIntent& intent);
 
 // The records left by earlier runs, oldest first. Half-written ones (a run killed while
 // writing) are removed: their removal never began.
-Result<std::vector<std::filesystem::path>> pending_intents(Server& server);
+Result<std::vector<std::filesystem::path>> pending_intents(const core::DbContext& dbs);
 
 Result<RemovalIntent> read_intent(const std::filesystem::path& path);
 

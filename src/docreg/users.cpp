@@ -29,8 +29,8 @@ const std::array<const char*, kRightCount> kRightColumns = {
 namespace {
 
 // The row of one NAMESTBL name (a user or a group), or nullopt.
-Result<std::optional<db::Row>> name_row(Server& server, const std::string& name) {
-  auto t = core::OpenDBTable(server, "NAMESTBL", "KRVDB");
+Result<std::optional<db::Row>> name_row(const core::DbContext& dbs, const std::string& name) {
+  auto t = core::OpenDBTable(dbs, "NAMESTBL", "KRVDB");
   if (!t) return t.error();
   return t->conn().query_one("SELECT * FROM " + t->quoted() + " WHERE " + db::quote_ident("NAME") + " = ?",
                              {name});
@@ -138,7 +138,7 @@ Status LoadUserDetails(Server& server, const std::string& name) {
     core::log_failure(server, "LoadUserDetails", row.error());
     note(first, row.error());
   } else if (!*row) {
-    core::show_box(server, "Username Not Found", Icon::exclamation, "Warning !!!");
+    core::show_box(server.host, "Username Not Found", Icon::exclamation, "Warning !!!");
   } else {
     bool missing = false;
     read_user_row(**row, user, missing);
@@ -162,7 +162,7 @@ Status MergeGroupSecurity(Server& server, const std::string& name) {
       continue;
     }
     if (!*row) {
-      core::show_box(server, "UserName Not Found in group", Icon::exclamation, "Warning !!!");
+      core::show_box(server.host, "UserName Not Found in group", Icon::exclamation, "Warning !!!");
       continue;
     }
     for (std::size_t i = 0; i < kRightCount; ++i) {
@@ -173,8 +173,8 @@ Status MergeGroupSecurity(Server& server, const std::string& name) {
   return first;
 }
 
-Result<std::string> GetUserType(Server& server, const std::string& name) {
-  auto t = core::OpenDBTable(server, "NAMESTBL", "KRVDB");
+Result<std::string> GetUserType(const core::DbContext& dbs, const std::string& name) {
+  auto t = core::OpenDBTable(dbs, "NAMESTBL", "KRVDB");
   if (!t) return t.error();
   auto row = t->conn().query_one("SELECT " + db::quote_ident("NAME") + ", " + db::quote_ident("USERTYPE") +
                                      " FROM " + t->quoted() + " WHERE " + db::quote_ident("NAME") + " = ?",
@@ -183,8 +183,8 @@ Result<std::string> GetUserType(Server& server, const std::string& name) {
   return *row ? (*row)->text("USERTYPE") : std::string();
 }
 
-Result<std::vector<std::string>> ReadGroupMembers(Server& server, const std::string& group) {
-  auto t = core::OpenDBTable(server, "GROUPTABLE", "KRVDB");
+Result<std::vector<std::string>> ReadGroupMembers(const core::DbContext& dbs, const std::string& group) {
+  auto t = core::OpenDBTable(dbs, "GROUPTABLE", "KRVDB");
   if (!t) return t.error();
   auto rows = t->conn().query("SELECT " + db::quote_ident("GroupMember") + " FROM " + t->quoted() + " WHERE " +
                                   db::quote_ident("GroupName") + " = ? ORDER BY " + db::quote_ident("GroupMember"),
@@ -198,8 +198,8 @@ Result<std::vector<std::string>> ReadGroupMembers(Server& server, const std::str
   return members;
 }
 
-Result<std::vector<std::string>> ReadMemberGroups(Server& server, const std::string& member) {
-  auto t = core::OpenDBTable(server, "GROUPTABLE", "KRVDB");
+Result<std::vector<std::string>> ReadMemberGroups(const core::DbContext& dbs, const std::string& member) {
+  auto t = core::OpenDBTable(dbs, "GROUPTABLE", "KRVDB");
   if (!t) return t.error();
   auto rows = t->conn().query("SELECT " + db::quote_ident("GroupName") + " FROM " + t->quoted() + " WHERE " +
                                   db::quote_ident("GroupMember") + " = ? ORDER BY " + db::quote_ident("GROUPNAME"),

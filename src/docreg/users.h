@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db_context.h"
 #include "platform/result.h"
 
 namespace vexra::docreg {
@@ -73,13 +74,13 @@ Status LoadUserDetails(Server& server, const std::string& name);
 Status MergeGroupSecurity(Server& server, const std::string& name);
 
 // The UserType of the row of `name` as stored ("GROUP" for a group), "" when there is none.
-Result<std::string> GetUserType(Server& server, const std::string& name);
+Result<std::string> GetUserType(const core::DbContext& dbs, const std::string& name);
 
 // The non-empty members of a group (trimmed), in GroupMember order.
-Result<std::vector<std::string>> ReadGroupMembers(Server& server, const std::string& group);
+Result<std::vector<std::string>> ReadGroupMembers(const core::DbContext& dbs, const std::string& group);
 
 // The groups (trimmed) that list `member`, in GroupName order.
-Result<std::vector<std::string>> ReadMemberGroups(Server& server, const std::string& member);
+Result<std::vector<std::string>> ReadMemberGroups(const core::DbContext& dbs, const std::string& member);
 
 // Rights of a user on a project: all when the project has no SECPROJECT rows; else the OR of
 // the rows about the user (exact name) or about a group of server.docreg.NameList.

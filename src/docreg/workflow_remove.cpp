@@ -31,9 +31,9 @@ std::string RemoveKeyFromDocumentList(const std::string& document, const std::st
   return document;
 }
 
-Status DeleteWorkflowDoc(Server& server, const std::string& key, const std::string& doc_id) {
+Status DeleteWorkflowDoc(const core::DbContext& dbs, const std::string& key, const std::string& doc_id) {
   for (const char* table : {"WORKFLOWENTRIES", "WORKFLOWDOCS"}) {
-    auto t = core::OpenDBTable(server, table, key);
+    auto t = core::OpenDBTable(dbs, table, key);
     if (!t) return t.error();
     auto r = t->conn().execute(
         "DELETE FROM " + t->quoted() + " WHERE " + db::quote_ident("DocId") + " = ?", {doc_id});
@@ -45,14 +45,14 @@ Status DeleteWorkflowDoc(Server& server, const std::string& key, const std::stri
 namespace {
 
 // One instance row: deleted with its entries, or shortened, in one transaction.
-Status remove_from_row(Server& server, core::TableAccess& t, const db::Row& row,
+Status remove_from_row(const core::DbContext& dbs, core::TableAccess& t, const db::Row& row,
                        const std::string& key) {
   auto tx = db::Transaction::begin(t.conn());
   if (!tx) return tx.error();
   std::string document = CleanStr(row.text("Document"));
   std::string doc_id = CleanStr(row.text("DocId"));
   if (ascii_iequals(document, key)) {
-    VEXRA_TRY(DeleteWorkflowDoc(server, "MAIN", doc_id));
+    VEXRA_TRY(DeleteWorkflowDoc(dbs, "MAIN", doc_id));
   } else {
     auto r = t.conn().execute("UPDATE " + t.quoted() + " SET " + db::quote_ident("Document") +
                                   " = ? WHERE " + db::quote_ident("DocId") + " = ? AND " +

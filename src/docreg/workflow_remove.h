@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/result.h"
 
 namespace vexra::docreg {
@@ -19,7 +20,7 @@ namespace vexra::docreg {
 Status RemoveDocFromWorkflows(Server& server, const std::string& number, const std::string& sheet);
 
 // Deletes the entries, then the instance rows, of DocId under `key`.
-Status DeleteWorkflowDoc(Server& server, const std::string& key, const std::string& doc_id);
+Status DeleteWorkflowDoc(const core::DbContext& dbs, const std::string& key, const std::string& doc_id);
 
 // The Document value without the whole key `key` (first place it stands, any case) and one
 // separator next to it; the value unchanged when it holds the key nowhere as a whole key.

@@ -25,10 +25,10 @@ namespace {
 std::string eq(const char* column) { return db::quote_ident(column) + " = ?"; }
 
 // The first row of `table` whose key column equals value: its trimmed Workflow.
-Result<std::string> workflow_of(Server& server, const char* table, const char* column,
+Result<std::string> workflow_of(const core::DbContext& dbs, const char* table, const char* column,
                                 const std::string& value) {
   if (value.empty()) return std::string();
-  auto t = core::OpenDBTable(server, table, "KRVDB");
+  auto t = core::OpenDBTable(dbs, table, "KRVDB");
   if (!t) return t.error();
   auto row = t->conn().query_one("SELECT " + db::quote_ident("Workflow") + " FROM " + t->quoted() +
                                      " WHERE " + eq(column),
@@ -85,7 +85,7 @@ std::vector<std::pair<std::string, db::Value>> doc_columns(const WorkflowDocReco
 
 }  // namespace
 
-Result<std::string> FindDocWorkflow(Server& server, const DocumentRecord& r) {
+Result<std::string> FindDocWorkflow(const core::DbContext& dbs, const DocumentRecord& r) {
   struct Source {
     const char* table;
     const char* column;
@@ -97,15 +97,15 @@ Result<std::string> FindDocWorkflow(Server& server, const DocumentRecord& r) {
                             {"DRGTYPETBL", "Drgtype", CleanStr(r.DRGTYPE)},
                             {"CUSTOMERTBL", "Customer", CleanStr(r.CUSTOMER)}};
   for (const auto& s : sources) {
-    auto wf = workflow_of(server, s.table, s.column, s.value);
+    auto wf = workflow_of(dbs, s.table, s.column, s.value);
     if (!wf) return wf.error();
     if (!wf->empty()) return *wf;
   }
   return std::string();
 }
 
-Status WriteWorkflowDoc(Server& server, const WorkflowDocRecord& doc, const std::string& key) {
-  auto t = core::OpenDBTable(server, "WORKFLOWDOCS", normal_key(key));
+Status WriteWorkflowDoc(const core::DbContext& dbs, const WorkflowDocRecord& doc, const std::string& key) {
+  auto t = core::OpenDBTable(dbs, "WORKFLOWDOCS", normal_key(key));
   if (!t) return t.error();
   auto tx = db::Transaction::begin(t->conn());
   if (!tx) return tx.error();
@@ -122,9 +122,9 @@ Status WriteWorkflowDoc(Server& server, const WorkflowDocRecord& doc, const std:
   return tx->commit();
 }
 
-Status dvSaveWorkFlowDoc(Server& server, WorkflowDocRecord& doc, const std::string& key) {
+Status dvSaveWorkFlowDoc(const core::DbContext& dbs, WorkflowDocRecord& doc, const std::string& key) {
   if (doc.WorkflowState.empty()) doc.WorkflowState = "Pending";
-  auto t = core::OpenDBTable(server, "WORKFLOWDOCS", key);
+  auto t = core::OpenDBTable(dbs, "WORKFLOWDOCS", key);
   if (!t) return t.error();
   auto cols = doc_columns(doc, doc.Waiting, doc.WorkflowState);
   cols.emplace_back("Rejected", doc.Rejected);
@@ -132,13 +132,13 @@ Status dvSaveWorkFlowDoc(Server& server, WorkflowDocRecord& doc, const std::stri
   cols.emplace_back("WORKPATHPOS", doc.WORKPATHPOS);
   Status st = upsert(*t, eq("DocId"), {doc.DocId}, std::move(cols));
   if (!st.ok()) {
-    core::show_box(server, "dvSaveWorkFlowDoc:" + st.error().message, platform::ui::Icon::exclamation);
+    core::show_box(dbs.host(), "dvSaveWorkFlowDoc:" + st.error().message, platform::ui::Icon::exclamation);
   }
   return st;
 }
 
-Status WriteWorkflowEntry(Server& server, const EntryValues& e, const std::string& key) {
-  auto t = core::OpenDBTable(server, "WORKFLOWENTRIES", normal_key(key));
+Status WriteWorkflowEntry(const core::DbContext& dbs, const EntryValues& e, const std::string& key) {
+  auto t = core::OpenDBTable(dbs, "WORKFLOWENTRIES", normal_key(key));
   if (!t) return t.error();
   return upsert(*t, eq("DocId") + " AND " + eq("SignBy") + " AND " + eq("Position"),
                 {e.DocId, e.SignBy, e.Position},
@@ -220,7 +220,7 @@ Result<WorkflowStart> StartDocWorkflow(Server& server, const DocumentRecord& rec
   // Checked before a number is drawn, so a bad path spends none.
   if (issued && states->empty()) {
     std::string text = "The workflow path " + path + "\nhas no states. It is invalid";
-    core::show_box(server, text, platform::ui::Icon::exclamation, core::Server::kProductName);
+    core::show_box(server.host, text, platform::ui::Icon::exclamation, core::Server::kProductName);
     return Error(Errc::invalid_argument, text);
   }
   if (!issued && states->size() < 2) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/db_context.h"
 #include "docreg/document_record.h"
 #include "docreg/workflow_tables.h"
 #include "platform/result.h"
@@ -17,7 +18,7 @@ namespace vexra::docreg {
 
 // The workflow a document starts: the first non-empty Workflow of its project (PROJECTBL),
 // register (REGISTERS), drawing type (DRGTYPETBL), customer (CUSTOMERTBL); "" for none.
-Result<std::string> FindDocWorkflow(Server& server, const DocumentRecord& record);
+Result<std::string> FindDocWorkflow(const core::DbContext& dbs, const DocumentRecord& record);
 
 struct WorkflowStart {
   bool started = false;  // false: no workflow applies to the document
@@ -39,11 +40,11 @@ Result<WorkflowStart> StartDocWorkflow(Server& server, const DocumentRecord& rec
 // Adds or rewrites the instance row of doc.DocId under `key` ("" is "MAIN"): Waiting cleaned
 // and followed by one blank, an empty WorkflowState written "Pending". A row already
 // rejected stays rejected. VexraEnabled and WORKPATHPOS are not written.
-Status WriteWorkflowDoc(Server& server, const WorkflowDocRecord& doc, const std::string& key);
+Status WriteWorkflowDoc(const core::DbContext& dbs, const WorkflowDocRecord& doc, const std::string& key);
 
 // The same for the server's own instances: every column, Waiting followed by one blank
 // uncleaned; an empty WorkflowState becomes "Pending" in the caller's record too.
-Status dvSaveWorkFlowDoc(Server& server, WorkflowDocRecord& doc, const std::string& key);
+Status dvSaveWorkFlowDoc(const core::DbContext& dbs, WorkflowDocRecord& doc, const std::string& key);
 
 struct EntryValues {
   std::string DocId, SignBy;
@@ -53,6 +54,6 @@ struct EntryValues {
 };
 
 // Adds or rewrites the entry of (DocId, SignBy, Position) under `key` ("" is "MAIN").
-Status WriteWorkflowEntry(Server& server, const EntryValues& entry, const std::string& key);
+Status WriteWorkflowEntry(const core::DbContext& dbs, const EntryValues& entry, const std::string& key);
 
 }  // namespace vexra::docreg

@@ -69,9 +69,9 @@ std::string eq(const char* column) { return db::quote_ident(column) + " = ?"; }
 
 }  // namespace
 
-Status ListDocWorkflowIds(Server& server, const DocumentRecord& record,
+Status ListDocWorkflowIds(const core::DbContext& dbs, const DocumentRecord& record,
                           const std::string& type, std::string& ids) {
-  auto t = core::OpenDBTable(server, "WORKFLOWDOCS", DocumentSource(record));
+  auto t = core::OpenDBTable(dbs, "WORKFLOWDOCS", DocumentSource(record));
   if (!t) return t.error();
   bool every_type = type.empty() || type == "ALL";
   auto rows = every_type ? SelectRowsNamingDocument(*t, DocumentKey(record))
@@ -84,12 +84,12 @@ Status ListDocWorkflowIds(Server& server, const DocumentRecord& record,
   return ok_status();
 }
 
-Result<std::optional<ChangeNote>> FindChangeNote(Server& server, const DocumentRecord& record) {
+Result<std::optional<ChangeNote>> FindChangeNote(const core::DbContext& dbs, const DocumentRecord& record) {
   std::string tmpos = CleanStr(record.TMPOS);
   if (tmpos.empty()) return std::optional<ChangeNote>();
   // The change note names the document by TMPOS in the place of its number.
   std::string key = tmpos + "," + CleanStr(record.SHEETNO) + "," + DocumentSource(record);
-  auto t = core::OpenDBTable(server, "WORKFLOWDOCS", "KRVDB");
+  auto t = core::OpenDBTable(dbs, "WORKFLOWDOCS", "KRVDB");
   if (!t) return t.error();
   auto rows = SelectRowsNamingDocument(*t, key, eq("Type"), {"ECN"});
   if (!rows) return rows.error();
@@ -98,10 +98,10 @@ Result<std::optional<ChangeNote>> FindChangeNote(Server& server, const DocumentR
   return std::optional<ChangeNote>(ChangeNote{trimmed(row, "DocId"), trimmed(row, "ComApply")});
 }
 
-Result<std::optional<WorkflowHeader>> LoadWorkflowHeader(Server& server,
+Result<std::optional<WorkflowHeader>> LoadWorkflowHeader(const core::DbContext& dbs,
                                                          const std::string& name) {
   if (name.empty()) return std::optional<WorkflowHeader>();
-  auto t = core::OpenDBTable(server, "WORKFLOWS", "KRVDB");
+  auto t = core::OpenDBTable(dbs, "WORKFLOWS", "KRVDB");
   if (!t) return t.error();
   auto row = t->conn().query_one("SELECT * FROM " + t->quoted() + " WHERE " + eq("NAME"), {name});
   if (!row) return row.error();
@@ -111,8 +111,8 @@ Result<std::optional<WorkflowHeader>> LoadWorkflowHeader(Server& server,
                                                       trimmed(r, "Postpath"), trimmed(r, "Supervisor")});
 }
 
-Result<std::vector<PathState>> LoadPathStates(Server& server, const std::string& path) {
-  auto t = core::OpenDBTable(server, "WORKFLOWPATHS", "KRVDB");
+Result<std::vector<PathState>> LoadPathStates(const core::DbContext& dbs, const std::string& path) {
+  auto t = core::OpenDBTable(dbs, "WORKFLOWPATHS", "KRVDB");
   if (!t) return t.error();
   auto rows = t->conn().query("SELECT * FROM " + t->quoted() + " WHERE " + eq("NAME") +
                                   " ORDER BY " + db::quote_ident("StatePos"),
@@ -135,10 +135,10 @@ Result<std::vector<PathState>> LoadPathStates(Server& server, const std::string&
   return states;
 }
 
-Result<std::vector<WorkflowEntry>> LoadDocEntries(Server& server, const std::string& doc_id,
+Result<std::vector<WorkflowEntry>> LoadDocEntries(const core::DbContext& dbs, const std::string& doc_id,
                                                   std::string& key) {
   if (key.empty()) key = "MAIN";
-  auto t = core::OpenDBTable(server, "WORKFLOWENTRIES", key);
+  auto t = core::OpenDBTable(dbs, "WORKFLOWENTRIES", key);
   if (!t) return t.error();
   auto rows = t->conn().query("SELECT * FROM " + t->quoted() + " WHERE " + eq("DocId") +
                                   " ORDER BY " + db::quote_ident("Position"),
@@ -162,9 +162,9 @@ Result<std::vector<WorkflowEntry>> LoadDocEntries(Server& server, const std::str
   return entries;
 }
 
-Result<std::vector<DocWorkflow>> ListDocWorkflowDocs(Server& server,
+Result<std::vector<DocWorkflow>> ListDocWorkflowDocs(const core::DbContext& dbs,
                                                      const DocumentRecord& record) {
-  auto t = core::OpenDBTable(server, "WORKFLOWDOCS", DocumentSource(record));
+  auto t = core::OpenDBTable(dbs, "WORKFLOWDOCS", DocumentSource(record));
   if (!t) return t.error();
   auto rows = SelectRowsNamingDocument(*t, DocumentKey(record));
   if (!rows) return rows.error();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/db_context.h"
 #include "docreg/document_record.h"
 #include "platform/result.h"
 
@@ -103,28 +104,28 @@ bool DocumentListHolds(std::string_view document, std::string_view key);
 
 // The DocIds of the document's instances (of `type`; "ALL" or "" for every type, exact
 // case), ascending, appended to `ids` with ";".
-Status ListDocWorkflowIds(Server& server, const DocumentRecord& record,
+Status ListDocWorkflowIds(const core::DbContext& dbs, const DocumentRecord& record,
                           const std::string& type, std::string& ids);
 
 // The "ECN" instance that names the document by its TMPOS in the place of its number;
 // nullopt without a TMPOS or a match.
-Result<std::optional<ChangeNote>> FindChangeNote(Server& server, const DocumentRecord& record);
+Result<std::optional<ChangeNote>> FindChangeNote(const core::DbContext& dbs, const DocumentRecord& record);
 
 // The WORKFLOWS row of `name`, values trimmed; nullopt for an empty name or no row.
-Result<std::optional<WorkflowHeader>> LoadWorkflowHeader(Server& server,
+Result<std::optional<WorkflowHeader>> LoadWorkflowHeader(const core::DbContext& dbs,
                                                          const std::string& name);
 
 // The states of a path in ascending StatePos; empty when the path has none. A Null
 // StatePos or AutoUpstate is an error.
-Result<std::vector<PathState>> LoadPathStates(Server& server, const std::string& path);
+Result<std::vector<PathState>> LoadPathStates(const core::DbContext& dbs, const std::string& path);
 
 // The sign-off entries of an instance in ascending Position, from WORKFLOWENTRIES of `key`
 // (an empty key becomes "MAIN", written back).
-Result<std::vector<WorkflowEntry>> LoadDocEntries(Server& server, const std::string& doc_id,
+Result<std::vector<WorkflowEntry>> LoadDocEntries(const core::DbContext& dbs, const std::string& doc_id,
                                                   std::string& key);
 
 // The instances that name the document, ascending DocId; empty when none.
-Result<std::vector<DocWorkflow>> ListDocWorkflowDocs(Server& server,
+Result<std::vector<DocWorkflow>> ListDocWorkflowDocs(const core::DbContext& dbs,
                                                      const DocumentRecord& record);
 
 // One workflow by record.Name (values untrimmed). A failing field is logged and keeps its

@@ -105,7 +105,7 @@ Result<std::string> resolve(Server& server, const std::string& display_name) {
 
 Result<std::string> subResolveCDOAddress(Server& server, const std::string& display_name) {
   auto r = resolve(server, display_name);
-  if (!r.ok()) core::show_box(server, "subResolveCDOAddress:" + r.error().message);
+  if (!r.ok()) core::show_box(server.host, "subResolveCDOAddress:" + r.error().message);
   return r;
 }
 

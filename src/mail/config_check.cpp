@@ -100,7 +100,7 @@ bool config_gate(mail::Server& server, bool failure_is_error) {
     core::log_line(server, "CONFIG CHECK FAILED");
   }
   if (server.run.strStartMode.empty()) {
-    core::show_box(server, report, platform::ui::Icon::none, core::Server::kProductName);
+    core::show_box(server.host, report, platform::ui::Icon::none, core::Server::kProductName);
   }
   return false;
 }

@@ -41,7 +41,7 @@ Status read_identity(Server& server, MailIdentity& id, bool& found) {
 Status GetEmailProps(Server& server, MailIdentity& id) {
   bool found = false;
   if (auto st = read_identity(server, id, found); !st.ok()) {
-    core::show_box(server, "errGetEmailProps:" + st.error().message, platform::ui::Icon::none,
+    core::show_box(server.host, "errGetEmailProps:" + st.error().message, platform::ui::Icon::none,
                    core::Server::kProductName);
     return st;
   }

@@ -113,7 +113,7 @@ ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store
   const fs::path template_file = server.store.templates.SUBRECTEMPLATE.file();
   std::error_code ec;
   const bool has_template = !template_file.empty() && fs::is_regular_file(template_file, ec);
-  if (!has_template) core::show_box(server, "Template for Receipt does not exist");
+  if (!has_template) core::show_box(server.host, "Template for Receipt does not exist");
   core::log_line(server, record.SubID + ":Compiling Customer Receipt ");
   store::ReceiptRecord rec = make_receipt_record(server, record, receipt_id);
 

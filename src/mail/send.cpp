@@ -292,7 +292,7 @@ SendNowResult SendCdoMessageNow(Server& server, MailSession& session, const std:
   }
   core::log_failure(server, "SendCdoMessageNow", st.error());
   out.status = "Unable to send message " + subject + "-\n" + st.error().message;
-  core::show_box(server, out.status, platform::ui::Icon::exclamation, core::Server::kProductName);
+  core::show_box(server.host, out.status, platform::ui::Icon::exclamation, core::Server::kProductName);
   return out;
 }
 

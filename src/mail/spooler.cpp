@@ -32,7 +32,7 @@ int subRunSpooler(Server& server, bool all_profiles) {
   int delivered = 0;
   if (!all_profiles) {
     delivered += deliver(server, fnGetDefaultProfile(server), "");
-    core::show_box(server, "Finished Send/Receive");
+    core::show_box(server.host, "Finished Send/Receive");
     return delivered;
   }
   const auto& m = server.store.working_mailboxes;
@@ -43,7 +43,7 @@ int subRunSpooler(Server& server, bool all_profiles) {
     }
     delivered += deliver(server, mailbox->EmailUserName, mailbox->EmailPassword);
   }
-  core::show_box(server, "Finished Send/Receive", platform::ui::Icon::information);
+  core::show_box(server.host, "Finished Send/Receive", platform::ui::Icon::information);
   return delivered;
 }
 

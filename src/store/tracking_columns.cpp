@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kMaxColumns = 32768;
 
 void report(Server& server, const Error& e) {
-  core::show_box(server, "Error reading Tracking Coumns\r\n" + e.message);
+  core::show_box(server.host, "Error reading Tracking Coumns\r\n" + e.message);
 }
 
 }  // namespace

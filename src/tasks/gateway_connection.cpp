@@ -53,7 +53,7 @@ gw::Client* GetLinkra(Server& server) {
       core::log_line(server, "GetLinkra:" + why.message + "; registration is off");
     } else {
       core::log_error_line(server, "GetLinkra:" + why.message);
-      if (server.host.interactive()) core::show_box(server, "GetLinkra:" + why.message);
+      if (server.host.interactive()) core::show_box(server.host, "GetLinkra:" + why.message);
     }
     return nullptr;
   };
