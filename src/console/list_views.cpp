@@ -14,8 +14,8 @@ struct ListView {
   bool rules;
 };
 
-Result<Json> rows_json(Server& server, const ListView& view) {
-  auto entries = read_list(server, view.list);
+Result<Json> rows_json(const core::DbContext& dbs, const ListView& view) {
+  auto entries = read_list(dbs, view.list);
   if (!entries.ok()) return entries.error();
   Json rows = Json::array();
   for (const ListEntry& e : *entries) rows.push_back(Json{{"no", e.number}, {"cells", e.cells}});

@@ -5,7 +5,6 @@
 #include "console/column_widths.h"
 #include "platform/db/sql.h"
 #include "store/row_io.h"
-#include "store/server.h"
 
 namespace vexra::console {
 
@@ -68,8 +67,8 @@ Status check_cells(const NumberedList& list, const std::vector<std::string>& cel
 
 }  // namespace
 
-Result<std::vector<ListEntry>> read_list(store::Server& server, const NumberedList& list) {
-  auto t = store::open_vexra_table(server, list.table);
+Result<std::vector<ListEntry>> read_list(const core::DbContext& dbs, const NumberedList& list) {
+  auto t = store::open_vexra_table(dbs, list.table);
   if (!t.ok()) return t.error();
   auto rows = t->conn().query("SELECT * FROM " + t->quoted() + " ORDER BY " + db::quote_ident(list.number_column));
   if (!rows.ok()) return rows.error();
@@ -89,10 +88,10 @@ Result<std::vector<ListEntry>> read_list(store::Server& server, const NumberedLi
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-Result<std::int64_t> save_entry(store::Server& server, const NumberedList& list, std::optional<std::int64_t> number,
+Result<std::int64_t> save_entry(const core::DbContext& dbs, const NumberedList& list, std::optional<std::int64_t> number,
                                 const std::vector<std::string>& cells) {
   VEXRA_TRY(check_cells(list, cells));
-  auto t = store::open_vexra_table(server, list.table);
+  auto t = store::open_vexra_table(dbs, list.table);
   if (!t.ok()) return t.error();
   std::vector<FieldText> texts;
   for (size_t i = 0; i < list.columns.size(); ++i) texts.push_back({list.titles[i + 1], list.columns[i], cells[i]});
@@ -135,8 +134,8 @@ Result<std::int64_t> save_entry(store::Server& server, const NumberedList& list,
 #pragma GCC diagnostic pop
 #endif
 
-Status remove_entry(store::Server& server, const NumberedList& list, std::int64_t number) {
-  auto t = store::open_vexra_table(server, list.table);
+Status remove_entry(const core::DbContext& dbs, const NumberedList& list, std::int64_t number) {
+  auto t = store::open_vexra_table(dbs, list.table);
   if (!t.ok()) return t.error();
   db::Connection& conn = t->conn();
   auto tx = db::Transaction::begin(conn, db::TxKind::immediate);

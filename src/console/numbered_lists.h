@@ -10,11 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/db_context.h"
 #include "platform/result.h"
-
-namespace vexra::store {
-struct Server;
-}
 
 namespace vexra::console {
 
@@ -37,16 +34,16 @@ struct ListEntry {
 };
 
 // Every entry in number order.
-Result<std::vector<ListEntry>> read_list(store::Server& server, const NumberedList& list);
+Result<std::vector<ListEntry>> read_list(const core::DbContext& dbs, const NumberedList& list);
 
 // Stores one entry: updated under `number` when given and stored, added otherwise (under
 // `number` when given, else after the highest). The cells are checked against the choices.
 // Returns the number stored under.
-Result<std::int64_t> save_entry(store::Server& server, const NumberedList& list, std::optional<std::int64_t> number,
+Result<std::int64_t> save_entry(const core::DbContext& dbs, const NumberedList& list, std::optional<std::int64_t> number,
                                 const std::vector<std::string>& cells);
 
 // Deletes the entry of `number` and numbers the rest from 0 in their order, in one transaction.
 // A number not stored: Errc::not_found and nothing changes.
-Status remove_entry(store::Server& server, const NumberedList& list, std::int64_t number);
+Status remove_entry(const core::DbContext& dbs, const NumberedList& list, std::int64_t number);
 
 }  // namespace vexra::console

@@ -33,8 +33,8 @@ constexpr const char* kHelp =
     "leave the submission in the system. If you try and delete items at different times Vexra Server may not be "
     "able to locate the Submission.";
 
-Status delete_log_rows(core::Server& server, const char* table, const char* column, const std::string& sub_id) {
-  auto t = core::OpenDBTable(server, table, "VEXRADB");
+Status delete_log_rows(const core::DbContext& dbs, const char* table, const char* column, const std::string& sub_id) {
+  auto t = core::OpenDBTable(dbs, table, "VEXRADB");
   if (!t) return t.error();
   auto r = t->conn().execute("DELETE FROM " + t->quoted() + " WHERE " + db::quote_ident(column) + " = ?", {sub_id});
   if (!r) return r.error();
@@ -126,26 +126,26 @@ std::vector<RemovalTask> removal_tasks(const std::string& mode) {
   return rows;
 }
 
-Status subDeleteSubLog(core::Server& server, const std::string& sub_id) {
-  return delete_log_rows(server, "SUBMISSIONLOG", "SubId", sub_id);
+Status subDeleteSubLog(const core::DbContext& dbs, const std::string& sub_id) {
+  return delete_log_rows(dbs, "SUBMISSIONLOG", "SubId", sub_id);
 }
-Status subDeleteAttachLog(core::Server& server, const std::string& sub_id) {
-  return delete_log_rows(server, "ATTACHLOG", "SubId", sub_id);
+Status subDeleteAttachLog(const core::DbContext& dbs, const std::string& sub_id) {
+  return delete_log_rows(dbs, "ATTACHLOG", "SubId", sub_id);
 }
-Status subDeleteWebRecLog(core::Server& server, const std::string& sub_id) {
-  return delete_log_rows(server, "WEBRECEIPT", "SubId", sub_id);
+Status subDeleteWebRecLog(const core::DbContext& dbs, const std::string& sub_id) {
+  return delete_log_rows(dbs, "WEBRECEIPT", "SubId", sub_id);
 }
-Status subDeleteTrackLog(core::Server& server, const std::string& sub_id) {
-  return delete_log_rows(server, "TRACKINGLOG", "MAILSUBID", sub_id);
+Status subDeleteTrackLog(const core::DbContext& dbs, const std::string& sub_id) {
+  return delete_log_rows(dbs, "TRACKINGLOG", "MAILSUBID", sub_id);
 }
-Status subDeleteTrackResponseLog(core::Server& server, const std::string& sub_id) {
-  return delete_log_rows(server, "TRACKLOGOUT", "MAILSUBID", sub_id);
+Status subDeleteTrackResponseLog(const core::DbContext& dbs, const std::string& sub_id) {
+  return delete_log_rows(dbs, "TRACKLOGOUT", "MAILSUBID", sub_id);
 }
-Status subDeleteChaseLog(core::Server& server, const std::string& sub_id) {
-  return delete_log_rows(server, "CHASELOG", "MAILSUBID", sub_id);
+Status subDeleteChaseLog(const core::DbContext& dbs, const std::string& sub_id) {
+  return delete_log_rows(dbs, "CHASELOG", "MAILSUBID", sub_id);
 }
-Status subDeleteSubTasks(tasks::Server& server, const std::string& sub_id) {
-  auto deleted = tasks::DeleteTasksOf(server, tasks::TasksOf::submission, sub_id);
+Status subDeleteSubTasks(const core::DbContext& dbs, const std::string& sub_id) {
+  auto deleted = tasks::DeleteTasksOf(dbs, tasks::TasksOf::submission, sub_id);
   return deleted ? ok_status() : Status(deleted.error());
 }
 

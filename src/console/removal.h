@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/api.h"
+#include "core/db_context.h"
 #include "platform/result.h"
 
 namespace vexra::core {
@@ -51,14 +52,14 @@ Status subPerformRemovalTask(Server& server, const std::string& mode, const std:
                              const std::string& sub_id);
 
 // The tasks.
-Status subDeleteSubLog(core::Server& server, const std::string& sub_id);
-Status subDeleteAttachLog(core::Server& server, const std::string& sub_id);
-Status subDeleteWebRecLog(core::Server& server, const std::string& sub_id);
-Status subDeleteTrackLog(core::Server& server, const std::string& sub_id);
-Status subDeleteTrackResponseLog(core::Server& server, const std::string& sub_id);
-Status subDeleteChaseLog(core::Server& server, const std::string& sub_id);
+Status subDeleteSubLog(const core::DbContext& dbs, const std::string& sub_id);
+Status subDeleteAttachLog(const core::DbContext& dbs, const std::string& sub_id);
+Status subDeleteWebRecLog(const core::DbContext& dbs, const std::string& sub_id);
+Status subDeleteTrackLog(const core::DbContext& dbs, const std::string& sub_id);
+Status subDeleteTrackResponseLog(const core::DbContext& dbs, const std::string& sub_id);
+Status subDeleteChaseLog(const core::DbContext& dbs, const std::string& sub_id);
 // The submission's manual tasks with their documents (TASKDOC), in one transaction.
-Status subDeleteSubTasks(tasks::Server& server, const std::string& sub_id);
+Status subDeleteSubTasks(const core::DbContext& dbs, const std::string& sub_id);
 // Every register document that carries the Sub ID in the DvSubIDField column: deleted with
 // everything but its HISTORY rows, or archived; the submission document, when issued, is
 // archived in both modes. A document that fails is named in the error and the others still go.

@@ -40,9 +40,9 @@ Result<int> row_arg(const Json& args) {
 EditType type_of(int row) { return row == kPrefixRow ? EditType::TEXTEDIT : general_setting_rows()[row - 1].type; }
 
 // Whether the row's new value fits its column (row 35: the SUB prefix of COUNTERS).
-Status fits(Server& server, int row, const std::string& value) {
+Status fits(const core::DbContext& dbs, int row, const std::string& value) {
   const bool prefix = row == kPrefixRow;
-  auto t = store::open_vexra_table(server, prefix ? "COUNTERS" : "GENERALSETTINGS");
+  auto t = store::open_vexra_table(dbs, prefix ? "COUNTERS" : "GENERALSETTINGS");
   if (!t.ok()) return t.error();
   const std::string label = prefix ? kPrefixLabel : general_setting_rows()[row - 1].label;
   const std::string column = prefix ? "SUBPREFIX" : general_setting_rows()[row - 1].column;
@@ -101,11 +101,11 @@ Result<Json> save(Server& server, const Json& args) {
   return store_row(server, *row, *value);
 }
 
-bool prefix_change_confirmed(Server& server) {
+bool prefix_change_confirmed(const core::DbContext& dbs) {
   ui::Box box{"It advised that you do not alter the Submission\r\nPrefix, as this is set for you nationally\r\n"
               "and will make support and partnering more difficult\r\nDo you really want to alter it ?",
               "", ui::Icon::question, ui::Buttons::yes_no, 2};
-  return server.host.message_box(box) == ui::Answer::yes;
+  return dbs.host().message_box(box) == ui::Answer::yes;
 }
 
 Result<Json> edit(Server& server, const Json& args) {

@@ -13,9 +13,9 @@ void subInitStatusGrid(core::Server& server) {
   host.set_status_cell(kStatusDataSet, server.run.strCurrentDataSet);
 }
 
-void subSetProgress(core::Server& server, int percentage) {
-  server.host.set_progress(percentage, 100);
-  server.host.set_status_cell(kStatusProgress, std::to_string(percentage));
+void subSetProgress(const core::DbContext& dbs, int percentage) {
+  dbs.host().set_progress(percentage, 100);
+  dbs.host().set_status_cell(kStatusProgress, std::to_string(percentage));
 }
 
 void SetStatusPanel(core::Server&, const std::string&, const std::string&) {}

@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "core/db_context.h"
+
+
 namespace vexra::core {
 struct Server;
 }
@@ -25,7 +28,7 @@ enum StatusColumn : int {
 void subInitStatusGrid(core::Server& server);
 
 // subSetProgress: the progress cell at a percentage.
-void subSetProgress(core::Server& server, int percentage);
+void subSetProgress(const core::DbContext& dbs, int percentage);
 
 // SetStatusPanel: section "PANEL" writes the value into the progress cell's row below, which
 // the one-row bar does not have; so nothing is shown.

@@ -12,8 +12,8 @@ namespace vexra::console {
 namespace db = platform::db;
 namespace ui = platform::ui;
 
-Result<GridPage> subViewManualTasks(core::Server& server, const PageRange& range) {
-  auto t = core::OpenDBTable(server, "TASKLIST", "VEXRADB");
+Result<GridPage> subViewManualTasks(const core::DbContext& dbs, const PageRange& range) {
+  auto t = core::OpenDBTable(dbs, "TASKLIST", "VEXRADB");
   if (!t) return t.error();
   PagedQuery q;
   q.header = kTaskHeader;

@@ -11,6 +11,7 @@
 
 #include "console/api.h"
 #include "console/grid_page.h"
+#include "core/db_context.h"
 #include "platform/result.h"
 
 namespace vexra::core {
@@ -25,7 +26,7 @@ namespace vexra::console {
 inline constexpr const char* kTaskHeader = "<Task ID|<Sub ID|<Date|<Value|<Type";
 
 // One page of the task list; failures are returned, not logged.
-Result<GridPage> subViewManualTasks(core::Server& server, const PageRange& range);
+Result<GridPage> subViewManualTasks(const core::DbContext& dbs, const PageRange& range);
 
 // Asks, deletes the task's TASKLIST rows with its TASKDOC rows (one transaction) and tells the
 // operator the outcome. True when a row was deleted. A failing statement is logged

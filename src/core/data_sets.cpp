@@ -32,8 +32,8 @@ std::string code_char(const std::string& text) {
   return std::string(1, static_cast<char>(n));
 }
 
-Result<db::Rows> query_desktop(Server& server, const std::string& sql, const db::Params& params) {
-  db::Connection* d = OpenDesktopDB(server);
+Result<db::Rows> query_desktop(const DbContext& dbs, const std::string& sql, const db::Params& params) {
+  db::Connection* d = OpenDesktopDB(dbs);
   if (!d) return Error(Errc::connection_lost, "the desktop database is not open");
   return d->query(sql, params);
 }
@@ -154,10 +154,10 @@ std::vector<std::string> subLoadDataSets(Server& server, const std::string& left
   return names;
 }
 
-Status subBuildDataSetTable(Server& server) {
-  db::Connection* d = OpenDesktopDB(server);
+Status subBuildDataSetTable(const DbContext& dbs) {
+  db::Connection* d = OpenDesktopDB(dbs);
   if (!d) return Error(Errc::connection_lost, "the desktop database is not open");
-  const db::TableDef* def = server.db.schema.table_def("DESKTOP", "DATASET2K");
+  const db::TableDef* def = dbs.db.schema.table_def("DESKTOP", "DATASET2K");
   if (!def) return Error(Errc::internal, "no definition of DATASET2K");
   db::TableDef t = *def;
   for (const char* c : {"WILDCARD", "NUMWILDCARD"}) t.columns.push_back({c, db::ColType::text, 5, false});

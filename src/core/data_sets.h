@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db_context.h"
 #include "platform/result.h"
 
 namespace vexra::core {
@@ -34,6 +35,6 @@ std::string fnFindDataSet(Server& server, const std::string& central, const std:
 // The names of every data set, in name order, less `left_out` (the sign-in's list).
 std::vector<std::string> subLoadDataSets(Server& server, const std::string& left_out = "");
 
-Status subBuildDataSetTable(Server& server);
+Status subBuildDataSetTable(const DbContext& dbs);
 
 }  // namespace vexra::core

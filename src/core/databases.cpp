@@ -119,13 +119,13 @@ void ReadProviderFile(Server& server) {
   }
 }
 
-bool fnSaveProvider(Server& server, const std::string& provider, const std::string& wildcard,
+bool fnSaveProvider(const DbContext& dbs, const std::string& provider, const std::string& wildcard,
                     const std::string& num_wildcard, const std::string& date_format) {
-  fs::path file = fs::path(server.local.LocalPath) / "Provider.Cfg";
+  fs::path file = fs::path(dbs.local.LocalPath) / "Provider.Cfg";
   auto st = platform::files::write_file_atomic(file, provider + "\n" + wildcard + "\n" + num_wildcard + "\n" + date_format + "\n");
-  server.host.pump();
+  dbs.host().pump();
   if (!st.ok()) {
-    subAppendErrorLog(server, "fnSaveProvider", &st.error(), "Couldn't save provider file");
+    subAppendErrorLog(dbs.local, dbs.env.now(), "fnSaveProvider", &st.error(), "Couldn't save provider file");
     return false;
   }
   return true;
@@ -261,15 +261,15 @@ Status OpenDatabases(Server& server) {
   return ok_status();
 }
 
-void CloseAllDatabases(Server& server) {
-  ConnectionRegistry& reg = server.db;
-  server.host.pump();
+void CloseAllDatabases(const DbContext& dbs) {
+  ConnectionRegistry& reg = dbs.db;
+  dbs.host().pump();
   for (auto& [key, conn] : reg.keys) {
     if (key != "VEXRA" && conn) conn->close();
   }
   if (reg.desktop) reg.desktop->close();
   if (reg.sql) reg.sql->close();
-  server.host.pump();
+  dbs.host().pump();
   for (auto it = reg.keys.begin(); it != reg.keys.end();) {
     it = it->first == "VEXRA" ? std::next(it) : reg.keys.erase(it);
   }
@@ -303,22 +303,22 @@ Status OpenVexra(Server& server) {
   return ok_status();
 }
 
-void CloseVexraDB(Server& server) {
-  auto it = server.db.keys.find("VEXRA");
-  if (it != server.db.keys.end() && it->second) it->second->close();
+void CloseVexraDB(const DbContext& dbs) {
+  auto it = dbs.db.keys.find("VEXRA");
+  if (it != dbs.db.keys.end() && it->second) it->second->close();
 }
 
-db::Connection* OpenDesktopDB(Server& server) {
-  auto& d = server.db.desktop;
+db::Connection* OpenDesktopDB(const DbContext& dbs) {
+  auto& d = dbs.db.desktop;
   if (!d) return nullptr;
   if (!d->is_open() && !d->open().ok()) return nullptr;
   return d.get();
 }
 
-void SetTableNames(Server& server) {
-  TableNameSet& t = server.db.table_names;
-  bool sql = sql_mode(server);
-  if (!sql && server.local.DatabaseKind != "ADOACCESS") return;
+void SetTableNames(const DbContext& dbs) {
+  TableNameSet& t = dbs.db.table_names;
+  bool sql = dbs.sql_mode();
+  if (!sql && dbs.local.DatabaseKind != "ADOACCESS") return;
   t = {};
   for (const char* n : {"ALIAS", "DEVHISTORY", "DISTRIBUTION", "FOLDERTBL", "HISTORY", "NEWMAIN", "REFERENCE",
                         "TRANSENTRIES", "TRANSTBL"}) {

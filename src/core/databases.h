@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/db/connection.h"
-#include "platform/db/schema_registry.h"
+#include "core/db_context.h"
 #include "platform/result.h"
 
 namespace vexra::core {
@@ -33,29 +32,10 @@ const std::vector<DbKeyInfo>& db_keys();
 // The key named by a key or one of its synonyms (any case; the empty key is MAIN), or nullptr.
 const DbKeyInfo* find_db_key(std::string_view key);
 
-// The table names the document system's archive, parts and scan operations use.
-struct TableNameSet {
-  std::map<std::string, std::string> archive, parts, scan;
-};
-
-struct ConnectionRegistry {
-  // Jet mode: one connection object per canonical key ("MAIN", "ARCH", ...); a key that was
-  // not prepared has none.
-  std::map<std::string, std::unique_ptr<platform::db::Connection>> keys;
-  std::map<std::string, std::filesystem::path> files;  // file per canonical key
-  std::unique_ptr<platform::db::Connection> sql;       // SQL mode: every key
-  std::unique_ptr<platform::db::Connection> desktop;   // the desktop database, both modes
-  std::filesystem::path desktop_file;                  // the file actually opened (may be a copy)
-  std::filesystem::path vexra_file;                    // set by InitVexra
-  TableNameSet table_names;
-  // Every table the system makes, as the subsystems registered them at start-up.
-  platform::db::SchemaRegistry schema;
-};
-
 // Provider.Cfg values (with their defaults) into server.local.
 void ReadProviderFile(Server& server);
 // Writes Provider.Cfg (atomically); false and an ErrorLog.txt line on failure.
-bool fnSaveProvider(Server& server, const std::string& provider, const std::string& wildcard,
+bool fnSaveProvider(const DbContext& dbs, const std::string& provider, const std::string& wildcard,
                     const std::string& num_wildcard, const std::string& date_format);
 
 bool sql_mode(const Server& server);
@@ -64,17 +44,17 @@ bool sql_mode(const Server& server);
 // connection shows its box and is fatal (the run ends with status 1).
 Status OpenDatabases(Server& server);
 // Closes every connection but the server database's, and drops them.
-void CloseAllDatabases(Server& server);
+void CloseAllDatabases(const DbContext& dbs);
 
 // The server database: its file must exist (else "Main Vexra Database Missing", fatal);
 // its connection is opened in Jet mode.
 Status InitVexra(Server& server);
 Status OpenVexra(Server& server);
-void CloseVexraDB(Server& server);
+void CloseVexraDB(const DbContext& dbs);
 
 // The desktop database's own connection (opened by OpenDatabases), or nullptr.
-platform::db::Connection* OpenDesktopDB(Server& server);
+platform::db::Connection* OpenDesktopDB(const DbContext& dbs);
 
-void SetTableNames(Server& server);
+void SetTableNames(const DbContext& dbs);
 
 }  // namespace vexra::core

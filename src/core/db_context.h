@@ -4,7 +4,7 @@
 // to it, so a routine that takes one says it touches nothing else of the server.
 #pragma once
 
-#include "core/databases.h"
+#include "core/connection_registry.h"
 #include "core/local_config.h"
 #include "platform/env.h"
 

@@ -92,18 +92,18 @@ Result<bool> ensure_field(Server& server, const std::string& key, const std::str
 void fnSetFieldProperty(Server&, const std::string&, const std::string&, const std::string&,
                         const std::string&, bool) {}
 
-void fnRenameField(Server& server, const std::string& key, const std::string& table, const std::string& from,
+void fnRenameField(const DbContext& dbs, const std::string& key, const std::string& table, const std::string& from,
                    const std::string& to) {
-  auto cat = ConnectCatalog(server, key, table);
+  auto cat = ConnectCatalog(dbs, key, table);
   if (!cat.ok()) return;
   db::Catalog catalog(cat->conn());
   ignore_failure(catalog.rename_column(cat->table(), from, to),
                  "a rename reports nothing: a column renamed before or never there is no fault");
 }
 
-bool fnCopyFieldValues(Server& server, const std::string& key, const std::string& table, const std::string& source,
+bool fnCopyFieldValues(const DbContext& dbs, const std::string& key, const std::string& table, const std::string& source,
                        const std::string& target) {
-  auto t = OpenDBTable(server, table, key);
+  auto t = OpenDBTable(dbs, table, key);
   if (!t.ok()) return false;
   auto n = t->conn().execute("UPDATE " + t->quoted() + " SET " + db::quote_ident(target) + " = " +
                              db::quote_ident(source));

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/result.h"
 
 namespace vexra::core {
@@ -32,11 +33,11 @@ Result<bool> ensure_field(Server& server, const std::string& key, const std::str
 void fnSetFieldProperty(Server& server, const std::string& key, const std::string& table,
                         const std::string& field, const std::string& property, bool value);
 
-void fnRenameField(Server& server, const std::string& key, const std::string& table,
+void fnRenameField(const DbContext& dbs, const std::string& key, const std::string& table,
                    const std::string& from, const std::string& to);
 
 // True when at least one row changed.
-bool fnCopyFieldValues(Server& server, const std::string& key, const std::string& table,
+bool fnCopyFieldValues(const DbContext& dbs, const std::string& key, const std::string& table,
                        const std::string& source, const std::string& target);
 
 void fnRedefineFieldSize(Server& server, const std::string& key, const std::string& table,

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/server.h"
 
 namespace vexra::core {
 
@@ -72,7 +71,7 @@ Status start_sodium() {
 
 }  // namespace
 
-fs::path secret_key_file(const Server& server) { return fs::path(server.local.LocalPath) / "MAILBOX.KEY"; }
+fs::path secret_key_file(const DbContext& dbs) { return fs::path(dbs.local.LocalPath) / "MAILBOX.KEY"; }
 
 bool is_sealed(std::string_view stored) { return stored.substr(0, kMarker.size()) == kMarker; }
 

@@ -7,14 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/db_context.h"
 #include "platform/result.h"
 
 namespace vexra::core {
 
-struct Server;
-
 // The key file of this installation: MAILBOX.KEY in the local folder.
-std::filesystem::path secret_key_file(const Server& server);
+std::filesystem::path secret_key_file(const DbContext& dbs);
 
 bool is_sealed(std::string_view stored);
 

@@ -73,8 +73,8 @@ docreg::DocumentRecord default_document(const store::DocDefaults& d) {
 
 namespace {
 
-Result<std::string> read_app_for_extension(Server& server, const std::string& extension) {
-  auto t = core::ConnectCatalog(server, "DESKTOP", "AppsTable");  // the desktop database's own connection
+Result<std::string> read_app_for_extension(const core::DbContext& dbs, const std::string& extension) {
+  auto t = core::ConnectCatalog(dbs, "DESKTOP", "AppsTable");  // the desktop database's own connection
   if (!t) return t.error();
   for (const char* type : {"EDIT", "VIEW"}) {
     auto row = t->conn().query_one("SELECT " + db::quote_ident("AppName") + " AS a FROM " + t->quoted() + " WHERE " +
@@ -108,8 +108,8 @@ bool is_plain_extension(const std::string& ext) {
   return true;
 }
 
-db::DateTime today_date(const Server& server) {
-  db::DateTime d = core::local_datetime(server.now());
+db::DateTime today_date(const core::DbContext& dbs) {
+  db::DateTime d = core::local_datetime(dbs.env.now());
   d.hour = d.minute = d.second = 0;
   return d;
 }
@@ -124,12 +124,12 @@ namespace {
 
 // Copies a file into storage; a file already there is never replaced. The copy is noted
 // first, so that one whose rows never get committed can be found again.
-Status store_copy(Server& server, IntakeContext& ctx, const std::string& sub_id, const std::string& filedesc,
+Status store_copy(const core::DbContext& dbs, IntakeContext& ctx, const std::string& sub_id, const std::string& filedesc,
                   const fs::path& from, const fs::path& to) {
   VEXRA_TRY(note_stored_file(ctx.settings, sub_id, filedesc, to));
   // A work folder removed after filing needs no copy of its own.
-  auto copied = ctx.settings.AutoTempDelete ? docreg::place_work_copy(server, from, to)
-                                            : docreg::subFileCopy(server, from, to, true, false);
+  auto copied = ctx.settings.AutoTempDelete ? docreg::place_work_copy(dbs, from, to)
+                                            : docreg::subFileCopy(dbs, from, to, true, false);
   if (!copied) return copied.error();
   switch (*copied) {
     case docreg::CopyOutcome::copied: return ok_status();
@@ -140,9 +140,9 @@ Status store_copy(Server& server, IntakeContext& ctx, const std::string& sub_id,
   return Error(Errc::not_found, from.string() + " is not in place");
 }
 
-void set_id_field(Server& server, DocumentRecord& doc, const std::string& column, const std::string& value) {
+void set_id_field(const core::DbContext& dbs, DocumentRecord& doc, const std::string& column, const std::string& value) {
   if (trim_blanks(column).empty()) return;  // the setting is off
-  docreg::SetDocValue(server, doc, column, value, doc, false);
+  docreg::SetDocValue(dbs, doc, column, value, doc, false);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db_context.h"
 #include "docreg/document_record.h"
 #include "intake/attachment_record.h"
 #include "intake/services.h"
@@ -38,7 +39,7 @@ std::string GetAppForExtension(Server& server, const std::string& extension);
 bool is_plain_extension(const std::string& extension);
 
 // Today's date without a time part, on the server's clock.
-platform::db::DateTime today_date(const Server& server);
+platform::db::DateTime today_date(const core::DbContext& dbs);
 
 // The extension of a path's file name, dot included ("" without one).
 std::string extension_of(const std::string& path);

@@ -82,14 +82,14 @@ std::optional<db::Value> sub_table_value(const db::ColumnInfo& col, const std::s
 #pragma GCC diagnostic pop
 #endif
 
-Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std::string& table,
+Result<SubTableWrite> SaveSubTable(const core::DbContext& dbs, Services& services, const std::string& table,
                                    const std::string& sub_id, const std::vector<store::SubFieldRecord>& map) {
   auto fail_table = [&](const Error& e) -> Error {
     services.status(std::string(kWhere) + " " + e.message);
     services.error_row(kWhere, "Error Updating Table" + table, sub_id, "Ignored - Table not updated");
     return e;
   };
-  auto t = core::OpenDBTable(server, table, "VEXRA");
+  auto t = core::OpenDBTable(dbs, table, "VEXRA");
   if (!t) return fail_table(t.error());
   db::Catalog catalog(t->conn());
   auto cols = catalog.columns(t->table());
@@ -173,9 +173,9 @@ Result<bool> write_sub_table_row(const core::TableAccess& table, const std::stri
   return !*existing;
 }
 
-std::string GetSubTableValue(Server& server, const std::string& table, const std::string& sub_id,
+std::string GetSubTableValue(const core::DbContext& dbs, const std::string& table, const std::string& sub_id,
                              const std::string& column) {
-  auto t = core::OpenDBTable(server, table, "VEXRA");
+  auto t = core::OpenDBTable(dbs, table, "VEXRA");
   if (!t) return "";
   db::Catalog catalog(t->conn());
   auto col = catalog.column(t->table(), column);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/db_context.h"
 #include "core/table_access.h"
 #include "intake/services.h"
 #include "platform/db/catalog.h"
@@ -38,7 +39,7 @@ struct SubTableWrite {
 // or a value its type cannot take is logged, recorded as an error row and skipped; the rest
 // is written. A cut value is logged. Errors (logged, error row written, nothing stored): the
 // table or its SUBID column is missing, or the write fails.
-Result<SubTableWrite> SaveSubTable(Server& server, Services& services, const std::string& table,
+Result<SubTableWrite> SaveSubTable(const core::DbContext& dbs, Services& services, const std::string& table,
                                    const std::string& sub_id, const std::vector<store::SubFieldRecord>& map);
 
 // The value a column of the table takes from a text, or nullopt when it cannot: flag or
@@ -56,7 +57,7 @@ Result<bool> write_sub_table_row(const core::TableAccess& table, const std::stri
 
 // The column's value in the Sub ID's row as text; "" when there is no row, the value is Null,
 // the table or column does not exist, or anything fails. Logs nothing.
-std::string GetSubTableValue(Server& server, const std::string& table, const std::string& sub_id,
+std::string GetSubTableValue(const core::DbContext& dbs, const std::string& table, const std::string& sub_id,
                              const std::string& column);
 
 // The site address of `record`'s submission (LOC_ADD1..4, LOC_POSTCODE of its row in the

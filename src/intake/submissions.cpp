@@ -40,8 +40,8 @@ namespace mb = platform::mailbox;
 using platform::text::iequals;
 using platform::text::to_upper;
 
-Result<std::optional<std::string>> logged_sub_id(Server& server, const std::string& tag) {
-  auto t = core::OpenDBTable(server, "SUBMISSIONLOG", "VEXRA");
+Result<std::optional<std::string>> logged_sub_id(const core::DbContext& dbs, const std::string& tag) {
+  auto t = core::OpenDBTable(dbs, "SUBMISSIONLOG", "VEXRA");
   if (!t) return t.error();
   auto row = t->conn().query_one(
       "SELECT " + db::quote_ident("SubID") + " AS s FROM " + t->quoted() + " WHERE (" + db::quote_ident("LGPREF") +

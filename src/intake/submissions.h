@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db_context.h"
 #include "intake/attachment_record.h"
 #include "intake/field_text.h"
 #include "intake/server_services.h"
@@ -53,7 +54,7 @@ bool DoesSubmissionExist(Server& server, const std::string& tag);
 
 // The Sub ID of that registered submission; nullopt when there is none; a failed look-up is
 // an error (not logged).
-Result<std::optional<std::string>> logged_sub_id(Server& server, const std::string& tag);
+Result<std::optional<std::string>> logged_sub_id(const core::DbContext& dbs, const std::string& tag);
 
 // Positions (1..) of the attachments named tag.CSV, tag.INV and tag.XML (any case; a later
 // one wins). Outputs not found keep what the caller gave them.

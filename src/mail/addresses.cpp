@@ -55,9 +55,9 @@ std::string formatted_for_log(Server& server, const std::string& address, const 
 namespace {
 
 // Addresses of NAMESTBL rows whose full name is the display name.
-Result<std::vector<std::string>> user_table_addresses(Server& server, const std::string& name) {
+Result<std::vector<std::string>> user_table_addresses(const core::DbContext& dbs, const std::string& name) {
   namespace db = platform::db;
-  auto t = core::OpenDBTable(server, "NAMESTBL", "KRVDB");
+  auto t = core::OpenDBTable(dbs, "NAMESTBL", "KRVDB");
   if (!t) return t.error();
   auto rows = t->conn().query("SELECT " + db::quote_ident("EmailAddress") + " FROM " + t->quoted() +
                                   " WHERE UPPER(" + db::quote_ident("Full Name") + ") = UPPER(?)",

@@ -33,9 +33,9 @@ constexpr const char* kEntryOrder = "\"DWGNO\", \"SHEETNO\"";
 
 // The first register entry of `key` matching `where` (values bound), in a defined order;
 // `order_first` (with its values at the end of params) sorts before number and sheet.
-Result<DocEntry> first_entry(Server& server, const std::string& key, const std::string& where,
+Result<DocEntry> first_entry(const core::DbContext& dbs, const std::string& key, const std::string& where,
                              const db::Params& params, const std::string& order_first = "") {
-  auto t = core::OpenDBTable(server, "NEWMAIN", key);
+  auto t = core::OpenDBTable(dbs, "NEWMAIN", key);
   if (!t) return t.error();
   auto row = t->conn().query_one(
       kEntryColumns + t->quoted() + " WHERE " + where + " ORDER BY " + order_first + kEntryOrder, params);
@@ -80,13 +80,13 @@ bool cut_as_a_tag(const std::string& tag) {
 // The SUBIDs of the logged submissions whose subject holds the tag (without regard to ASCII
 // case), the latest first. Nulls sort first on both engines so that "latest" means the same
 // everywhere.
-Result<db::Rows> logged_subjects_holding(Server& server, core::TableAccess& t, const std::string& tag) {
+Result<db::Rows> logged_subjects_holding(const core::DbContext& dbs, core::TableAccess& t, const std::string& tag) {
   const std::string select = "SELECT \"SUBID\" FROM " + t.quoted() + " WHERE ";
   const std::string order =
       " ORDER BY (\"MAILDATE\" IS NULL) ASC, \"MAILDATE\" DESC, LENGTH(\"SUBID\") DESC, \"SUBID\" DESC";
   const db::Params like{db::Value("%" + db::escape_like(ascii_upper(tag)) + "%")};
   const std::string like_form = select + "UPPER(\"MAILSUBJECT\") LIKE ? " + std::string(db::kLikeEscapeClause) + order;
-  const db::TableDef* def = server.db.schema.table_def("VEXRA", "SUBMISSIONLOG");
+  const db::TableDef* def = dbs.db.schema.table_def("VEXRA", "SUBMISSIONLOG");
   // PostgreSQL answers the LIKE from its own index; SQLite from the table of subject tags.
   if (t.conn().dialect() != db::Dialect::sqlite || !def || !cut_as_a_tag(tag)) return t.conn().query(like_form, like);
   const std::string pairs = db::index_name(*def, store::subject_tag_index(), t.table());
@@ -128,7 +128,7 @@ Result<DocEntry> FindDVEntry(Server& server, const store::SubmissionRecord& reco
   return e;
 }
 
-Result<DocEntry> FindDocEntryByField(Server& server, const std::string& value, const std::string& column,
+Result<DocEntry> FindDocEntryByField(const core::DbContext& dbs, const std::string& value, const std::string& column,
                                      const std::string& drawing_type, const std::string& extension) {
   if (trim_blanks(column).empty()) return Error(Errc::invalid_argument, "no register column named for the look-up");
   std::string where = db::quote_ident(trim_blanks(column)) + " = ? AND ";
@@ -140,7 +140,7 @@ Result<DocEntry> FindDocEntryByField(Server& server, const std::string& value, c
     where += "\"DRGTYPE\" = ?";
     params.emplace_back(drawing_type);
   }
-  return first_entry(server, "MAIN", where, params);
+  return first_entry(dbs, "MAIN", where, params);
 }
 
 Result<std::string> FindSubDocEntry(Server& server, const std::string& sub_id) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/result.h"
 #include "store/submission_log.h"
 
@@ -41,7 +42,7 @@ Result<DocEntry> FindDVEntry(Server& server, const store::SubmissionRecord& reco
 // `value` and whose EXT is `extension` (without regard to case) or, with an empty extension,
 // whose DRGTYPE is `drawing_type`. An empty entry when none. Not logged: a failure (a column
 // the register lacks is Errc::missing_column) goes to the caller.
-Result<DocEntry> FindDocEntryByField(Server& server, const std::string& value, const std::string& column,
+Result<DocEntry> FindDocEntryByField(const core::DbContext& dbs, const std::string& value, const std::string& column,
                                      const std::string& drawing_type, const std::string& extension);
 
 // The DRGTYPE of the submission's spreadsheet document, on either road, found as FindDVEntry

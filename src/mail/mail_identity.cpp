@@ -15,8 +15,8 @@ namespace db = platform::db;
 
 namespace {
 
-Status read_identity(Server& server, MailIdentity& id, bool& found) {
-  auto t = core::OpenDBTable(server, "NAMESTBL", "KRVDB");
+Status read_identity(const core::DbContext& dbs, MailIdentity& id, bool& found) {
+  auto t = core::OpenDBTable(dbs, "NAMESTBL", "KRVDB");
   if (!t) return t.error();
   const bool by_name = !id.name.empty();
   auto row = t->conn().query_one(

@@ -18,8 +18,8 @@ struct Waiting {
   std::string receipt_id, sub_id;
 };
 
-Result<std::vector<Waiting>> waiting_receipts(Server& server) {
-  auto t = core::OpenDBTable(server, "RECLOG", "VEXRA");
+Result<std::vector<Waiting>> waiting_receipts(const core::DbContext& dbs) {
+  auto t = core::OpenDBTable(dbs, "RECLOG", "VEXRA");
   if (!t) return t.error();
   // The condition as the table's index of unsent receipts has it, so that the index answers.
   auto rows = t->conn().query("SELECT " + db::quote_ident("SubRecID") + " AS i, " + db::quote_ident("SUBID") +

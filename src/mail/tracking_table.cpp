@@ -75,14 +75,14 @@ std::string CreateTrackingTableText(Server& server, const std::vector<WorkflowSt
 
 namespace vexra::mail {
 
-Result<std::optional<std::vector<WorkflowStateEntry>>> document_workflow_states(Server& server,
+Result<std::optional<std::vector<WorkflowStateEntry>>> document_workflow_states(const core::DbContext& dbs,
                                                                                const docreg::DocumentRecord& doc,
                                                                                std::string key) {
   using States = std::optional<std::vector<WorkflowStateEntry>>;
-  auto docs = docreg::ListDocWorkflowDocs(server, doc);
+  auto docs = docreg::ListDocWorkflowDocs(dbs, doc);
   if (!docs) return docs.error();
   if (docs->empty()) return States();
-  auto entries = docreg::LoadDocEntries(server, docs->front().DocId, key);
+  auto entries = docreg::LoadDocEntries(dbs, docs->front().DocId, key);
   if (!entries) return entries.error();
   std::vector<WorkflowStateEntry> out;
   for (const auto& e : *entries) out.push_back({e.Position, e.StateName, e.SignBy, e.SignDate, e.Comment, e.Signed});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db_context.h"
 #include "docreg/document_record.h"
 #include "platform/result.h"
 
@@ -41,7 +42,7 @@ std::string CreateTrackingTableText(Server& server, const std::vector<WorkflowSt
 
 // The states of the first workflow instance on a register document (instances in DocId
 // order), read from WORKFLOWENTRIES of `key`; nullopt inside when the document has none.
-Result<std::optional<std::vector<WorkflowStateEntry>>> document_workflow_states(Server& server,
+Result<std::optional<std::vector<WorkflowStateEntry>>> document_workflow_states(const core::DbContext& dbs,
                                                                                const docreg::DocumentRecord& doc,
                                                                                std::string key);
 

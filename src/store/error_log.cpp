@@ -32,8 +32,8 @@ Status write_error_row(Server& server, ErrorRecord& r) {
                         {"ERRORTIME", r.ErrorTime}});
 }
 
-Result<ErrorRecord> LoadErrorLog(Server& server, const std::string& error_id) {
-  auto t = open_vexra_table(server, "ERRORLOG");
+Result<ErrorRecord> LoadErrorLog(const core::DbContext& dbs, const std::string& error_id) {
+  auto t = open_vexra_table(dbs, "ERRORLOG");
   if (!t.ok()) return t.error();
   auto row = t->conn().query_one("SELECT * FROM " + t->quoted() + " WHERE " + db::quote_ident("ERRORID") + " = ?",
                                  {error_id});

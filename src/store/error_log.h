@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/db/value.h"
 #include "platform/result.h"
 
@@ -36,6 +37,6 @@ ErrorMail error_mail(const std::string& organisation, const std::string& to, con
 Status write_error_row(Server& server, ErrorRecord& record);
 
 // Reads an entry back by its ID (Errc::not_found when there is none).
-Result<ErrorRecord> LoadErrorLog(Server& server, const std::string& error_id);
+Result<ErrorRecord> LoadErrorLog(const core::DbContext& dbs, const std::string& error_id);
 
 }  // namespace vexra::store

@@ -45,8 +45,8 @@ std::optional<double> number_in_text(const std::string& text) {
 
 }  // namespace
 
-Result<core::TableAccess> open_vexra_table(Server& server, const std::string& table) {
-  return core::OpenDBTable(server, table, kVexraKey);
+Result<core::TableAccess> open_vexra_table(const core::DbContext& dbs, const std::string& table) {
+  return core::OpenDBTable(dbs, table, kVexraKey);
 }
 
 Result<bool> to_flag(const db::Value& v, std::string_view column) {

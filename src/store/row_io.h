@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/db_context.h"
 #include "core/table_access.h"
 #include "platform/db/row.h"
 #include "platform/db/value.h"
@@ -24,7 +25,7 @@ namespace vexra::store {
 inline constexpr const char* kVexraKey = "VEXRADB";
 
 // Opens a server-database table (OpenDBTable with the key VEXRADB).
-Result<core::TableAccess> open_vexra_table(Server& server, const std::string& table);
+Result<core::TableAccess> open_vexra_table(const core::DbContext& dbs, const std::string& table);
 
 // Strict conversions of one field value; `column` names it in the error.
 Result<bool> to_flag(const platform::db::Value& v, std::string_view column);

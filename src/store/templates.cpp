@@ -22,9 +22,9 @@ namespace {
 constexpr const char* kTable = "TEMPLATES";
 
 // The first row of the look-up, or nullopt.
-Result<std::optional<db::Row>> find_row(Server& server, const TemplateRecord& record,
+Result<std::optional<db::Row>> find_row(const core::DbContext& dbs, const TemplateRecord& record,
                                         const std::string& doc_map) {
-  auto t = open_vexra_table(server, kTable);
+  auto t = open_vexra_table(dbs, kTable);
   if (!t.ok()) return t.error();
   const char* column = doc_map.empty() ? "TEMPLATETYPE" : "DOCMAP";
   const std::string& value = doc_map.empty() ? record.TemplateType : doc_map;

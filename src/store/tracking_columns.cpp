@@ -15,8 +15,8 @@ namespace {
 
 constexpr size_t kMaxColumns = 32768;
 
-void report(Server& server, const Error& e) {
-  core::show_box(server.host, "Error reading Tracking Coumns\r\n" + e.message);
+void report(const core::DbContext& dbs, const Error& e) {
+  core::show_box(dbs.host(), "Error reading Tracking Coumns\r\n" + e.message);
 }
 
 }  // namespace

@@ -189,10 +189,10 @@ int fnUpdateID(Server& server, const std::string& origin, gw::Request request) {
   return gw::kSuccess;
 }
 
-Status subSaveUpdateResult(Server& server, int result) {
+Status subSaveUpdateResult(const core::DbContext& dbs, int result) {
   const std::string code = result < 0 ? std::to_string(result) : " " + std::to_string(result);
-  const std::string text = code + " \r\n" + core::short_stamp(server.now()) + "\r\n";
-  return platform::files::write_file_atomic(std::filesystem::path(server.local.LocalPath) / "UpdateResult.txt", text);
+  const std::string text = code + " \r\n" + core::short_stamp(dbs.env.now()) + "\r\n";
+  return platform::files::write_file_atomic(std::filesystem::path(dbs.local.LocalPath) / "UpdateResult.txt", text);
 }
 
 }  // namespace vexra::tasks

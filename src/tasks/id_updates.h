@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/gateway/request.h"
 #include "platform/result.h"
 
@@ -32,6 +33,6 @@ int fnUpdateID(Server& server, const std::string& origin, const std::string& old
 
 // Writes UpdateResult.txt in the local folder: the code (a blank before one that is not
 // negative) and a blank, then the time "dd/mm/yy hh:nn:ss"; CR LF after each.
-Status subSaveUpdateResult(Server& server, int result);
+Status subSaveUpdateResult(const core::DbContext& dbs, int result);
 
 }  // namespace vexra::tasks

@@ -33,9 +33,9 @@ constexpr const char* kWhere = "subSendPaymentRequest";
 
 // The first PAYREQUESTLOG row of the Sub ID; nullopt when there is none. A Null where a
 // value is needed is an error naming the column.
-Result<std::optional<PaymentRequest>> read_request(intake::Server& server, const std::string& sub_id) {
+Result<std::optional<PaymentRequest>> read_request(const core::DbContext& dbs, const std::string& sub_id) {
   using Out = Result<std::optional<PaymentRequest>>;
-  auto t = core::OpenDBTable(server, "PAYREQUESTLOG", "VEXRADB");
+  auto t = core::OpenDBTable(dbs, "PAYREQUESTLOG", "VEXRADB");
   if (!t) return Out(t.error());
   auto row = t->conn().query_one("SELECT * FROM " + t->quoted() + " WHERE " + db::quote_ident("LGP_SUBID") + " = ?",
                                  {db::Value(sub_id)});

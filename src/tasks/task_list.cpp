@@ -24,8 +24,8 @@ constexpr const char* kWhere = "PerformVexraTask:Error in PerformVexraTask ";
 
 std::string q(const char* name) { return db::quote_ident(name); }
 
-Result<std::vector<TaskRecord>> read_tasks(Server& server) {
-  auto t = core::OpenDBTable(server, "TASKLIST", "VEXRADB");
+Result<std::vector<TaskRecord>> read_tasks(const core::DbContext& dbs) {
+  auto t = core::OpenDBTable(dbs, "TASKLIST", "VEXRADB");
   if (!t) return t.error();
   auto rows = t->conn().query("SELECT * FROM " + t->quoted() + " ORDER BY " + q("TASKID"));
   if (!rows) return rows.error();
@@ -99,9 +99,9 @@ void PerformVexraTask(Server& server, const mail::MailHandlers& handlers) {
   core::log_line(server, "Completed Task List");
 }
 
-Result<std::optional<TaskDoc>> ReadTaskDoc(Server& server, const std::string& task_id) {
+Result<std::optional<TaskDoc>> ReadTaskDoc(const core::DbContext& dbs, const std::string& task_id) {
   using Out = Result<std::optional<TaskDoc>>;
-  auto t = core::OpenDBTable(server, "TASKDOC", "VEXRADB");
+  auto t = core::OpenDBTable(dbs, "TASKDOC", "VEXRADB");
   if (!t) return Out(t.error());
   auto row = t->conn().query_one("SELECT * FROM " + t->quoted() + " WHERE " + q("TASKID") + " = ?", {task_id});
   if (!row) return Out(row.error());
@@ -129,10 +129,10 @@ namespace {
 
 // The TASKLIST rows whose `column` is the value given (every row when no column) with the
 // TASKDOC rows of their tasks, in one transaction; the number of TASKLIST rows deleted.
-Result<std::int64_t> delete_tasks(Server& server, const char* column, const db::Params& params) {
-  auto tasks = core::OpenDBTable(server, "TASKLIST", "VEXRADB");
+Result<std::int64_t> delete_tasks(const core::DbContext& dbs, const char* column, const db::Params& params) {
+  auto tasks = core::OpenDBTable(dbs, "TASKLIST", "VEXRADB");
   if (!tasks) return tasks.error();
-  auto docs = core::OpenDBTable(server, "TASKDOC", "VEXRADB");
+  auto docs = core::OpenDBTable(dbs, "TASKDOC", "VEXRADB");
   if (!docs) return docs.error();
   const std::string where = column ? " WHERE " + q(column) + " = ?" : "";
   // A submission's documents are found through its tasks, before those go.
@@ -152,8 +152,8 @@ Result<std::int64_t> delete_tasks(Server& server, const char* column, const db::
 
 }  // namespace
 
-Result<std::int64_t> DeleteTasksOf(Server& server, TasksOf which, const std::string& id) {
-  return delete_tasks(server, which == TasksOf::task ? "TASKID" : "SUBID", {id});
+Result<std::int64_t> DeleteTasksOf(const core::DbContext& dbs, TasksOf which, const std::string& id) {
+  return delete_tasks(dbs, which == TasksOf::task ? "TASKID" : "SUBID", {id});
 }
 
 Status DeleteTask(Server& server, const std::string& task_id, bool all) {

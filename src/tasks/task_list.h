@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/db_context.h"
 #include "mail/handlers.h"
 #include "platform/db/value.h"
 #include "platform/result.h"
@@ -44,7 +45,7 @@ struct TaskDoc {
 void PerformVexraTask(Server& server, const mail::MailHandlers& handlers);
 
 // The first TASKDOC row of the task; nullopt when it has none.
-Result<std::optional<TaskDoc>> ReadTaskDoc(Server& server, const std::string& task_id);
+Result<std::optional<TaskDoc>> ReadTaskDoc(const core::DbContext& dbs, const std::string& task_id);
 
 // Deletes the task's TASKDOC rows of that document.
 Status DeleteTaskDoc(Server& server, const std::string& task_id, const std::string& dwgno,
@@ -58,6 +59,6 @@ Status DeleteTask(Server& server, const std::string& task_id, bool all);
 // SUBID), with the TASKDOC rows of those tasks, in one transaction: the number of TASKLIST
 // rows deleted. Failures are returned, not logged.
 enum class TasksOf { task, submission };
-Result<std::int64_t> DeleteTasksOf(Server& server, TasksOf which, const std::string& id);
+Result<std::int64_t> DeleteTasksOf(const core::DbContext& dbs, TasksOf which, const std::string& id);
 
 }  // namespace vexra::tasks
