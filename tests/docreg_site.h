@@ -1,5 +1,7 @@
-// A whole installation on SQLite files or on PostgreSQL (the test's parameter), for the
-// document-register tests, with small helpers to put fixture rows in place.
+// An installation on SQLite files or on PostgreSQL (the test's parameter), for the
+// document-register tests, with small helpers to put fixture rows in place. The register's
+// own tests run it on the register's server (DocregSite); a test of a higher layer that
+// works on register rows gives its own fixture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,15 +9,15 @@
 #include <optional>
 #include <string>
 
-#include "app/server.h"
 #include "core/table_access.h"
 #include "platform/db/sql.h"
-#include "support/server_fixture.h"
+#include "support/docreg_fixture.h"
 #include "support/fixture_rows.h"
 
 namespace vexra::testing {
 
-class DocregSite : public ::testing::TestWithParam<bool> {
+template <class Fixture>
+class DocregSiteOn : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (GetParam()) {
@@ -26,7 +28,7 @@ class DocregSite : public ::testing::TestWithParam<bool> {
     f_.make_site(pg_ ? &*pg_ : nullptr);
   }
 
-  app::Server& server() { return f_.server; }
+  auto& server() { return f_.server; }
 
   // Runs one statement on a table of a key; "{T}" in the text stands for the table.
   void exec(const std::string& key, const std::string& table, const std::string& sql,
@@ -68,8 +70,10 @@ class DocregSite : public ::testing::TestWithParam<bool> {
   }
 
   std::optional<PgDatabase> pg_;
-  ServerFixture f_;
+  Fixture f_;
 };
+
+using DocregSite = DocregSiteOn<DocregFixture>;
 
 }  // namespace vexra::testing
 

@@ -19,6 +19,7 @@
 #include "docreg/register_read.h"
 #include "docreg/register_write.h"
 #include "docreg_site.h"
+#include "support/server_fixture.h"
 #include "support/run_vexra.h"
 
 namespace vexra::docreg {
@@ -38,10 +39,10 @@ const char* where_name(Where w) {
   return w == Where::live ? "live" : w == Where::archived ? "archived" : "deleted";
 }
 
-class RemovalDocuments : public testing::DocregSite {
+class RemovalDocuments : public testing::DocregSiteOn<testing::ServerFixture> {
  protected:
   void SetUp() override {
-    DocregSite::SetUp();
+    DocregSiteOn::SetUp();
     if (IsSkipped()) return;
     storage_ = f_.dir / "store" / "P1";
     fs::create_directories(storage_);
@@ -307,10 +308,10 @@ DOCREG_ENGINES(RemovalDocuments);
 
 // Deleting tasks, from the removal window (every task of a submission) and from the task view
 // (one task), takes their TASKDOC rows with them and leaves other tasks' documents alone.
-class RemovedTasks : public testing::DocregSite {
+class RemovedTasks : public testing::DocregSiteOn<testing::ServerFixture> {
  protected:
   void SetUp() override {
-    DocregSite::SetUp();
+    DocregSiteOn::SetUp();
     if (IsSkipped()) return;
     for (auto [task, sub] : {std::pair{"T1", "SUB1"}, {"T2", "SUB1"}, {"T3", "SUB2"}}) {
       insert("VEXRA", "TASKLIST", {{"TASKID", task}, {"SUBID", sub}, {"TaskType", "SYNC"}});

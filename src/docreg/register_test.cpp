@@ -62,7 +62,7 @@ DocumentRecord full_record() {
 }
 
 // Saves the way the intake does: number, sheet and key come from the record.
-bool save(app::Server& s, DocumentRecord& r, const std::string& action, std::string& note,
+bool save(docreg::Server& s, DocumentRecord& r, const std::string& action, std::string& note,
           const std::string& source = "MAIN") {
   std::string number, sheet, key = "MAIN";
   r.DBSOURCE = source;

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using Filing = testing::DocregSite;
 
 // Files one document into its project's folder and the register.
-void file_document(app::Server& server, DocumentRecord& doc, const std::string& project_path,
+void file_document(docreg::Server& server, DocumentRecord& doc, const std::string& project_path,
                    const fs::path& received) {
   auto name = MakeFileNo("", doc.DWGNO, doc.SHEETNO, doc.REVDESCRIPTION);
   ASSERT_TRUE(name.ok());

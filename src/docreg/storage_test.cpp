@@ -12,12 +12,12 @@ namespace vexra::docreg {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ServerFixture;
+using testing::DocregFixture;
 using testing::read_file;
 using testing::write_file;
 
 TEST(FileCopy, OutcomesAndOverwrite) {
-  ServerFixture f;
+  DocregFixture f;
   fs::path src = f.dir / "in" / "a.pdf";
   write_file(src, "new content");
   fs::path dst = f.dir / "store" / "deep" / "x.pdf";
@@ -47,7 +47,7 @@ TEST(FileCopy, OutcomesAndOverwrite) {
 // A work copy goes into storage without a second write of its data, never over a stored
 // file, and stays stored when the work folder goes.
 TEST(FileCopy, WorkCopyIsPlacedOnceAndOutlivesItsFolder) {
-  ServerFixture f;
+  DocregFixture f;
   const fs::path work = f.dir / "work";
   write_file(work / "a.pdf", "drawing");
   const fs::path dst = f.dir / "store" / "deep" / "x.pdf";
@@ -67,7 +67,7 @@ TEST(FileCopy, WorkCopyIsPlacedOnceAndOutlivesItsFolder) {
 // Whatever mode the source has (a part saved from a mail is private), a stored file gets
 // the one the process umask gives, by every way a file reaches storage.
 TEST(FileCopy, StoredFilesTakeTheModeTheUmaskGives) {
-  ServerFixture f;
+  DocregFixture f;
   testing::ScopedUmask mask(027);
   const fs::path work = f.dir / "work";
   for (const char* name : {"a.pdf", "b.pdf"}) {
@@ -86,7 +86,7 @@ TEST(FileCopy, StoredFilesTakeTheModeTheUmaskGives) {
 
 TEST(FileCopy, AFolderThatCannotBeWrittenFailsAndLeavesNothing) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  ServerFixture f;
+  DocregFixture f;
   fs::path src = f.dir / "a.pdf";
   write_file(src, "x");
   fs::path locked = f.dir / "locked";

@@ -14,7 +14,7 @@ namespace db = platform::db;
 class Workflows : public testing::DocregSite {
  protected:
   void SetUp() override {
-    DocregSite::SetUp();
+    DocregSiteOn::SetUp();
     if (IsSkipped()) return;
     // Start-up adds the sign-off comment column.
     ASSERT_TRUE(core::fnDoesFieldExist(server(), "MAIN", "WORKFLOWENTRIES", "COMMENT", "STRING", 255, true, 3));
