@@ -5,6 +5,7 @@
 
 #include "console/sign_in.h"
 #include "mail_site.h"
+#include "support/server_fixture.h"
 
 namespace vexra::console {
 namespace {
@@ -32,7 +33,7 @@ class ScriptedWindow : public SignInWindow {
 SignInAttempt ok(const std::string& password) { return {Kind::ok, password, ""}; }
 
 struct SignIn : ::testing::Test {
-  testing::MailSite site;
+  testing::MailSiteOn<testing::ServerFixture> site;
   ScriptedWindow window;
 };
 

@@ -11,7 +11,7 @@
 #include "core/table_access.h"
 #include "platform/db/sql.h"
 #include "platform/mailbox/message.h"
-#include "support/server_fixture.h"
+#include "support/mail_fixture.h"
 #include "support/fixture_rows.h"
 
 namespace vexra::testing {
@@ -30,16 +30,18 @@ inline std::string account_ini(const std::string& name, const std::string& store
          "\nDefault = " + (is_default ? "yes" : "no") + "\n\n";
 }
 
-struct MailSite : ServerFixture {
-  explicit MailSite(const std::string& accounts_ini = "", const PgDatabase* pg = nullptr) {
-    make_site(pg, accounts_ini);
-    server.mail_client.VERBOSE = true;  // every status line lands in the verbose rows
-    server.mail_client.SMTP = true;
+// The mail tests' site; a test of a higher layer that needs mail rows gives its own fixture.
+template <class Fixture>
+struct MailSiteOn : Fixture {
+  explicit MailSiteOn(const std::string& accounts_ini = "", const PgDatabase* pg = nullptr) {
+    this->make_site(pg, accounts_ini);
+    this->server.mail_client.VERBOSE = true;  // every status line lands in the verbose rows
+    this->server.mail_client.SMTP = true;
   }
 
   // One column of the MANAGER user's row.
   void update_manager(const std::string& column, const platform::db::Value& value) {
-    auto t = core::OpenDBTable(server, "NAMESTBL", "KRVDB");
+    auto t = core::OpenDBTable(this->server, "NAMESTBL", "KRVDB");
     if (!t) throw std::runtime_error(t.error().message);
     auto n = t->conn().execute("UPDATE " + t->quoted() + " SET " + platform::db::quote_ident(column) + " = ? WHERE " +
                                    platform::db::quote_ident("NAME") + " = ?",
@@ -50,7 +52,7 @@ struct MailSite : ServerFixture {
   // One row of a system-database table.
   void insert(const std::string& table, const std::vector<std::string>& columns,
               const platform::db::Params& values) {
-    auto t = core::OpenDBTable(server, table, "KRVDB");
+    auto t = core::OpenDBTable(this->server, table, "KRVDB");
     if (!t) throw std::runtime_error(t.error().message);
     if (columns.size() != values.size()) throw std::runtime_error("columns and values differ in number");
     RowFields fields;
@@ -70,7 +72,7 @@ struct MailSite : ServerFixture {
   // Every status line so far, oldest first.
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
-    for (const auto& row : server.log.verbose_rows) out.insert(out.begin(), row.second);
+    for (const auto& row : this->server.log.verbose_rows) out.insert(out.begin(), row.second);
     return out;
   }
   size_t count_lines_starting(const std::string& prefix) const {
@@ -78,6 +80,8 @@ struct MailSite : ServerFixture {
     return std::count_if(l.begin(), l.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
   }
 };
+
+using MailSite = MailSiteOn<MailFixture>;
 
 // The mails delivered into a Maildir's new/ folder, parsed.
 inline std::vector<platform::mailbox::Message> maildir_mails(const std::filesystem::path& maildir) {
