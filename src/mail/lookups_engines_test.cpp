@@ -10,9 +10,9 @@
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
 #include "platform/sheet/xlsx_builder.h"
-#include "support/server_fixture.h"
+#include "support/mail_fixture.h"
 
-namespace vexra::intake {
+namespace vexra::mail {
 namespace {
 
 namespace db = platform::db;
@@ -59,7 +59,7 @@ class Lookups : public ::testing::TestWithParam<bool> {
   }
 
   std::optional<std::optional<testing::PgDatabase>> pg_;
-  testing::ServerFixture f;
+  testing::MailFixture f;
 };
 
 TEST_P(Lookups, TagIsMatchedLiterallyAndTheLatestSubmissionWins) {
@@ -209,4 +209,4 @@ INSTANTIATE_TEST_SUITE_P(Engines, Lookups, ::testing::Values(false, true),
                          [](const auto& p) { return p.param ? "PostgreSQL" : "SQLite"; });
 
 }  // namespace
-}  // namespace vexra::intake
+}  // namespace vexra::mail

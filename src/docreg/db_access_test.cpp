@@ -1,4 +1,4 @@
-// Table access by key, schema upkeep and data sets on a real installation, on both engines.
+// Table access by key, schema upkeep and data sets on the register's tables, on both engines.
 #include <gtest/gtest.h>
 
 #include "core/data_sets.h"
@@ -8,14 +8,14 @@
 #include "core/table_access.h"
 #include "platform/db/catalog.h"
 #include "platform/db/sql.h"
-#include "support/server_fixture.h"
+#include "support/docreg_fixture.h"
 
 namespace vexra {
 namespace {
 
 namespace db = platform::db;
 using core::MapTableName;
-using testing::ServerFixture;
+using testing::DocregFixture;
 
 TEST(MapTableName, SqlModeNames) {
   struct Case {
@@ -46,7 +46,7 @@ class SiteTest : public ::testing::TestWithParam<bool> {
   }
   bool sql() const { return GetParam(); }
   std::optional<std::optional<testing::PgDatabase>> pg_;
-  ServerFixture f_;
+  DocregFixture f_;
 };
 
 TEST_P(SiteTest, PreviousStateContractWithNestedAccesses) {
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, SiteTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
 TEST(OpenDatabases, MissingArchiveDatabaseIsFatal) {
-  ServerFixture f;
+  DocregFixture f;
   f.make_site();
   std::filesystem::remove(f.data() / "ARCHDB.MDB");
   core::CloseAllDatabases(f.server);
@@ -162,14 +162,14 @@ TEST(OpenDatabases, MissingArchiveDatabaseIsFatal) {
 }
 
 TEST(OpenDatabases, ProviderFileDefaults) {
-  ServerFixture f;
+  DocregFixture f;
   f.write_local_config();
   core::ReadProviderFile(f.server);
   EXPECT_EQ(f.server.local.Provider, "Microsoft.Jet.OLEDB.4.0");
   EXPECT_EQ(f.server.local.Wildcard, "%");
   EXPECT_EQ(f.server.local.NumWildcard, "_");
   EXPECT_EQ(f.server.local.DateFormat, "DD/MM/YYYY");
-  ServerFixture g;
+  DocregFixture g;
   g.write_local_config();
   testing::write_file(g.local() / "Provider.Cfg", "host=x dbname=sqlthing\n");
   core::ReadProviderFile(g.server);
