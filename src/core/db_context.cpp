@@ -5,7 +5,7 @@
 
 namespace vexra::core {
 
-DbContext::DbContext(Server& server) : env(server.env), local(server.local), db(server.db) {}
+DbContext::DbContext(Server& server) : LogContext(server), db(server.db) {}
 
 bool DbContext::sql_mode() const { return platform::text::ascii_iequals(local.DatabaseKind, "ADOSQL"); }
 

@@ -37,10 +37,22 @@ std::string quote_field(std::string_view v) {
 
 }  // namespace
 
-fs::path daily_log_path(const Server& server, std::chrono::system_clock::time_point when) {
-  fs::path folder = trim_blanks(server.local.CentralPath);
-  if (folder.empty()) folder = server.program_folder();
+namespace {
+
+fs::path daily_path(const LocalConfig& local, const fs::path& program_file, std::chrono::system_clock::time_point when) {
+  fs::path folder = trim_blanks(local.CentralPath);
+  if (folder.empty()) folder = program_file.parent_path();
   return folder / ("VEXRALOG" + format_local(when, "%d-%m-%y") + ".TXT");
+}
+
+}  // namespace
+
+LogContext::LogContext(Server& server)
+    : env(server.env), log(server.log), local(server.local), program_file(server.program_file),
+      mail_client(server.mail_client), run(server.run) {}
+
+fs::path daily_log_path(const Server& server, std::chrono::system_clock::time_point when) {
+  return daily_path(server.local, server.program_file, when);
 }
 
 std::string one_line(std::string_view text) {
@@ -75,8 +87,8 @@ std::string one_line(std::string_view text) {
 
 namespace {
 
-std::string without_secrets(const Server& server, std::string text) {
-  for (const auto& secret : server.log.secrets) {
+std::string without_secrets(const StatusLog& log, std::string text) {
+  for (const auto& secret : log.secrets) {
     for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + std::strlen(kHiddenText))) {
       text.replace(at, secret.size(), kHiddenText);
     }
@@ -86,15 +98,15 @@ std::string without_secrets(const Server& server, std::string text) {
 
 }  // namespace
 
-void add_secret(Server& server, const std::string& secret) {
+void add_secret(const LogContext& ctx, const std::string& secret) {
   if (secret.empty()) return;
-  auto& s = server.log.secrets;
+  auto& s = ctx.log.secrets;
   if (std::find(s.begin(), s.end(), secret) == s.end()) s.push_back(secret);
 }
 
-void tell_terminal(Server& server, std::string_view text) {
+void tell_terminal(const LogContext& ctx, std::string_view text) {
   // Hidden before the line is folded and cut, so that no cut leaves a piece of a secret.
-  if (server.log.terminal) server.log.terminal(one_line(without_secrets(server, std::string(text))));
+  if (ctx.log.terminal) ctx.log.terminal(one_line(without_secrets(ctx.log, std::string(text))));
 }
 
 Status check_daily_log(Server& server) {
@@ -111,46 +123,46 @@ Status check_daily_log(Server& server) {
   return ok_status();
 }
 
-void subLogStatus(Server& server, std::string& message, bool window, bool is_error, bool to_file) {
+void subLogStatus(const LogContext& ctx, std::string& message, bool window, bool is_error, bool to_file) {
   if (is_error) {
-    tell_terminal(server, "ER:" + message);
+    tell_terminal(ctx, "ER:" + message);
     message = "ER:" + ascii_upper(message);
   }
   const std::string line = one_line(message);
-  auto now = server.now();
-  if (window) server.host.set_status_cell(1, line);
-  server.log.last_line = line;
-  if (server.mail_client.VERBOSE || server.run.blnTesting) {
+  auto now = ctx.env.now();
+  if (window) ctx.env.host().set_status_cell(1, line);
+  ctx.log.last_line = line;
+  if (ctx.mail_client.VERBOSE || ctx.run.blnTesting) {
     std::string t = hhnnss(now);
-    auto& rows = server.log.verbose_rows;
+    auto& rows = ctx.log.verbose_rows;
     rows.emplace_front(t, line);
     if (rows.size() > StatusLog::kVerboseRowLimit) rows.pop_back();
-    server.run.blnVerboseShown = true;
-    server.host.verbose_add(t + "\t" + line);
+    ctx.run.blnVerboseShown = true;
+    ctx.env.host().verbose_add(t + "\t" + line);
   }
-  if (to_file || server.mail_client.LOGFILES) {
-    server.log.daily_file.append(
-        daily_log_path(server, now), [&] { return "Vexra Server Log File " + long_stamp(now); },
+  if (to_file || ctx.mail_client.LOGFILES) {
+    ctx.log.daily_file.append(
+        daily_path(ctx.local, ctx.program_file, now), [&] { return "Vexra Server Log File " + long_stamp(now); },
         hhnnss(now) + "\t" + line);
   }
 }
 
-void log_line(Server& server, std::string message, bool to_file) {
-  subLogStatus(server, message, false, false, to_file);
+void log_line(const LogContext& ctx, std::string message, bool to_file) {
+  subLogStatus(ctx, message, false, false, to_file);
 }
 
-void log_error_line(Server& server, std::string message, bool to_file) {
-  subLogStatus(server, message, false, true, to_file);
+void log_error_line(const LogContext& ctx, std::string message, bool to_file) {
+  subLogStatus(ctx, message, false, true, to_file);
 }
 
-void log_failure(Server& server, std::string_view where, const Error& error) {
-  note_reach_failure(server, error);
+void log_failure(const LogContext& ctx, std::string_view where, const Error& error) {
+  note_reach_failure(ctx, error);
   std::string text = std::string(where) + ":" + error.message;
-  subLogStatus(server, text, false, true, false);
+  subLogStatus(ctx, text, false, true, false);
 }
 
-void note_reach_failure(Server& server, const Error& error) {
-  if (error.code == Errc::connection_lost || error.code == Errc::auth) server.run.reach_failed = true;
+void note_reach_failure(const LogContext& ctx, const Error& error) {
+  if (error.code == Errc::connection_lost || error.code == Errc::auth) ctx.run.reach_failed = true;
 }
 
 void subAppendErrorLog(Server& server, std::string_view source, const Error* error,

@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "core/daily_log_file.h"
+#include "platform/env.h"
 #include "platform/result.h"
 
 namespace vexra::core {
 
 struct Server;
 struct LocalConfig;
+struct MailClientSettings;
+struct RunState;
 
 // The verbose list's rows, newest first: (time "hh:nn:ss", message). An unattended run can
 // log millions of lines, so only the newest kVerboseRowLimit are kept; the daily file has all.
@@ -36,6 +39,21 @@ struct StatusLog {
   DailyLogFile daily_file;
 };
 
+// What writing to the status log uses: the platform (clock, the console's status cell and
+// verbose list), the log itself, where the daily file goes (the server folder, else the
+// program's), the switches that say which outputs get a line, and the run state it marks.
+// Any Server converts to it.
+struct LogContext {
+  LogContext(Server& server);  // NOLINT(google-explicit-constructor): a Server is a LogContext
+
+  platform::Env& env;
+  StatusLog& log;
+  const LocalConfig& local;
+  const std::filesystem::path& program_file;
+  const MailClientSettings& mail_client;
+  RunState& run;
+};
+
 inline constexpr const char* kHiddenText = "********";
 
 // Logs one line. With is_error the caller's text becomes "ER:" + its upper-cased form before
@@ -43,13 +61,13 @@ inline constexpr const char* kHiddenText = "********";
 // verbose list when VERBOSE or testing is on. Every output gets one line: line breaks inside
 // the text (a database's multi-line message) become blanks. Failures to write are silent by
 // design: the log must never stop the run.
-void subLogStatus(Server& server, std::string& message, bool window, bool is_error, bool to_file);
+void subLogStatus(const LogContext& ctx, std::string& message, bool window, bool is_error, bool to_file);
 
 // Writes a line to the terminal only (with secrets hidden and on one line), when there is one.
-void tell_terminal(Server& server, std::string_view text);
+void tell_terminal(const LogContext& ctx, std::string_view text);
 
 // Adds a text that the terminal never shows; empty texts are ignored.
-void add_secret(Server& server, const std::string& secret);
+void add_secret(const LogContext& ctx, const std::string& secret);
 
 // The text with its line breaks (and the blanks around them) folded into single blanks. A
 // text of more than kLineLimit bytes keeps its first three quarters and last quarter of that
@@ -61,19 +79,19 @@ std::string one_line(std::string_view text);
 // Convenience forms of subLogStatus for callers that do not need the rewritten text.
 // log_error_line is for error lines whose whole text is fixed by the caller; a failure that
 // arrives as an Error goes through log_failure.
-void log_line(Server& server, std::string message, bool to_file = false);
-void log_error_line(Server& server, std::string message, bool to_file = false);
+void log_line(const LogContext& ctx, std::string message, bool to_file = false);
+void log_error_line(const LogContext& ctx, std::string message, bool to_file = false);
 
 // The one "log and go on" helper. Library code hands its Error back and does not log; the
 // job (or the routine that the log names) reports it here once, as the error line
 // "<where>:" followed by the error's text, and goes on. A failure of reach
 // (note_reach_failure) is also noted for the run's exit status.
-void log_failure(Server& server, std::string_view where, const Error& error);
+void log_failure(const LogContext& ctx, std::string_view where, const Error& error);
 
 // Notes in the run state that a database, mailbox or mail server could not be reached when
 // the error says so (a lost or refused connection, a refused logon); other errors are not
 // noted. For callers that report an error without log_failure.
-void note_reach_failure(Server& server, const Error& error);
+void note_reach_failure(const LogContext& ctx, const Error& error);
 
 // Appends one line to <server folder>/ErrorLog.txt:
 // 'dd/mm/yy hh:nn:ss','<computer>','<source>','<detail>','<number>','<description>'
