@@ -26,8 +26,8 @@ Result<Json> rows_json(const core::DbContext& dbs, const ListView& view) {
   return rows;
 }
 
-Result<Json> load(Server& server, const ListView& view) {
-  auto rows = rows_json(server, view);
+Result<Json> load(const core::DbContext& dbs, const ListView& view) {
+  auto rows = rows_json(dbs, view);
   if (!rows.ok()) return rows.error();
   Json out{{"caption", view.caption}, {"titles", view.list.titles}, {"rows", *rows}};
   if (view.rules) out["choices"] = view.list.choices;

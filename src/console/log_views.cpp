@@ -73,10 +73,10 @@ const LogViewDef* find_log_view(std::string_view table) {
   return nullptr;
 }
 
-Result<GridPage> read_log_view(store::Server& server, const LogViewDef& view, const std::string& sub_id,
+Result<GridPage> read_log_view(const core::DbContext& dbs, const LogViewDef& view, const std::string& sub_id,
                                const PageRange& range) {
-  if (std::string_view(view.table) == "SUBMISSIONLOG") store::upgrade_bcref_column(server);
-  auto t = core::OpenDBTable(server, view.table, "VEXRADB");
+  if (std::string_view(view.table) == "SUBMISSIONLOG") store::upgrade_bcref_column(dbs);
+  auto t = core::OpenDBTable(dbs, view.table, "VEXRADB");
   if (!t) return t.error();
   PagedQuery q;
   q.header = view.header;

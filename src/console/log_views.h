@@ -12,11 +12,8 @@
 
 #include "console/api.h"
 #include "console/grid_page.h"
+#include "core/db_context.h"
 #include "platform/result.h"
-
-namespace vexra::store {
-struct Server;
-}
 
 namespace vexra::console {
 
@@ -35,7 +32,7 @@ struct LogViewDef {
 const LogViewDef* find_log_view(std::string_view table);
 
 // One page of the view; sub_id "" lists every row. Failures are returned, not logged.
-Result<GridPage> read_log_view(store::Server& server, const LogViewDef& view, const std::string& sub_id,
+Result<GridPage> read_log_view(const core::DbContext& dbs, const LogViewDef& view, const std::string& sub_id,
                                const PageRange& range);
 
 void register_logs_calls(ApiTable& table);

@@ -166,8 +166,8 @@ Status subArchiveDvAttachments(mail::Server& server, const std::string& sub_id) 
   });
 }
 
-Status subDeleteWorkflowDoc(mail::Server& server, const std::string& sub_id) {
-  return docreg::RemoveDocFromWorkflows(server, sub_id + "/A", "01");
+Status subDeleteWorkflowDoc(const core::DbContext& dbs, const std::string& sub_id) {
+  return docreg::RemoveDocFromWorkflows(dbs, sub_id + "/A", "01");
 }
 
 Status subRemoveOriginalDoc(mail::Server& server, const std::string& sub_id, const std::string& mode) {

@@ -65,7 +65,7 @@ Status subDeleteSubTasks(const core::DbContext& dbs, const std::string& sub_id);
 // archived in both modes. A document that fails is named in the error and the others still go.
 Status subDeleteDvAttachments(mail::Server& server, const std::string& sub_id);
 Status subArchiveDvAttachments(mail::Server& server, const std::string& sub_id);
-Status subDeleteWorkflowDoc(mail::Server& server, const std::string& sub_id);
+Status subDeleteWorkflowDoc(const core::DbContext& dbs, const std::string& sub_id);
 // The submission document (<Sub ID>/A, sheet 01, MAIN): deleted in mode "DELETE" unless it
 // is issued, archived otherwise. A submission without one is not a failure.
 Status subRemoveOriginalDoc(mail::Server& server, const std::string& sub_id, const std::string& mode);

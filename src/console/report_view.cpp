@@ -46,7 +46,7 @@ Result<Json> open_report(Server&, const Json&) {
   return Json{{"days", subFillDaysList(60)}, {"pages", pages}};
 }
 
-Result<Json> find_submissions(Server& server, const Json& args) {
+Result<Json> find_submissions(const core::DbContext& dbs, const Json& args) {
   auto days = whole_arg(args, "days", 0);
   if (!days) return days.error();
   if (*days > kMaxDays) return Error(Errc::invalid_argument, "days must not exceed " + std::to_string(kMaxDays));
@@ -54,10 +54,10 @@ Result<Json> find_submissions(Server& server, const Json& args) {
   if (!search) return search.error();
   auto range = page_range_arg(args);
   if (!range) return range.error();
-  auto page = subDisplaySubmissionReport(server, *days, *search, *range);
+  auto page = subDisplaySubmissionReport(dbs, *days, *search, *range);
   if (page) return grid_json(*page);
-  core::log_failure(server, "subDisplaySubmissionReport", page.error());
-  server.host.message_box({"Failed to get information from Database ", "", ui::Icon::exclamation});
+  core::log_failure(dbs, "subDisplaySubmissionReport", page.error());
+  dbs.host().message_box({"Failed to get information from Database ", "", ui::Icon::exclamation});
   GridPage empty;
   empty.header = kReportHeader;
   empty.range = *range;
@@ -65,9 +65,9 @@ Result<Json> find_submissions(Server& server, const Json& args) {
 }
 
 // The back-office reference stored for the submission ("" when it has none or no row).
-Result<std::string> stored_bc_ref(store::Server& server, const std::string& sub_id) {
-  store::upgrade_bcref_column(server);
-  auto t = core::OpenDBTable(server, "SUBMISSIONLOG", "VEXRADB");
+Result<std::string> stored_bc_ref(const core::DbContext& dbs, const std::string& sub_id) {
+  store::upgrade_bcref_column(dbs);
+  auto t = core::OpenDBTable(dbs, "SUBMISSIONLOG", "VEXRADB");
   if (!t) return t.error();
   auto row = t->conn().query_one("SELECT " + db::quote_ident("BCREF") + " FROM " + t->quoted() + " WHERE " +
                                      db::quote_ident("SUBID") + " = ?",
@@ -77,7 +77,7 @@ Result<std::string> stored_bc_ref(store::Server& server, const std::string& sub_
   return std::string(platform::text::trim_blanks((*row)->text("BCREF")));
 }
 
-Result<Json> confirm_action(Server& server, const Json& args) {
+Result<Json> confirm_action(const core::DbContext& dbs, const Json& args) {
   auto action = string_arg(args, "action");
   if (!action) return action.error();
   auto sub_id = string_arg(args, "subId");
@@ -85,23 +85,23 @@ Result<Json> confirm_action(Server& server, const Json& args) {
   auto answer = [](bool proceed) { return Json{{"proceed", proceed}}; };
   if (*action == "ARCHIVE" || *action == "DELETE") {
     if (!sub_id->empty()) return answer(true);
-    server.host.message_box({"Select a sub from the list first", "Vexra Server", ui::Icon::exclamation});
+    dbs.host().message_box({"Select a sub from the list first", "Vexra Server", ui::Icon::exclamation});
     return answer(false);
   }
   if (*action != "BC-REG") return Error(Errc::invalid_argument, "no report action '" + *action + "'");
   if (sub_id->empty()) {
-    server.host.message_box({"You need to select a Sub No first", "", ui::Icon::exclamation});
+    dbs.host().message_box({"You need to select a Sub No first", "", ui::Icon::exclamation});
     return answer(false);
   }
-  auto bc_ref = stored_bc_ref(server, *sub_id);
+  auto bc_ref = stored_bc_ref(dbs, *sub_id);
   if (!bc_ref) {
-    core::log_failure(server, "BC-REG", bc_ref.error());
+    core::log_failure(dbs, "BC-REG", bc_ref.error());
     return bc_ref.error();
   }
   if (bc_ref->empty()) return answer(true);
   ui::Box box{"This application appears to already have a BC-Ref\r\nAre you sure you wish to reprocess it ?", "",
               ui::Icon::question, ui::Buttons::yes_no, 2};
-  return answer(server.host.message_box(box) == ui::Answer::yes);
+  return answer(dbs.host().message_box(box) == ui::Answer::yes);
 }
 
 }  // namespace
@@ -126,10 +126,10 @@ DateSpan days_span(const db::DateTime& now, int n) {
   return {midnight(today - days{n}), midnight(today + days{1})};
 }
 
-Result<GridPage> subDisplaySubmissionReport(store::Server& server, std::int64_t days, const std::string& search_text,
+Result<GridPage> subDisplaySubmissionReport(const core::DbContext& dbs, std::int64_t days, const std::string& search_text,
                                             const PageRange& range) {
-  store::upgrade_bcref_column(server);
-  auto t = core::OpenDBTable(server, "SUBMISSIONLOG", "VEXRADB");
+  store::upgrade_bcref_column(dbs);
+  auto t = core::OpenDBTable(dbs, "SUBMISSIONLOG", "VEXRADB");
   if (!t) return t.error();
   PagedQuery q;
   q.header = kReportHeader;
@@ -137,7 +137,7 @@ Result<GridPage> subDisplaySubmissionReport(store::Server& server, std::int64_t 
   q.range = range;
   q.order_by = latest_first("MAILDATE", "SUBID");
   if (days > 0) {
-    const DateSpan span = days_span(core::local_datetime(server.now()), static_cast<int>(days));
+    const DateSpan span = days_span(core::local_datetime(dbs.env.now()), static_cast<int>(days));
     q.where = db::quote_ident("MAILDATE") + " BETWEEN ? AND ?";
     q.params = {span.from, span.to};
   } else {

@@ -19,12 +19,9 @@
 
 #include "console/api.h"
 #include "console/grid_page.h"
+#include "core/db_context.h"
 #include "platform/db/value.h"
 #include "platform/result.h"
-
-namespace vexra::store {
-struct Server;
-}
 
 namespace vexra::console {
 
@@ -42,7 +39,7 @@ struct DateSpan {
 DateSpan days_span(const platform::db::DateTime& now, int days);
 
 // One page of the listing; failures are returned, not logged.
-Result<GridPage> subDisplaySubmissionReport(store::Server& server, std::int64_t days, const std::string& search_text,
+Result<GridPage> subDisplaySubmissionReport(const core::DbContext& dbs, std::int64_t days, const std::string& search_text,
                                             const PageRange& range);
 
 void register_report_calls(ApiTable& table);

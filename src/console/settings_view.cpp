@@ -15,8 +15,8 @@ namespace {
 
 constexpr const char* kCaption = "Vexra Server - General Settings";
 
-std::string current_prefix(Server& server) {
-  auto p = store::GetVexraPrefix(server, "SUB");
+std::string current_prefix(const core::DbContext& dbs) {
+  auto p = store::GetVexraPrefix(dbs, "SUB");
   return p.ok() ? p->prefix : "";
 }
 

@@ -4,13 +4,13 @@
 
 namespace vexra::console {
 
-void subInitStatusGrid(core::Server& server) {
-  auto& host = server.host;
+void subInitStatusGrid(const core::LogContext& ctx) {
+  auto& host = ctx.host();
   host.set_status_cell(kStatusProgressLabel, "Progress");
   host.set_progress(0, 0);
   host.set_status_cell(kStatusLinkraLabel, "Linkra:");
   host.set_status_cell(kStatusDataSetLabel, "Data Set:");
-  host.set_status_cell(kStatusDataSet, server.run.strCurrentDataSet);
+  host.set_status_cell(kStatusDataSet, ctx.run.strCurrentDataSet);
 }
 
 void subSetProgress(const core::DbContext& dbs, int percentage) {

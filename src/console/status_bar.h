@@ -1,9 +1,10 @@
 // The main window's one-row status bar: the fixed cells and the progress cell.
 #pragma once
 
+#include "core/db_context.h"
+#include "core/status_log.h"
 #include <string>
 
-#include "core/db_context.h"
 
 
 namespace vexra::core {
@@ -25,7 +26,7 @@ enum StatusColumn : int {
 
 // subInitStatusGrid: the labels and the data set in use; the progress at 0. Widths are the
 // page's own.
-void subInitStatusGrid(core::Server& server);
+void subInitStatusGrid(const core::LogContext& ctx);
 
 // subSetProgress: the progress cell at a percentage.
 void subSetProgress(const core::DbContext& dbs, int percentage);

@@ -28,20 +28,20 @@ Result<GridPage> subViewManualTasks(const core::DbContext& dbs, const PageRange&
   return read_page(*t, q);
 }
 
-bool subDeleteTask(tasks::Server& server, const std::string& task_id) {
+bool subDeleteTask(const core::DbContext& dbs, const std::string& task_id) {
   ui::Box ask{"Are you sure you would like to delete task :" + task_id, "", ui::Icon::question, ui::Buttons::yes_no};
-  if (server.host.message_box(ask) != ui::Answer::yes) return false;
+  if (dbs.host().message_box(ask) != ui::Answer::yes) return false;
   std::int64_t deleted = 0;
-  if (auto n = tasks::DeleteTasksOf(server, tasks::TasksOf::task, task_id); !n) {
-    core::log_failure(server, "subDeleteTask", n.error());
+  if (auto n = tasks::DeleteTasksOf(dbs, tasks::TasksOf::task, task_id); !n) {
+    core::log_failure(dbs, "subDeleteTask", n.error());
   } else {
     deleted = *n;
   }
   if (deleted == 0) {
-    server.host.message_box({"Deleteion of :" + task_id + " Failed", "", ui::Icon::exclamation});
+    dbs.host().message_box({"Deleteion of :" + task_id + " Failed", "", ui::Icon::exclamation});
     return false;
   }
-  server.host.message_box({"Task :" + task_id + " Deleted", ""});
+  dbs.host().message_box({"Task :" + task_id + " Deleted", ""});
   return true;
 }
 

@@ -14,13 +14,6 @@
 #include "core/db_context.h"
 #include "platform/result.h"
 
-namespace vexra::core {
-struct Server;
-}
-namespace vexra::tasks {
-struct Server;
-}
-
 namespace vexra::console {
 
 inline constexpr const char* kTaskHeader = "<Task ID|<Sub ID|<Date|<Value|<Type";
@@ -31,7 +24,7 @@ Result<GridPage> subViewManualTasks(const core::DbContext& dbs, const PageRange&
 // Asks, deletes the task's TASKLIST rows with its TASKDOC rows (one transaction) and tells the
 // operator the outcome. True when a row was deleted. A failing statement is logged
 // ("subDeleteTask:") and told as a failed deletion.
-bool subDeleteTask(tasks::Server& server, const std::string& task_id);
+bool subDeleteTask(const core::DbContext& dbs, const std::string& task_id);
 
 void register_tasks_calls(ApiTable& table);
 

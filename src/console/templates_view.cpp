@@ -38,8 +38,8 @@ Json row_json(const store::TemplateRecord& r) {
               {"doc_map", r.DocMap.empty() ? r.TemplateType : r.DocMap}};
 }
 
-Result<std::vector<store::TemplateRecord>> read_templates(Server& server) {
-  auto rows = store::LoadTemplateAll(server);
+Result<std::vector<store::TemplateRecord>> read_templates(const core::DbContext& dbs) {
+  auto rows = store::LoadTemplateAll(dbs);
   if (!rows.ok()) return rows.error();
   std::vector<store::TemplateRecord> out;
   for (const db::Row& row : *rows) {
@@ -59,9 +59,9 @@ std::string extension_of(const std::string& file_name) {
 }
 
 // Upserts the record's row; a table from before the map column gains it.
-Status write_template(Server& server, const store::TemplateRecord& r) {
-  core::fnDoesFieldExist(server, "VEXRA", kTable, "DOCMAP", "STRING", 60, true, 3);
-  auto t = store::open_vexra_table(server, kTable);
+Status write_template(const core::DbContext& dbs, const store::TemplateRecord& r) {
+  core::fnDoesFieldExist(dbs, "VEXRA", kTable, "DOCMAP", "STRING", 60, true, 3);
+  auto t = store::open_vexra_table(dbs, kTable);
   if (!t.ok()) return t.error();
   VEXRA_TRY(check_widths(*t, {{"Name", "TEMPLATETYPE", r.TemplateType},
                               {"Description", "DESCRIPTION", r.Description},
@@ -82,8 +82,8 @@ Status write_template(Server& server, const store::TemplateRecord& r) {
   return ok_status();
 }
 
-Result<Json> load(Server& server, const Json&) {
-  auto list = read_templates(server);
+Result<Json> load(const core::DbContext& dbs, const Json&) {
+  auto list = read_templates(dbs);
   if (!list.ok()) return list.error();
   Json rows = Json::array();
   for (const auto& r : *list) rows.push_back(row_json(r));
@@ -135,8 +135,8 @@ Result<Json> browse(Server& server, const Json& args) {
   return Json{{"chosen", true}, {"path", file.substr(0, slash + 1)}, {"file_name", file.substr(slash + 1)}};
 }
 
-Result<Json> add(Server& server, const Json&) {
-  auto list = read_templates(server);
+Result<Json> add(const core::DbContext& dbs, const Json&) {
+  auto list = read_templates(dbs);
   if (!list.ok()) return list.error();
   std::set<std::string> keys;
   for (const auto& r : *list) keys.insert(r.TemplateType);
@@ -145,9 +145,9 @@ Result<Json> add(Server& server, const Json&) {
   store::TemplateRecord r;
   r.TemplateType = "TEMPLATE-" + std::to_string(n);
   r.Description = "User defined form " + std::to_string(n);
-  r.Path = (std::filesystem::path(std::string(trim_blanks(server.local.CentralPath))) / "BORDERS").string() + "/";
+  r.Path = (std::filesystem::path(std::string(trim_blanks(dbs.local.CentralPath))) / "BORDERS").string() + "/";
   r.TemplateFormat = ".XLS";
-  VEXRA_TRY(write_template(server, r));
+  VEXRA_TRY(write_template(dbs, r));
   return Json{{"row", row_json(r)}};
 }
 

@@ -17,7 +17,6 @@ struct Server;
 struct DbContext : LogContext {
   DbContext(Server& server);  // NOLINT(google-explicit-constructor): a Server is a DbContext
 
-  platform::ui::Host& host() const { return env.host(); }
   bool sql_mode() const;
 
   ConnectionRegistry& db;

@@ -2,7 +2,6 @@
 
 #include "core/boxes.h"
 #include "core/databases.h"
-#include "core/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "platform/db/catalog.h"
@@ -40,35 +39,35 @@ Result<db::ColumnDef> column_for(const std::string& field, const std::string& ty
 
 }  // namespace
 
-bool fnDoesFieldExist(Server& server, const std::string& key, const std::string& table,
+bool fnDoesFieldExist(const DbContext& dbs, const std::string& key, const std::string& table,
                       const std::string& field, const std::string& type_name, int size, bool add, int) {
-  return ensure_field(server, key, table, field, type_name, size, add).value_or(false);
+  return ensure_field(dbs, key, table, field, type_name, size, add).value_or(false);
 }
 
-Result<bool> ensure_field(Server& server, const std::string& key, const std::string& table, const std::string& field,
+Result<bool> ensure_field(const DbContext& dbs, const std::string& key, const std::string& table, const std::string& field,
                           const std::string& type_name, int size, bool add) {
   // A lock or a lost database says nothing of the table's shape: it is told as what it is.
   auto passing = [&](const Error& e) -> Result<bool> {
-    show_box(server.host, "Field " + field + " of Table " + table + " cannot be checked now\r\n" + e.message);
-    subAppendErrorLog(server, "fnDoesFieldExist", &e, "Checked again later");
+    show_box(dbs.host(), "Field " + field + " of Table " + table + " cannot be checked now\r\n" + e.message);
+    subAppendErrorLog(dbs.local, dbs.env.now(), "fnDoesFieldExist", &e, "Checked again later");
     return e;
   };
   auto report = [&](const Error& e) -> Result<bool> {
     if (passing_fault(e)) return passing(e);
-    show_box(server.host,
+    show_box(dbs.host(),
              "Error checking if field " + field + " from Table " + table + " Exists\r\n" + e.message);
-    subAppendErrorLog(server, "fnDoesFieldExist", &e, "Resuming next");
+    subAppendErrorLog(dbs.local, dbs.env.now(), "fnDoesFieldExist", &e, "Resuming next");
     return false;
   };
-  DoesTableExist(server, key, table, true);
-  auto cat = ConnectCatalog(server, key, table);
+  DoesTableExist(dbs, key, table, true);
+  auto cat = ConnectCatalog(dbs, key, table);
   if (!cat.ok()) return report(cat.error());
   db::Catalog catalog(cat->conn());
   auto col = catalog.column(cat->table(), field);
   if (!col.ok()) return report(col.error());
   if (*col) {
     if ((*col)->size != size && size != 0 && add && (*col)->type == db::ColType::text) {
-      fnRedefineFieldSize(server, key, table, field, size);
+      fnRedefineFieldSize(dbs, key, table, field, size);
     }
     return true;
   }
@@ -79,17 +78,17 @@ Result<bool> ensure_field(Server& server, const std::string& key, const std::str
   if (!st.ok()) {
     if (st.error().code == Errc::duplicate) return true;
     if (passing_fault(st.error())) return passing(st.error());
-    show_box(server.host, "An attempt to add Field " + field + "\r\nto table " + table + "\r\nof Type " + type_name +
+    show_box(dbs.host(), "An attempt to add Field " + field + "\r\nto table " + table + "\r\nof Type " + type_name +
                          "\r\nLength " + std::to_string(size) +
                          "\r\nfailed. As this could not be performed you may need to add it manually",
              platform::ui::Icon::exclamation);
-    subAppendErrorLog(server, "fnDoesFieldExist", &st.error(), "Resuming next");
+    subAppendErrorLog(dbs.local, dbs.env.now(), "fnDoesFieldExist", &st.error(), "Resuming next");
     return false;
   }
   return true;
 }
 
-void fnSetFieldProperty(Server&, const std::string&, const std::string&, const std::string&,
+void fnSetFieldProperty(const DbContext&, const std::string&, const std::string&, const std::string&,
                         const std::string&, bool) {}
 
 void fnRenameField(const DbContext& dbs, const std::string& key, const std::string& table, const std::string& from,
@@ -110,30 +109,30 @@ bool fnCopyFieldValues(const DbContext& dbs, const std::string& key, const std::
   return n.ok() && *n != 0;
 }
 
-void fnRedefineFieldSize(Server& server, const std::string& key, const std::string& table, const std::string& field,
+void fnRedefineFieldSize(const DbContext& dbs, const std::string& key, const std::string& table, const std::string& field,
                          int size) {
   std::string detail = "Resizing " + key + "-" + table + "-" + field;
-  if (sql_mode(server)) {
-    subAppendErrorLog(server, "fnRedefineFieldSize", nullptr, detail);
+  if (dbs.sql_mode()) {
+    subAppendErrorLog(dbs.local, dbs.env.now(), "fnRedefineFieldSize", nullptr, detail);
     return;
   }
-  auto cat = ConnectCatalog(server, key, table);
+  auto cat = ConnectCatalog(dbs, key, table);
   if (!cat.ok()) {
-    subAppendErrorLog(server, "fnRedefineFieldSize", &cat.error(), detail);
+    subAppendErrorLog(dbs.local, dbs.env.now(), "fnRedefineFieldSize", &cat.error(), detail);
     return;
   }
   db::Catalog catalog(cat->conn());
   // The catalog keeps every value: a width too narrow for a stored value is refused whole.
   auto st = catalog.resize_text_column(cat->table(), field, size);
   if (!st.ok()) {
-    subAppendErrorLog(server, "fnRedefineFieldSize", &st.error(), detail);
-    log_failure(server, "fnRedefineFieldSize", st.error());
+    subAppendErrorLog(dbs.local, dbs.env.now(), "fnRedefineFieldSize", &st.error(), detail);
+    log_failure(dbs, "fnRedefineFieldSize", st.error());
   }
 }
 
-void UpdateIndexes(Server& server) {
-  const bool sql = sql_mode(server);
-  for (const auto& schema : server.db.schema.databases()) {
+void UpdateIndexes(const DbContext& dbs) {
+  const bool sql = dbs.sql_mode();
+  for (const auto& schema : dbs.db.schema.databases()) {
     const DbKeyInfo* info = find_db_key(schema.key);
     if (!info || schema.key == "DESKTOP") continue;
     // Jet mode: only the databases that stay open for the run; the others' tables are
@@ -141,13 +140,13 @@ void UpdateIndexes(Server& server) {
     if (!sql && schema.key != "MAIN" && schema.key != "VEXRA") continue;
     // The key spelling whose table-name rule names the stored tables ("KRVDB", "ARCHDB", ...).
     const std::string rule_key(info->synonyms.at(1));
-    auto t = OpenDBTable(server, schema.tables.empty() ? std::string() : schema.tables.front().name, rule_key);
+    auto t = OpenDBTable(dbs, schema.tables.empty() ? std::string() : schema.tables.front().name, rule_key);
     if (!t) continue;  // reported by OpenDBTable
     std::vector<Error> left_out;
     Status st = db::create_missing_indexes(
         t->conn(), schema, [&](const std::string& table) { return MapTableName(sql, rule_key, table); }, &left_out);
-    if (!st.ok()) log_failure(server, "UpdateIndexes", st.error());
-    for (const auto& e : left_out) log_line(server, "UpdateIndexes:" + e.message);
+    if (!st.ok()) log_failure(dbs, "UpdateIndexes", st.error());
+    for (const auto& e : left_out) log_line(dbs, "UpdateIndexes:" + e.message);
   }
 }
 

@@ -10,14 +10,12 @@
 
 namespace vexra::core {
 
-struct Server;
-
 // True when the column exists when the call returns (it was there, or it was added).
 // The table is created first when missing. type_name: STRING (text of `size`), MEMO, LONG,
 // INTEGER, BOOLEAN, DATE (any case); another type name is refused with an error line.
 // A column of another width is resized when size is not 0 and add is set (Jet mode; in SQL
 // mode the request is only logged); a resize that would cut a value is refused and logged.
-bool fnDoesFieldExist(Server& server, const std::string& key, const std::string& table,
+bool fnDoesFieldExist(const DbContext& dbs, const std::string& key, const std::string& table,
                       const std::string& field, const std::string& type_name, int size, bool add,
                       int attributes);
 
@@ -25,12 +23,12 @@ bool fnDoesFieldExist(Server& server, const std::string& key, const std::string&
 // database out of reach, met while reading the table's columns or adding one, is the error
 // (reported as such, not as a missing column or a failed change); other failures are
 // reported as fnDoesFieldExist reports them and answer false.
-Result<bool> ensure_field(Server& server, const std::string& key, const std::string& table, const std::string& field,
+Result<bool> ensure_field(const DbContext& dbs, const std::string& key, const std::string& table, const std::string& field,
                           const std::string& type_name, int size, bool add);
 
 // Column properties: the only one the system sets is "Jet OLEDB:Allow Zero Length" (SQL mode:
 // "Nullable"), and both engines store empty texts as they are, so there is nothing to change.
-void fnSetFieldProperty(Server& server, const std::string& key, const std::string& table,
+void fnSetFieldProperty(const DbContext& dbs, const std::string& key, const std::string& table,
                         const std::string& field, const std::string& property, bool value);
 
 void fnRenameField(const DbContext& dbs, const std::string& key, const std::string& table,
@@ -40,13 +38,13 @@ void fnRenameField(const DbContext& dbs, const std::string& key, const std::stri
 bool fnCopyFieldValues(const DbContext& dbs, const std::string& key, const std::string& table,
                        const std::string& source, const std::string& target);
 
-void fnRedefineFieldSize(Server& server, const std::string& key, const std::string& table,
+void fnRedefineFieldSize(const DbContext& dbs, const std::string& key, const std::string& table,
                          const std::string& field, int size);
 
 // Makes the indexes the schema defines that an installation made before them lacks: those of
 // the system and server databases (SQL mode: of every key's tables). Idempotent, and two
 // catalog reads per database when nothing is missing. A failure is logged ("UpdateIndexes:"),
 // as an error line unless the index is optional: the tables work without it, only slower.
-void UpdateIndexes(Server& server);
+void UpdateIndexes(const DbContext& dbs);
 
 }  // namespace vexra::core

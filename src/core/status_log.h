@@ -46,6 +46,8 @@ struct StatusLog {
 struct LogContext {
   LogContext(Server& server);  // NOLINT(google-explicit-constructor): a Server is a LogContext
 
+  platform::ui::Host& host() const { return env.host(); }
+
   platform::Env& env;
   StatusLog& log;
   const LocalConfig& local;

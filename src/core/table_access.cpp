@@ -125,39 +125,39 @@ namespace {
 
 // A server table missing from the SQL database means the database was never made for this
 // server: asked whether to go on (No, the default, ends the program).
-bool server_tables_wanted(Server& server, const std::string& table) {
-  if (server.run.end_requested) return false;
-  auto answer = show_box(server.host,
+bool server_tables_wanted(const DbContext& dbs, const std::string& table) {
+  if (dbs.run.end_requested) return false;
+  auto answer = show_box(dbs.host(),
                          "The SQL database you have connected to, is not populated for Vexra Server\r\n"
                          "Continue ? (Many errors)",
                          platform::ui::Icon::exclamation, Server::kProductName, platform::ui::Buttons::yes_no, 2);
   const Error missing(Errc::missing_table, "the server table " + table + " is missing");
-  subAppendErrorLog(server, "dvDBFunctions.DoesTableExist", &missing, "Checking for table " + table + " in VEXRA");
+  subAppendErrorLog(dbs.local, dbs.env.now(), "dvDBFunctions.DoesTableExist", &missing, "Checking for table " + table + " in VEXRA");
   if (answer == platform::ui::Answer::yes) return true;
-  server.run.end_requested = true;
-  log_error_line(server, "DoesTableExist:" + missing.message + " from the SQL database; the program ends", true);
+  dbs.run.end_requested = true;
+  log_error_line(dbs, "DoesTableExist:" + missing.message + " from the SQL database; the program ends", true);
   return false;
 }
 
 }  // namespace
 
-bool DoesTableExist(Server& server, const std::string& key, const std::string& table, bool create) {
+bool DoesTableExist(const DbContext& dbs, const std::string& key, const std::string& table, bool create) {
   auto fail = [&](const Error& e) {
-    subAppendErrorLog(server, "dvDBFunctions.DoesTableExist", &e, "Checking for table " + table + " in " + key);
+    subAppendErrorLog(dbs.local, dbs.env.now(), "dvDBFunctions.DoesTableExist", &e, "Checking for table " + table + " in " + key);
     return false;
   };
-  auto cat = ConnectCatalog(server, key, table);
+  auto cat = ConnectCatalog(dbs, key, table);
   if (!cat.ok()) return fail(cat.error());
   db::Catalog catalog(cat->conn());
   auto found = catalog.table_exists(cat->table());
   if (!found.ok()) return fail(found.error());
   if (*found) return true;
-  if (sql_mode(server) && platform::text::ascii_upper(key) == "VEXRA" && !server_tables_wanted(server, table)) return false;
+  if (dbs.sql_mode() && platform::text::ascii_upper(key) == "VEXRA" && !server_tables_wanted(dbs, table)) return false;
   if (!create) return false;
   // A table the schema knows is made with its defined columns (less those added at run time);
   // any other starts with one numbered column, since SQLite wants at least one.
   const auto* k = find_db_key(key);
-  const db::TableDef* def = k ? server.db.schema.table_def(k->key, table) : nullptr;
+  const db::TableDef* def = k ? dbs.db.schema.table_def(k->key, table) : nullptr;
   db::TableDef t;
   if (def) t = *def;
   else t.columns.push_back({"VXROWID", db::ColType::autonumber, 0, false});

@@ -17,8 +17,6 @@
 
 namespace vexra::core {
 
-struct Server;
-
 class TableAccess {
  public:
   TableAccess(const DbContext& dbs, platform::db::Connection& conn, std::string key, std::string table,
@@ -70,7 +68,7 @@ std::string MapTableName(bool sql_mode, const std::string& key, const std::strin
 // the key VEXRA that is missing asks whether the database, not populated for this server,
 // is to be used at all; No (the default, and the answer of an unattended run) sets
 // run.end_requested, which ends the start-up, and nothing is made.
-bool DoesTableExist(Server& server, const std::string& key, const std::string& table, bool create);
+bool DoesTableExist(const DbContext& dbs, const std::string& key, const std::string& table, bool create);
 
 // The connection of a key for catalog work (desktop keys: the desktop database), opened
 // when closed. Released like a table access.

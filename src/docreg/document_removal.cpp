@@ -73,12 +73,12 @@ Status files_onto(const core::DbContext& dbs, std::string from, std::string to, 
 
 // Whether the rows of a key's parts database can be reached: an edition without the parts
 // database has none to delete.
-bool parts_reachable(Server& server, const std::string& pkey) { return pkey != "PARTSDB" || HasPartsDatabase(server); }
+bool parts_reachable(const core::DbContext& dbs, const std::string& pkey) { return pkey != "PARTSDB" || HasPartsDatabase(dbs); }
 
-KeyList deletion_keys(Server& server, const RemovalIntent& d) {
+KeyList deletion_keys(const core::DbContext& dbs, const RemovalIntent& d) {
   KeyList keys;
   const std::string pkey = parts_key(d.key);
-  if (parts_reachable(server, pkey)) keys.push_back({pkey, "PARTSLISTBL"});
+  if (parts_reachable(dbs, pkey)) keys.push_back({pkey, "PARTSLISTBL"});
   keys.push_back({d.key, "NEWMAIN"});
   keys.push_back({"KRVDB", "FOLDERTBL"});
   return keys;
@@ -86,19 +86,19 @@ KeyList deletion_keys(Server& server, const RemovalIntent& d) {
 
 // The rows a deletion takes besides the register row. Run again by the next start after a
 // kill: rows already gone change nothing.
-Status delete_dependent_rows(Server& server, const RemovalIntent& d) {
+Status delete_dependent_rows(const core::DbContext& dbs, const RemovalIntent& d) {
   const std::string pkey = parts_key(d.key);
   const std::string &n = d.number, &s = d.sheet;
-  if (parts_reachable(server, pkey)) {
-    if (d.choices.parts_list) VEXRA_TRY(delete_document_rows(server, "PARTSLISTBL", pkey, n, s));
-    if (!d.part_no.empty()) VEXRA_TRY(delete_rows(server, "PARTS", pkey, q("PARTNO") + " = ?", {d.part_no}));
+  if (parts_reachable(dbs, pkey)) {
+    if (d.choices.parts_list) VEXRA_TRY(delete_document_rows(dbs, "PARTSLISTBL", pkey, n, s));
+    if (!d.part_no.empty()) VEXRA_TRY(delete_rows(dbs, "PARTS", pkey, q("PARTNO") + " = ?", {d.part_no}));
   }
-  if (d.choices.dev_history) VEXRA_TRY(delete_document_rows(server, "DEVHISTORY", d.key, n, s));
-  if (d.choices.distribution) VEXRA_TRY(delete_document_rows(server, "DISTRIBUTION", d.key, n, s));
-  if (d.choices.history) VEXRA_TRY(delete_document_rows(server, "HISTORY", d.key, n, s));
+  if (d.choices.dev_history) VEXRA_TRY(delete_document_rows(dbs, "DEVHISTORY", d.key, n, s));
+  if (d.choices.distribution) VEXRA_TRY(delete_document_rows(dbs, "DISTRIBUTION", d.key, n, s));
+  if (d.choices.history) VEXRA_TRY(delete_document_rows(dbs, "HISTORY", d.key, n, s));
   if (d.choices.folder_links) {
-    VEXRA_TRY(DeleteFolderLinks(server, n, s));
-    VEXRA_TRY(DeleteChildLinks(server, n, s));
+    VEXRA_TRY(DeleteFolderLinks(dbs, n, s));
+    VEXRA_TRY(DeleteChildLinks(dbs, n, s));
   }
   return ok_status();
 }

@@ -158,30 +158,30 @@ Status UpdatePartsList(const core::DbContext& dbs, const PartsListRow& row, cons
   return ok_status();
 }
 
-bool HasPartsDatabase(Server& server) {
-  if (!core::sql_mode(server)) {
-    auto it = server.db.keys.find("PARTS");
-    return it != server.db.keys.end() && it->second;
+bool HasPartsDatabase(const core::DbContext& dbs) {
+  if (!dbs.sql_mode()) {
+    auto it = dbs.db.keys.find("PARTS");
+    return it != dbs.db.keys.end() && it->second;
   }
-  return core::DoesTableExist(server, "PARTSDB", "PARTSLISTBL", false);
+  return core::DoesTableExist(dbs, "PARTSDB", "PARTSLISTBL", false);
 }
 
-Result<bool> ArchivePartsList(Server& server, const std::string& number, const std::string& sheet) {
-  if (!core::DoesTableExist(server, "ARCHDB", "PARTSLISTBL", false)) {
-    core::show_box(server.host, "The table PARTSLISTBL is missing from the Archive Database", Icon::exclamation,
+Result<bool> ArchivePartsList(const core::DbContext& dbs, const std::string& number, const std::string& sheet) {
+  if (!core::DoesTableExist(dbs, "ARCHDB", "PARTSLISTBL", false)) {
+    core::show_box(dbs.host(), "The table PARTSLISTBL is missing from the Archive Database", Icon::exclamation,
                    core::Server::kProductName);
     return false;
   }
   auto move = [&]() -> Status {
-    auto kt = KeyTransaction::begin(server, {{"ARCHDB", "PARTSLISTBL"}, {"PARTSDB", "PARTSLISTBL"}});
+    auto kt = KeyTransaction::begin(dbs, {{"ARCHDB", "PARTSLISTBL"}, {"PARTSDB", "PARTSLISTBL"}});
     if (!kt) return kt.error();
-    auto t = core::OpenDBTable(server, "PARTSLISTBL", "PARTSDB");
+    auto t = core::OpenDBTable(dbs, "PARTSLISTBL", "PARTSDB");
     if (!t) return t.error();
     const std::string where = " WHERE " + eqs({"Dwgno", "Sheetno"});
     auto rows = t->conn().query("SELECT * FROM " + t->quoted() + where + " ORDER BY " + q("Dwlabel"), {number, sheet});
     if (!rows) return rows.error();
     for (const auto& r : *rows) {
-      VEXRA_TRY(UpdatePartsList(server,
+      VEXRA_TRY(UpdatePartsList(dbs,
                                 {r.text("PartNo"), static_cast<std::int32_t>(r.integer("Quantity")), number,
                                  sheet_number(sheet), r.text("Dwlabel")},
                                 "ARCH"));
@@ -192,7 +192,7 @@ Result<bool> ArchivePartsList(Server& server, const std::string& number, const s
   };
   auto st = move();
   if (!st) {
-    core::show_box(server.host, "An error occured\n" + st.error().message, Icon::critical, "Docvane Error");
+    core::show_box(dbs.host(), "An error occured\n" + st.error().message, Icon::critical, "Docvane Error");
     return st.error();
   }
   return true;

@@ -50,12 +50,12 @@ Status UpdatePartsList(const core::DbContext& dbs, const PartsListRow& row, cons
 
 // Whether the installation has a parts database: an edition without one opens no parts file
 // (SQLite) or has no parts tables (SQL mode).
-bool HasPartsDatabase(Server& server);
+bool HasPartsDatabase(const core::DbContext& dbs);
 
 // Moves the sheet's parts list, in label order, to the archive (its sheet written as the
 // number the sheet starts with) in one transaction: true. An archive without PARTSLISTBL is
 // shown and nothing moves: false. Failures are shown ("An error occured") and returned.
-Result<bool> ArchivePartsList(Server& server, const std::string& number, const std::string& sheet);
+Result<bool> ArchivePartsList(const core::DbContext& dbs, const std::string& number, const std::string& sheet);
 
 // Deletes the parts lists of every sheet of the number.
 Status DeletePartsList(const core::DbContext& dbs, const std::string& number);

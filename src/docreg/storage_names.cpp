@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "docreg/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "docreg/document_values.h"
@@ -103,7 +102,7 @@ bool name_taken(const std::filesystem::path& folder, const std::string& name) {
 
 }  // namespace
 
-Result<std::string> GetNewFileNo(Server& server, std::string_view base,
+Result<std::string> GetNewFileNo(const core::LogContext& ctx, std::string_view base,
                                  std::string_view number, std::string_view sheet,
                                  std::string_view revision, bool skip_check,
                                  const std::filesystem::path& folder) {
@@ -113,7 +112,7 @@ Result<std::string> GetNewFileNo(Server& server, std::string_view base,
     if (stem.size() > 2) {
       if (revision.size() > stem.size()) {
         Error e(Errc::invalid_argument, "the revision is longer than the document number " + stem);
-        core::log_failure(server, "GetNewFileNo", e);
+        core::log_failure(ctx, "GetNewFileNo", e);
         return e;
       }
       stem.resize(stem.size() - revision.size());
@@ -137,7 +136,7 @@ Result<std::string> GetNewFileNo(Server& server, std::string_view base,
       free = name + "-" + std::to_string(n);
       if (!name_taken(folder, free)) break;
     }
-    core::log_line(server, "The filename trying to be used already exists. It is being prevented: " +
+    core::log_line(ctx, "The filename trying to be used already exists. It is being prevented: " +
                                name + " becomes " + free,
                    true);
     name = free;

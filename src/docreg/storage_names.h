@@ -6,11 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/status_log.h"
 #include "platform/result.h"
-
-namespace vexra::docreg {
-struct Server;
-}
 
 namespace vexra::docreg {
 
@@ -31,7 +28,7 @@ Result<std::string> MakeFileNo(std::string_view base, std::string_view number,
 // length only when longer than two characters, "\", "." and "/" made "-"). Unless
 // skip_check, the name is tested against the files of `folder` (any extension, ignoring
 // case); when taken, "-2", "-3", ... is added until the name is free, and that is logged.
-Result<std::string> GetNewFileNo(Server& server, std::string_view base,
+Result<std::string> GetNewFileNo(const core::LogContext& ctx, std::string_view base,
                                  std::string_view number, std::string_view sheet,
                                  std::string_view revision, bool skip_check,
                                  const std::filesystem::path& folder);

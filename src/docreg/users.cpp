@@ -37,16 +37,16 @@ Result<std::optional<db::Row>> name_row(const core::DbContext& dbs, const std::s
 }
 
 // Columns that later versions of the document system added to its tables.
-void add_late_columns(Server& server) {
-  core::fnDoesFieldExist(server, "MAIN", "NAMESTBL", "REDLINECOLOUR", "LONG", 0, true, 3);
-  core::fnDoesFieldExist(server, "MAIN", "NAMESTBL", "REDLINEWIDTH", "INTEGER", 0, true, 3);
-  core::fnDoesFieldExist(server, "MAIN", "NAMESTBL", "REDLINELAYER", "INTEGER", 0, true, 3);
-  if (core::fnDoesFieldExist(server, "MAIN", "NAMESTBL", "EMAILPROFILE", "STRING", 30, true, 3)) {
-    core::fnSetFieldProperty(server, "MAIN", "NAMESTBL", "EMAILPROFILE", "Jet OLEDB:Allow Zero Length", true);
+void add_late_columns(const core::DbContext& dbs) {
+  core::fnDoesFieldExist(dbs, "MAIN", "NAMESTBL", "REDLINECOLOUR", "LONG", 0, true, 3);
+  core::fnDoesFieldExist(dbs, "MAIN", "NAMESTBL", "REDLINEWIDTH", "INTEGER", 0, true, 3);
+  core::fnDoesFieldExist(dbs, "MAIN", "NAMESTBL", "REDLINELAYER", "INTEGER", 0, true, 3);
+  if (core::fnDoesFieldExist(dbs, "MAIN", "NAMESTBL", "EMAILPROFILE", "STRING", 30, true, 3)) {
+    core::fnSetFieldProperty(dbs, "MAIN", "NAMESTBL", "EMAILPROFILE", "Jet OLEDB:Allow Zero Length", true);
   }
-  core::fnDoesFieldExist(server, "MAIN", "NAMESTBL", "ENABLEREFERENCES", "BOOLEAN", 0, true, 1);
-  if (core::fnDoesFieldExist(server, "MAIN", "WORKFLOWENTRIES", "COMMENT", "STRING", 255, true, 3)) {
-    core::fnSetFieldProperty(server, "MAIN", "WORKFLOWENTRIES", "COMMENT", "Jet OLEDB:Allow Zero Length", true);
+  core::fnDoesFieldExist(dbs, "MAIN", "NAMESTBL", "ENABLEREFERENCES", "BOOLEAN", 0, true, 1);
+  if (core::fnDoesFieldExist(dbs, "MAIN", "WORKFLOWENTRIES", "COMMENT", "STRING", 255, true, 3)) {
+    core::fnSetFieldProperty(dbs, "MAIN", "WORKFLOWENTRIES", "COMMENT", "Jet OLEDB:Allow Zero Length", true);
   }
 }
 

@@ -1,6 +1,5 @@
 #include "docreg/workflow_remove.h"
 
-#include "docreg/server.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
@@ -66,15 +65,15 @@ Status remove_from_row(const core::DbContext& dbs, core::TableAccess& t, const d
 
 }  // namespace
 
-Status RemoveDocFromWorkflows(Server& server, const std::string& number, const std::string& sheet) {
+Status RemoveDocFromWorkflows(const core::DbContext& dbs, const std::string& number, const std::string& sheet) {
   const std::string key = CleanStr(number) + "," + CleanStr(sheet) + ",MAIN";
-  auto t = core::OpenDBTable(server, "WORKFLOWDOCS", "KRVDB");
+  auto t = core::OpenDBTable(dbs, "WORKFLOWDOCS", "KRVDB");
   if (!t) return t.error();
   auto rows = SelectRowsNamingDocument(*t, key);
   if (!rows) return rows.error();
   for (const auto& row : *rows) {
-    Status st = remove_from_row(server, *t, row, key);
-    if (!st.ok()) core::log_failure(server, "RemoveDocFromWorkflows", st.error());
+    Status st = remove_from_row(dbs, *t, row, key);
+    if (!st.ok()) core::log_failure(dbs, "RemoveDocFromWorkflows", st.error());
   }
   return ok_status();
 }

@@ -7,17 +7,13 @@
 #include "platform/result.h"
 
 namespace vexra::docreg {
-struct Server;
-}
-
-namespace vexra::docreg {
 
 // The instances under KRVDB whose Document holds "<number>,<sheet>,MAIN" (cleaned) as a whole
 // key: one naming only this document is deleted with its entries; one naming others loses
 // this key and its separator. Rows naming the key only inside a longer key are not touched.
 // A row that fails is logged and skipped; an error is returned only when the rows cannot be
 // read at all.
-Status RemoveDocFromWorkflows(Server& server, const std::string& number, const std::string& sheet);
+Status RemoveDocFromWorkflows(const core::DbContext& dbs, const std::string& number, const std::string& sheet);
 
 // Deletes the entries, then the instance rows, of DocId under `key`.
 Status DeleteWorkflowDoc(const core::DbContext& dbs, const std::string& key, const std::string& doc_id);

@@ -221,16 +221,16 @@ class FieldReader {
 };
 
 // The first row of a definition table under KRVDB, or nullopt (a failure is logged).
-std::optional<db::Row> definition_row(Server& server, const char* where, const char* table,
+std::optional<db::Row> definition_row(const core::DbContext& dbs, const char* where, const char* table,
                                       const std::string& condition, const db::Params& params) {
-  auto t = core::OpenDBTable(server, table, "KRVDB");
+  auto t = core::OpenDBTable(dbs, table, "KRVDB");
   if (!t) {
-    core::log_failure(server, where, t.error());
+    core::log_failure(dbs, where, t.error());
     return std::nullopt;
   }
   auto row = t->conn().query_one("SELECT * FROM " + t->quoted() + " WHERE " + condition, params);
   if (!row) {
-    core::log_failure(server, where, row.error());
+    core::log_failure(dbs, where, row.error());
     return std::nullopt;
   }
   return *row;

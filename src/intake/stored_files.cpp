@@ -29,21 +29,21 @@ namespace {
 constexpr const char* kNote = "STORED.LST";
 
 // Whether a row of `table` has `column` equal to `value`; nullopt when it cannot be told.
-std::optional<bool> has_row(Server& server, const char* table, const char* key, const char* column,
+std::optional<bool> has_row(const core::DbContext& dbs, const char* table, const char* key, const char* column,
                             const std::string& value) {
-  auto t = core::OpenDBTable(server, table, key);
+  auto t = core::OpenDBTable(dbs, table, key);
   if (!t) return std::nullopt;
   auto row = t->conn().query_one("SELECT 1 AS x FROM " + t->quoted() + " WHERE " + db::quote_ident(column) + " = ?",
                                  {value});
   if (!row) {
-    core::log_error_line(server, std::string("clear_interrupted_submissions:") + row.error().message);
+    core::log_error_line(dbs, std::string("clear_interrupted_submissions:") + row.error().message);
     return std::nullopt;
   }
   return row->has_value();
 }
 
 // Removes a stored file, and a copy of it cut short, that no register row names.
-bool remove_stored(Server& server, const fs::path& stored) {
+bool remove_stored(const core::LogContext& ctx, const fs::path& stored) {
   std::vector<fs::path> doomed{stored};
   const std::string prefix = docreg::copy_temporary_prefix(stored);
   std::error_code ec;
@@ -56,19 +56,19 @@ bool remove_stored(Server& server, const fs::path& stored) {
     if (!fs::exists(p, ec)) continue;
     fs::remove(p, ec);
     if (ec) {
-      core::log_error_line(server, "clear_interrupted_submissions:cannot remove " + p.string() + ": " + ec.message());
+      core::log_error_line(ctx, "clear_interrupted_submissions:cannot remove " + p.string() + ": " + ec.message());
       ok = false;
       continue;
     }
-    core::log_line(server, "Removed " + p.string() + ", stored by a submission that was never registered");
+    core::log_line(ctx, "Removed " + p.string() + ", stored by a submission that was never registered");
   }
   return ok;
 }
 
 // Takes out of the register the documents stored as `filedesc`, with their folder links and
 // workflows: rows committed for a submission whose log row never was.
-bool unregister(Server& server, const std::string& filedesc) {
-  auto t = core::OpenDBTable(server, "NEWMAIN", "MAIN");
+bool unregister(const core::DbContext& dbs, const std::string& filedesc) {
+  auto t = core::OpenDBTable(dbs, "NEWMAIN", "MAIN");
   if (!t) return false;
   auto rows = t->conn().query("SELECT " + db::quote_ident("DWGNO") + " AS n, " + db::quote_ident("SHEETNO") +
                                   " AS s FROM " + t->quoted() + " WHERE " + db::quote_ident("FILEDESC") + " = ?",
@@ -77,8 +77,8 @@ bool unregister(Server& server, const std::string& filedesc) {
   if (rows) {
     for (const auto& r : *rows) {
       const std::string number = r.text("n"), sheet = r.text("s");
-      for (Status part : {docreg::DeleteFolderLinks(server, number, sheet), docreg::DeleteChildLinks(server, number, sheet),
-                          docreg::RemoveDocFromWorkflows(server, number, sheet)}) {
+      for (Status part : {docreg::DeleteFolderLinks(dbs, number, sheet), docreg::DeleteChildLinks(dbs, number, sheet),
+                          docreg::RemoveDocFromWorkflows(dbs, number, sheet)}) {
         if (!part.ok() && st.ok()) st = part;
       }
     }
@@ -87,15 +87,15 @@ bool unregister(Server& server, const std::string& filedesc) {
     auto gone = t->conn().execute("DELETE FROM " + t->quoted() + " WHERE " + db::quote_ident("FILEDESC") + " = ?",
                                   {filedesc});
     if (!gone) st = gone.error();
-    else if (*gone > 0) core::log_line(server, "Removed the register rows of " + filedesc + ", never logged");
+    else if (*gone > 0) core::log_line(dbs, "Removed the register rows of " + filedesc + ", never logged");
   }
-  if (!st.ok()) core::log_error_line(server, "clear_interrupted_submissions:" + st.error().message);
+  if (!st.ok()) core::log_error_line(dbs, "clear_interrupted_submissions:" + st.error().message);
   return st.ok();
 }
 
 // Removes the noted files that no register row names; with `never_logged` the register rows
 // that name them go first. False when one could not be settled.
-bool clear_noted_files(Server& server, const fs::path& note, bool never_logged) {
+bool clear_noted_files(const core::DbContext& dbs, const fs::path& note, bool never_logged) {
   std::ifstream in(note, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   bool settled = true;
@@ -106,31 +106,31 @@ bool clear_noted_files(Server& server, const fs::path& note, bool never_logged) 
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     const fs::path stored = line.substr(tab + 1);
-    if (never_logged && !unregister(server, line.substr(0, tab))) {
+    if (never_logged && !unregister(dbs, line.substr(0, tab))) {
       settled = false;
       continue;
     }
-    auto named = has_row(server, "NEWMAIN", "MAIN", "FILEDESC", line.substr(0, tab));
+    auto named = has_row(dbs, "NEWMAIN", "MAIN", "FILEDESC", line.substr(0, tab));
     if (!named) {
       settled = false;
       continue;
     }
     if (*named) continue;
-    if (!remove_stored(server, stored)) settled = false;
+    if (!remove_stored(dbs, stored)) settled = false;
   }
   return settled;
 }
 
 enum class Logged { unknown, none, failed, registered };
 
-Logged logged_as(Server& server, const std::string& sub_id) {
-  auto t = core::OpenDBTable(server, "SUBMISSIONLOG", "VEXRA");
+Logged logged_as(const core::DbContext& dbs, const std::string& sub_id) {
+  auto t = core::OpenDBTable(dbs, "SUBMISSIONLOG", "VEXRA");
   if (!t) return Logged::unknown;
   auto row = t->conn().query_one("SELECT " + db::quote_ident("ReceiptRef") + " AS r FROM " + t->quoted() + " WHERE " +
                                      db::quote_ident("SubID") + " = ?",
                                  {sub_id});
   if (!row) {
-    core::log_error_line(server, "clear_interrupted_submissions:" + row.error().message);
+    core::log_error_line(dbs, "clear_interrupted_submissions:" + row.error().message);
     return Logged::unknown;
   }
   if (!*row) return Logged::none;

@@ -12,17 +12,17 @@ namespace db = platform::db;
 
 namespace {
 
-bool hold(Server& server, const char* table, const char* key, std::optional<core::TableAccess>& access,
+bool hold(const core::DbContext& dbs, const char* table, const char* key, std::optional<core::TableAccess>& access,
           std::optional<db::Transaction>& tx) {
-  auto t = core::OpenDBTable(server, table, key);
+  auto t = core::OpenDBTable(dbs, table, key);
   if (!t) return false;  // logged by the open
   access.emplace(std::move(*t));
   // On SQLite the write lock from the start: a statement that meets another process's lock
   // then waits here, not fails half-way through the submission. PostgreSQL locks rows.
-  const db::TxKind kind = core::sql_mode(server) ? db::TxKind::deferred : db::TxKind::immediate;
+  const db::TxKind kind = dbs.sql_mode() ? db::TxKind::deferred : db::TxKind::immediate;
   auto begun = db::Transaction::begin(access->conn(), kind);
   if (!begun) {
-    core::log_error_line(server, std::string("SubmissionRows:") + key + " " + begun.error().message);
+    core::log_error_line(dbs, std::string("SubmissionRows:") + key + " " + begun.error().message);
     return false;
   }
   tx.emplace(std::move(*begun));

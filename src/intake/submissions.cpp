@@ -53,14 +53,14 @@ Result<std::optional<std::string>> logged_sub_id(const core::DbContext& dbs, con
   return std::optional<std::string>((*row)->text("s"));
 }
 
-bool DoesSubmissionExist(Server& server, const std::string& tag) {
-  auto sub_id = logged_sub_id(server, tag);
+bool DoesSubmissionExist(const core::DbContext& dbs, const std::string& tag) {
+  auto sub_id = logged_sub_id(dbs, tag);
   if (!sub_id) {
-    core::log_error_line(server, "DoesSubmissionExist:" + sub_id.error().message);
+    core::log_error_line(dbs, "DoesSubmissionExist:" + sub_id.error().message);
     return false;
   }
   if (!*sub_id) return false;
-  core::log_line(server, tag + " exists as sub " + **sub_id);
+  core::log_line(dbs, tag + " exists as sub " + **sub_id);
   return true;
 }
 
@@ -74,12 +74,12 @@ void subReturnAttachmentIndexes(const AttachmentRecords& attachments, const std:
   }
 }
 
-Status MOVETOCDOFOLDER(Server& server, mail::MailSession& session, const mb::Message& message,
+Status MOVETOCDOFOLDER(const core::LogContext& ctx, mail::MailSession& session, const mb::Message& message,
                        const std::string& folder) {
   Status st = session.store() ? session.store()->move_to_folder(message.id(), folder)
                               : Status(Error(Errc::mail, "the session has no message store"));
   if (!st.ok()) {
-    core::log_error_line(server, "MOVETOCDOFOLDER:There was a problem moving a message to a folder " +
+    core::log_error_line(ctx, "MOVETOCDOFOLDER:There was a problem moving a message to a folder " +
                                      st.error().message);
   }
   return st;
@@ -89,21 +89,21 @@ void subClearSubFieldValues(std::vector<store::SubFieldRecord>& map) {
   for (auto& entry : map) entry.Value.clear();
 }
 
-void file_handled_mail(Server& server, mail::MailSession& session, const mb::Message& message, bool failed,
+void file_handled_mail(const core::LogContext& ctx, mail::MailSession& session, const mb::Message& message, bool failed,
                        const std::string& sub_id) {
   bool may_delete = true;
-  if (server.mail_client.FILEMESSAGES) {
+  if (ctx.mail_client.FILEMESSAGES) {
     may_delete = false;  // the move takes it out of the Inbox, or it stays there
-    ignore_failure(MOVETOCDOFOLDER(server, session, message, failed ? kFailureFolder : kSuccessFolder),
+    ignore_failure(MOVETOCDOFOLDER(ctx, session, message, failed ? kFailureFolder : kSuccessFolder),
                    "MOVETOCDOFOLDER has logged it; the mail stays in the Inbox");
   }
-  core::log_line(server, std::string(failed ? "About to Delete Mail after unsuccessfull process"
+  core::log_line(ctx, std::string(failed ? "About to Delete Mail after unsuccessfull process"
                                             : "About to Delete Mail after successfull process") +
                              sub_id);
-  server.host.pump();
-  if (server.mail_client.DELETE_ && may_delete && session.store()) {
+  ctx.host().pump();
+  if (ctx.mail_client.DELETE_ && may_delete && session.store()) {
     if (auto st = session.store()->remove(message.id()); !st.ok()) {
-      core::log_error_line(server, "file_handled_mail:" + st.error().message);
+      core::log_error_line(ctx, "file_handled_mail:" + st.error().message);
     }
   }
 }

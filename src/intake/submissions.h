@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/db_context.h"
+#include "core/status_log.h"
 #include "intake/attachment_record.h"
 #include "intake/field_text.h"
 #include "intake/server_services.h"
@@ -50,7 +51,7 @@ inline constexpr const char* kNotRegistered = "NOT REGISTERED";
 
 // Whether SUBMISSIONLOG holds a registered submission whose portal reference (LGPREF) or
 // subject tag (MailSubject) is `tag`. A failed look-up is logged and answers false.
-bool DoesSubmissionExist(Server& server, const std::string& tag);
+bool DoesSubmissionExist(const core::DbContext& dbs, const std::string& tag);
 
 // The Sub ID of that registered submission; nullopt when there is none; a failed look-up is
 // an error (not logged).
@@ -63,13 +64,13 @@ void subReturnAttachmentIndexes(const AttachmentRecords& attachments, const std:
 
 // Moves the mail into the folder directly under the store's root (made when missing).
 // Failures are logged ("MOVETOCDOFOLDER:...") and returned.
-Status MOVETOCDOFOLDER(Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
+Status MOVETOCDOFOLDER(const core::LogContext& ctx, mail::MailSession& session, const platform::mailbox::Message& message,
                        const std::string& folder);
 
 // Files a handled mail: with [FILEMESSAGES] moved to the failure or success folder (a failed
 // move leaves it in the Inbox), else deleted when [DELETE] is on. Logs "About to Delete Mail
 // after (un)successfull process" and the Sub ID.
-void file_handled_mail(Server& server, mail::MailSession& session, const platform::mailbox::Message& message,
+void file_handled_mail(const core::LogContext& ctx, mail::MailSession& session, const platform::mailbox::Message& message,
                        bool failed, const std::string& sub_id);
 
 // Empties the run-time value of every submission field-map entry.

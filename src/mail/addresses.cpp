@@ -28,11 +28,11 @@ std::string cut_smtp_prefix(std::string address) {
 
 }  // namespace
 
-bool fnFormatMailAddress(Server& server, const std::string& tmpl, bool prefix, std::string address,
+bool fnFormatMailAddress(const core::LogContext& ctx, const std::string& tmpl, bool prefix, std::string address,
                          std::string& result, const std::string& context) {
   address = cut_smtp_prefix(std::move(address));
   if (!mb::normalise_address(address).ok()) {
-    core::log_line(server, "Error defining mail address in " + context);
+    core::log_line(ctx, "Error defining mail address in " + context);
     return false;
   }
   const std::string p = prefix ? std::string(kSmtpPrefix) : std::string();
@@ -46,9 +46,9 @@ bool fnFormatMailAddress(Server& server, const std::string& tmpl, bool prefix, s
   return true;
 }
 
-std::string formatted_for_log(Server& server, const std::string& address, const std::string& context) {
+std::string formatted_for_log(const core::LogContext& ctx, const std::string& address, const std::string& context) {
   std::string shown = address;
-  fnFormatMailAddress(server, server.mail_client.INTERNETMAIL, server.mail_client.SMTP, address, shown, context);
+  fnFormatMailAddress(ctx, ctx.mail_client.INTERNETMAIL, ctx.mail_client.SMTP, address, shown, context);
   return shown;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/status_log.h"
 #include "platform/result.h"
 
 namespace vexra::mail {
@@ -22,11 +23,11 @@ namespace vexra::mail {
 // where P is "SMTP:" when prefix is set. An address that is not one addr-spec leaves
 // `result` unchanged and writes the plain status line "Error defining mail address in " and
 // the context; false is returned then.
-bool fnFormatMailAddress(Server& server, const std::string& tmpl, bool prefix, std::string address,
+bool fnFormatMailAddress(const core::LogContext& ctx, const std::string& tmpl, bool prefix, std::string address,
                          std::string& result, const std::string& context);
 
 // The same with the settings held for the run ([INTERNETMAIL], [SMTP]).
-std::string formatted_for_log(Server& server, const std::string& address, const std::string& context);
+std::string formatted_for_log(const core::LogContext& ctx, const std::string& address, const std::string& context);
 
 // The mail address of a display name, from what this installation knows and nothing else:
 // a name that is itself one address (a one-off "SMTP:" form included), the user table's

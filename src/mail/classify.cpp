@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "mail/server.h"
+#include "core/mail_client_settings.h"
 #include "core/status_log.h"
 #include "platform/text/case.h"
 #include "platform/text/escape.h"
@@ -90,16 +90,16 @@ MailClass ClassifyMail(std::string_view subject, const std::vector<std::string>&
   return out;
 }
 
-std::string VexraReturnMailType(Server& server, std::string_view subject,
+std::string VexraReturnMailType(const core::LogContext& ctx, std::string_view subject,
                                 const std::vector<std::string>& attachment_names) {
   const std::int64_t field =
-      server.mail_client.ATTACHLONGNAME != 0 ? server.mail_client.ATTACHLONGNAME : kDefaultAttachNameField;
+      ctx.mail_client.ATTACHLONGNAME != 0 ? ctx.mail_client.ATTACHLONGNAME : kDefaultAttachNameField;
   MailClass mail = ClassifyMail(subject, attachment_names, field);
   for (auto& n : mail.notes) {
     if (n.is_error) {
-      core::log_error_line(server, std::move(n.text));
+      core::log_error_line(ctx, std::move(n.text));
     } else {
-      core::log_line(server, std::move(n.text));
+      core::log_line(ctx, std::move(n.text));
     }
   }
   return mail.type;

@@ -11,9 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vexra::mail {
-struct Server;
-}
+#include "core/status_log.h"
 
 namespace vexra::mail {
 
@@ -54,7 +52,7 @@ MailClass ClassifyMail(std::string_view subject, const std::vector<std::string>&
 
 // ClassifyMail with its lines written to the status log; the name field is the run's
 // [ATTACHLONGNAME]. Returns the mail type.
-std::string VexraReturnMailType(Server& server, std::string_view subject,
+std::string VexraReturnMailType(const core::LogContext& ctx, std::string_view subject,
                                 const std::vector<std::string>& attachment_names);
 
 }  // namespace vexra::mail

@@ -24,8 +24,8 @@ struct SettingRule {
 
 }  // namespace
 
-void subAddConfigMessage(mail::Server& server, std::string& report, const std::string& message) {
-  core::log_line(server, message);
+void subAddConfigMessage(const core::LogContext& ctx, std::string& report, const std::string& message) {
+  core::log_line(ctx, message);
   report += kCrLf + message;
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/status_log.h"
+
 namespace vexra::mail {
 struct Server;
 }
@@ -23,7 +25,7 @@ inline constexpr const char* kReportHeading = "The following configuration error
 bool fnConfigCheck(mail::Server& server, bool no_mail, std::string& report);
 
 // Logs one finding and appends it to the report after CRLF.
-void subAddConfigMessage(mail::Server& server, std::string& report, const std::string& message);
+void subAddConfigMessage(const core::LogContext& ctx, std::string& report, const std::string& message);
 
 // The gate of every check command: the check without mail. On failure "CONFIG CHECK FAILED"
 // is logged (as an error line when failure_is_error) and, in manual mode only, the report is

@@ -100,16 +100,16 @@ Result<db::Rows> logged_subjects_holding(const core::DbContext& dbs, core::Table
 
 std::string submission_doc_number(const std::string& sub_id) { return sub_id + "/A"; }
 
-Result<std::string> FindSubIDfromGUID(Server& server, const std::string& tag) {
+Result<std::string> FindSubIDfromGUID(const core::DbContext& dbs, const std::string& tag) {
   if (trim_blanks(tag).empty()) return std::string();
-  auto t = core::OpenDBTable(server, "SUBMISSIONLOG", "VEXRADB");
+  auto t = core::OpenDBTable(dbs, "SUBMISSIONLOG", "VEXRADB");
   if (!t) {
-    core::log_failure(server, "FindSubIDfromGUID", t.error());
+    core::log_failure(dbs, "FindSubIDfromGUID", t.error());
     return t.error();
   }
-  auto rows = logged_subjects_holding(server, *t, tag);
+  auto rows = logged_subjects_holding(dbs, *t, tag);
   if (!rows) {
-    core::log_failure(server, "FindSubIDfromGUID", rows.error());
+    core::log_failure(dbs, "FindSubIDfromGUID", rows.error());
     return rows.error();
   }
   return rows->empty() ? std::string() : std::string(trim_blanks(rows->rows.front().text("SUBID")));

@@ -28,7 +28,7 @@ std::string submission_doc_number(const std::string& sub_id);
 // case). With several, the latest by mail date wins (then the highest Sub ID). Empty when
 // none matches or the tag is blank (a blank tag would match every submission). Failures are
 // logged ("FindSubIDfromGUID:") and returned.
-Result<std::string> FindSubIDfromGUID(Server& server, const std::string& tag);
+Result<std::string> FindSubIDfromGUID(const core::DbContext& dbs, const std::string& tag);
 
 // The spreadsheet document of the record's Sub ID, on either road (KRVDB register): the
 // entry whose DvSubIDField column holds the Sub ID and whose EXT is the submission template's

@@ -272,7 +272,7 @@ Status run_mailbox_check(Server& server, const std::string& mode, const MailHand
 CheckInProgress::CheckInProgress(Server& server) : flag_(server.run.check_in_progress) { flag_ = true; }
 CheckInProgress::~CheckInProgress() { flag_ = false; }
 
-Status subForwardMail(Server& server, MailSession& session, const mb::Message& message,
+Status subForwardMail(const core::LogContext& ctx, MailSession& session, const mb::Message& message,
                       const std::string& name, const std::string& address) {
   mb::OutgoingMessage fw;
   fw.to(address, text::clean_header_value(name))
@@ -280,7 +280,7 @@ Status subForwardMail(Server& server, MailSession& session, const mb::Message& m
       .text(message.text())
       .attach_message(message);
   Status st = session.transport().send(fw);
-  if (!st.ok()) core::log_failure(server, "subForwardMail", st.error());
+  if (!st.ok()) core::log_failure(ctx, "subForwardMail", st.error());
   return st;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/status_log.h"
 #include "mail/handlers.h"
 #include "mail/send_session.h"
 #include "platform/mailbox/message.h"
@@ -61,7 +62,7 @@ class CheckInProgress {
 // Forwards a mail to one recipient as "FW: " and its subject, with its text and the whole
 // original attached. Failures are logged ("subForwardMail:") and returned: only a forward
 // that went out may let the caller delete the original.
-Status subForwardMail(Server& server, MailSession& session, const platform::mailbox::Message& message,
+Status subForwardMail(const core::LogContext& ctx, MailSession& session, const platform::mailbox::Message& message,
                       const std::string& name, const std::string& address);
 
 }  // namespace vexra::mail

@@ -60,15 +60,15 @@ namespace {
 
 // The value of `column` in a row of `table` for `sub_id`, "" without one; nullopt when that
 // cannot be told (logged).
-std::optional<std::string> row_of(Server& server, const char* where, const char* table, const char* column,
+std::optional<std::string> row_of(const core::DbContext& dbs, const char* where, const char* table, const char* column,
                                   const std::string& sub_id) {
-  auto t = core::OpenDBTable(server, table, "VEXRA");
+  auto t = core::OpenDBTable(dbs, table, "VEXRA");
   if (!t) return std::nullopt;
   auto row = t->conn().query_one("SELECT " + db::quote_ident(column) + " AS x FROM " + t->quoted() + " WHERE " +
                                      db::quote_ident("SUBID") + " = ?",
                                  {sub_id});
   if (!row) {
-    core::log_error_line(server, std::string(where) + ":" + row.error().message);
+    core::log_error_line(dbs, std::string(where) + ":" + row.error().message);
     return std::nullopt;
   }
   return *row ? (*row)->text("x") : std::string();
@@ -76,12 +76,12 @@ std::optional<std::string> row_of(Server& server, const char* where, const char*
 
 }  // namespace
 
-std::optional<std::string> receipt_of(Server& server, const std::string& sub_id) {
-  return row_of(server, "receipt_of", "RECLOG", "SubRecID", sub_id);
+std::optional<std::string> receipt_of(const core::DbContext& dbs, const std::string& sub_id) {
+  return row_of(dbs, "receipt_of", "RECLOG", "SubRecID", sub_id);
 }
 
-std::optional<bool> has_website_confirmation(Server& server, const std::string& sub_id) {
-  auto id = row_of(server, "has_website_confirmation", "WEBRECEIPT", "WebRecID", sub_id);
+std::optional<bool> has_website_confirmation(const core::DbContext& dbs, const std::string& sub_id) {
+  auto id = row_of(dbs, "has_website_confirmation", "WEBRECEIPT", "WebRecID", sub_id);
   if (!id) return std::nullopt;
   return !id->empty();
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/db_context.h"
 #include "mail/send_session.h"
 
 namespace vexra::mail {
@@ -26,10 +27,10 @@ void send_pending_receipts(Server& server, MailSession& session,
 
 // The ID of a receipt of `sub_id` already in RECLOG (sent or waiting), "" when there is none;
 // nullopt when that cannot be told (logged).
-std::optional<std::string> receipt_of(Server& server, const std::string& sub_id);
+std::optional<std::string> receipt_of(const core::DbContext& dbs, const std::string& sub_id);
 
 // Whether a website confirmation of `sub_id` went out (its WEBRECEIPT row); nullopt when that
 // cannot be told (logged).
-std::optional<bool> has_website_confirmation(Server& server, const std::string& sub_id);
+std::optional<bool> has_website_confirmation(const core::DbContext& dbs, const std::string& sub_id);
 
 }  // namespace vexra::mail

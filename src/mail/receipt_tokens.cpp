@@ -1,6 +1,5 @@
 #include "mail/receipt_tokens.h"
 
-#include "mail/server.h"
 #include "core/status_log.h"
 #include "core/time_text.h"
 
@@ -8,10 +7,10 @@ namespace vexra::mail {
 
 namespace {
 
-void fill(Server& server, std::string_view operation, std::string& text, const TokenValues& values) {
+void fill(const core::LogContext& ctx, std::string_view operation, std::string& text, const TokenValues& values) {
   HtmlFill f = FillHtmlTokens(text, values);
   text = std::move(f.text);
-  if (f.unclosed) core::log_failure(server, operation, *f.unclosed);
+  if (f.unclosed) core::log_failure(ctx, operation, *f.unclosed);
 }
 
 }  // namespace
@@ -47,13 +46,13 @@ TokenValues ReturnTrackHTMLValue(const store::SubmissionRecord& r, const std::st
   return v;
 }
 
-void UpdateRecHTMLString(Server& server, std::string& text, const store::ReceiptRecord& record) {
-  fill(server, "UpdateRecHTMLString", text, ReturnRecHTMLValue(record));
+void UpdateRecHTMLString(const core::LogContext& ctx, std::string& text, const store::ReceiptRecord& record) {
+  fill(ctx, "UpdateRecHTMLString", text, ReturnRecHTMLValue(record));
 }
 
-void UpdateTrackHTMLString(Server& server, std::string& text, const store::SubmissionRecord& record,
+void UpdateTrackHTMLString(const core::LogContext& ctx, std::string& text, const store::SubmissionRecord& record,
                            const std::string& table) {
-  fill(server, "UpdateTrackHTMLString", text, ReturnTrackHTMLValue(record, table, server.now()));
+  fill(ctx, "UpdateTrackHTMLString", text, ReturnTrackHTMLValue(record, table, ctx.env.now()));
 }
 
 }  // namespace vexra::mail

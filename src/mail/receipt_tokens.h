@@ -5,14 +5,11 @@
 #include <chrono>
 #include <string>
 
+#include "core/status_log.h"
 #include "mail/template_tokens.h"
 #include "platform/db/value.h"
 #include "store/receipt_logs.h"
 #include "store/submission_log.h"
-
-namespace vexra::mail {
-struct Server;
-}
 
 namespace vexra::mail {
 
@@ -37,8 +34,8 @@ TokenValues ReturnTrackHTMLValue(const store::SubmissionRecord& record, const st
 
 // Fill `text` in place. A token opening without its "]" ends the fill there (the rest is left
 // as it stands) and is logged as an error line of the operation's name.
-void UpdateRecHTMLString(Server& server, std::string& text, const store::ReceiptRecord& record);
-void UpdateTrackHTMLString(Server& server, std::string& text, const store::SubmissionRecord& record,
+void UpdateRecHTMLString(const core::LogContext& ctx, std::string& text, const store::ReceiptRecord& record);
+void UpdateTrackHTMLString(const core::LogContext& ctx, std::string& text, const store::SubmissionRecord& record,
                            const std::string& table);
 
 }  // namespace vexra::mail

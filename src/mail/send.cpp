@@ -48,26 +48,26 @@ constexpr BuildWording kInSession{"Setting Recip. Name ",    "Setting Recip Type
                                   " cdoMessage to Anyone",   "Setting CC Name ",           " CC in cdo message to any one",
                                   "Adding Attachments ",     true,                         true};
 
-bool duplicate_names(const Server& server) { return server.mail_client.NAMESTYLE == "DUPLICATE"; }
+bool duplicate_names(const core::LogContext& ctx) { return ctx.mail_client.NAMESTYLE == "DUPLICATE"; }
 
 // The message of `mail` to `address`, each step logged.
-mb::OutgoingMessage compose(Server& server, const ComposedMail& mail, const std::string& address,
+mb::OutgoingMessage compose(const core::LogContext& ctx, const ComposedMail& mail, const std::string& address,
                             const BuildWording& w) {
   mb::OutgoingMessage out;
-  core::log_line(server, w.to_name + mail.recipient_name);
-  core::log_line(server, w.to_type);
-  std::string shown = formatted_for_log(server, address, w.to_context);
-  core::log_line(server, w.to_address + shown);
-  out.to(address, duplicate_names(server) ? shown : mail.recipient_name);
+  core::log_line(ctx, w.to_name + mail.recipient_name);
+  core::log_line(ctx, w.to_type);
+  std::string shown = formatted_for_log(ctx, address, w.to_context);
+  core::log_line(ctx, w.to_address + shown);
+  out.to(address, duplicate_names(ctx) ? shown : mail.recipient_name);
 
   for (std::size_t i = 0; i < mail.copy_names.size(); ++i) {
     std::string name = mail.copy_names[i];
     std::string cc = i < mail.copy_addresses.size() ? mail.copy_addresses[i] : std::string();
-    core::log_line(server, w.cc_name + name);
-    std::string cc_shown = formatted_for_log(server, cc, w.cc_context);
-    core::log_line(server, "Setting CC Addr " + cc_shown);
-    if (duplicate_names(server) || (w.empty_cc_name_shows_address && name.empty())) name = cc_shown;
-    core::log_line(server, "Setting CC Type 2");
+    core::log_line(ctx, w.cc_name + name);
+    std::string cc_shown = formatted_for_log(ctx, cc, w.cc_context);
+    core::log_line(ctx, "Setting CC Addr " + cc_shown);
+    if (duplicate_names(ctx) || (w.empty_cc_name_shows_address && name.empty())) name = cc_shown;
+    core::log_line(ctx, "Setting CC Type 2");
     out.cc(cc, name);
   }
 
@@ -76,21 +76,21 @@ mb::OutgoingMessage compose(Server& server, const ComposedMail& mail, const std:
   if (!mail.once_key.empty()) out.once(mail.once_key);
   for (const auto& path : mail.attachments) {
     std::filesystem::path p(path);
-    core::log_line(server, w.attachment + (w.attachment_by_name ? p.filename().string() : path));
+    core::log_line(ctx, w.attachment + (w.attachment_by_name ? p.filename().string() : path));
     out.attach_file(p);
-    server.host.pump();
+    ctx.host().pump();
   }
   return out;
 }
 
 // Sends and, outside test runs, forces delivery when the settings ask for it.
-Status hand_over(Server& server, MailSession& session, const mb::OutgoingMessage& msg, bool log_about) {
-  if (server.run.blnTesting) return session.transport().send(msg);
-  if (log_about) core::log_line(server, "About to send");
-  server.host.pump();
+Status hand_over(const core::LogContext& ctx, MailSession& session, const mb::OutgoingMessage& msg, bool log_about) {
+  if (ctx.run.blnTesting) return session.transport().send(msg);
+  if (log_about) core::log_line(ctx, "About to send");
+  ctx.host().pump();
   VEXRA_TRY(session.transport().send(msg));
-  if (server.mail_client.RUNDELIVERY) session.deliver_now();
-  server.host.pump();
+  if (ctx.mail_client.RUNDELIVERY) session.deliver_now();
+  ctx.host().pump();
   return ok_status();
 }
 
@@ -112,16 +112,16 @@ Status mail_road(Server& server, const SendingMailbox& from, const ComposedMail&
 }
 
 // The mailbox start commands whose names the profile holds, in a fixed order.
-void run_start_commands(Server& server, const std::string& profile) {
+void run_start_commands(const core::LogContext& ctx, const std::string& profile) {
   const std::string upper = platform::text::to_upper(profile);
   const std::pair<const char*, const std::string*> commands[] = {
-      {"SUBMISSIONS", &server.mail_client.SUBINIT},
-      {"INFORMATION", &server.mail_client.INFOINIT},
-      {"TRACKING", &server.mail_client.TRACKINIT}};
+      {"SUBMISSIONS", &ctx.mail_client.SUBINIT},
+      {"INFORMATION", &ctx.mail_client.INFOINIT},
+      {"TRACKING", &ctx.mail_client.TRACKINIT}};
   for (const auto& [mailbox, command] : commands) {
     if (upper.find(mailbox) == std::string::npos || command->empty()) continue;
-    if (auto st = core::RunAndWait(server.host, server.env.runner(), *command); !st.ok()) {
-      core::log_failure(server, "SendCdoMessageToAnyone", st.error());
+    if (auto st = core::RunAndWait(ctx.host(), ctx.env.runner(), *command); !st.ok()) {
+      core::log_failure(ctx, "SendCdoMessageToAnyone", st.error());
     }
   }
 }
@@ -229,9 +229,9 @@ Result<Delivery> in_session(Server& server, MailSession& session, ComposedMail& 
 }
 
 template <class F>
-Result<Delivery> logged(Server& server, const char* sender, F&& send) {
+Result<Delivery> logged(const core::LogContext& ctx, const char* sender, F&& send) {
   Result<Delivery> r = send();
-  if (!r.ok()) core::log_failure(server, sender, r.error());
+  if (!r.ok()) core::log_failure(ctx, sender, r.error());
   return r;
 }
 

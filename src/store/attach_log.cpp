@@ -1,7 +1,6 @@
 #include "store/attach_log.h"
 
 #include "core/schema_upkeep.h"
-#include "store/server.h"
 #include "core/status_log.h"
 #include "store/row_io.h"
 
@@ -19,26 +18,26 @@ std::vector<Assignment> row_of(const AttachLogEntry& e, const std::string& docty
 
 }  // namespace
 
-bool ensure_attach_log_doctype(Server& server) {
-  if (!core::fnDoesFieldExist(server, "VEXRA", kTable, "DOCTYPE", "STRING", 50, true, 0)) return false;
-  core::fnSetFieldProperty(server, "VEXRA", kTable, "DOCTYPE", "Jet OLEDB:Allow Zero Length", true);
+bool ensure_attach_log_doctype(const core::DbContext& dbs) {
+  if (!core::fnDoesFieldExist(dbs, "VEXRA", kTable, "DOCTYPE", "STRING", 50, true, 0)) return false;
+  core::fnSetFieldProperty(dbs, "VEXRA", kTable, "DOCTYPE", "Jet OLEDB:Allow Zero Length", true);
   return true;
 }
 
-Status SaveAttachLog(Server& server, const AttachLogEntry& e) {
-  return write_log_row(server, "SaveAttachLog", kTable, "AttachID", e.AttachID, row_of(e, "ATTACHMENT"));
+Status SaveAttachLog(const core::DbContext& dbs, const AttachLogEntry& e) {
+  return write_log_row(dbs, "SaveAttachLog", kTable, "AttachID", e.AttachID, row_of(e, "ATTACHMENT"));
 }
 
-Status SaveAttachLogbyClass(Server& server, const std::string& sub_id, const std::string& project,
+Status SaveAttachLogbyClass(const core::DbContext& dbs, const std::string& sub_id, const std::string& project,
                             const std::vector<AttachSetItem>& items) {
   constexpr const char* where = "SaveAttachLogbyClass";
   {
-    auto t = open_vexra_table(server, kTable);
-    if (!t.ok()) return logged(server, where, t.error());
+    auto t = open_vexra_table(dbs, kTable);
+    if (!t.ok()) return logged(dbs, where, t.error());
     auto columns = table_columns(*t);
-    if (!columns.ok()) return logged(server, where, columns.error());
-    if (!has_column(*columns, "DOCTYPE") && !ensure_attach_log_doctype(server)) {
-      return logged(server, where, Error(Errc::missing_column, "'DOCTYPE' could not be added to ATTACHLOG"));
+    if (!columns.ok()) return logged(dbs, where, columns.error());
+    if (!has_column(*columns, "DOCTYPE") && !ensure_attach_log_doctype(dbs)) {
+      return logged(dbs, where, Error(Errc::missing_column, "'DOCTYPE' could not be added to ATTACHLOG"));
     }
   }
   Status result = ok_status();
@@ -51,7 +50,7 @@ Status SaveAttachLogbyClass(Server& server, const std::string& sub_id, const std
                            .SHEETNO = item.ShtNo,
                            .REVD = item.Revd,
                            .PROJECT = project};
-    auto st = write_log_row(server, where, kTable, "AttachID", e.AttachID, row_of(e, item.Drgtype));
+    auto st = write_log_row(dbs, where, kTable, "AttachID", e.AttachID, row_of(e, item.Drgtype));
     if (!st.ok() && result.ok()) result = st;
   }
   return result;

@@ -4,11 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/db_context.h"
 #include "platform/result.h"
-
-namespace vexra::store {
-struct Server;
-}
 
 namespace vexra::store {
 
@@ -37,16 +34,16 @@ struct AttachSetItem {
 // Adds DOCTYPE (text of 50, empty texts allowed) to ATTACHLOG when it lacks it, so that the
 // first attachments are not logged without their document type; run at start-up. Whether
 // the column is there afterwards.
-bool ensure_attach_log_doctype(Server& server);
+bool ensure_attach_log_doctype(const core::DbContext& dbs);
 
 // Writes (or rewrites) the row of entry.AttachID with DOCTYPE "ATTACHMENT". A table without
 // DOCTYPE is written without it (one error line). Failures are logged ("SaveAttachLog:").
-Status SaveAttachLog(Server& server, const AttachLogEntry& entry);
+Status SaveAttachLog(const core::DbContext& dbs, const AttachLogEntry& entry);
 
 // One row per item (AttachPath: the expanded file of a compressed item, else the extracted
 // one; DOCTYPE: the drawing type). DOCTYPE is added to the table when missing. Items without
 // an ID are refused and logged; the others are still written.
-Status SaveAttachLogbyClass(Server& server, const std::string& sub_id, const std::string& project,
+Status SaveAttachLogbyClass(const core::DbContext& dbs, const std::string& sub_id, const std::string& project,
                             const std::vector<AttachSetItem>& items);
 
 }  // namespace vexra::store

@@ -1,6 +1,5 @@
 #include "store/error_log.h"
 
-#include "store/server.h"
 #include "core/status_log.h"
 #include "core/time_text.h"
 #include "platform/db/sql.h"
@@ -21,10 +20,10 @@ ErrorMail error_mail(const std::string& organisation, const std::string& to, con
           organisation + "-" + r.ErrorDescription + "\r\n" + r.ErrorAction + "\r\n" + core::long_stamp(r.ErrorTime)};
 }
 
-Status write_error_row(Server& server, ErrorRecord& r) {
+Status write_error_row(const core::DbContext& dbs, ErrorRecord& r) {
   r.ErrorAction = utf8_left(r.ErrorAction, kActionWidth);
-  core::log_line(server, "Logging Error " + r.ErrorDescription);
-  return write_log_row(server, "SaveErrorLog", "ERRORLOG", "ERRORID", r.ErrorID,
+  core::log_line(dbs, "Logging Error " + r.ErrorDescription);
+  return write_log_row(dbs, "SaveErrorLog", "ERRORLOG", "ERRORID", r.ErrorID,
                        {{"SUBID", r.SubID},
                         {"ERRORTYPE", r.ErrorType},
                         {"ERRORDESCRIPTION", r.ErrorDescription},

@@ -9,10 +9,6 @@
 #include "platform/result.h"
 
 namespace vexra::store {
-struct Server;
-}
-
-namespace vexra::store {
 
 struct ErrorRecord {
   std::string ErrorID;
@@ -34,7 +30,7 @@ ErrorMail error_mail(const std::string& organisation, const std::string& to, con
 // Writes the entry (action cut to 50 characters, "Logging Error" in the status log). An empty
 // ErrorID is refused (no row). Failures are logged ("SaveErrorLog:") and returned. The report
 // mail is the mail layer's (mail/error_log.h).
-Status write_error_row(Server& server, ErrorRecord& record);
+Status write_error_row(const core::DbContext& dbs, ErrorRecord& record);
 
 // Reads an entry back by its ID (Errc::not_found when there is none).
 Result<ErrorRecord> LoadErrorLog(const core::DbContext& dbs, const std::string& error_id);

@@ -71,8 +71,8 @@ void read_row(Server& server, const platform::db::Row& row, GeneralSettings& g) 
 }
 
 // The first row, or nullopt for an empty table. Missing late columns are added first.
-Result<std::optional<platform::db::Row>> read_first_row(Server& server) {
-  auto t = open_vexra_table(server, kTable);
+Result<std::optional<platform::db::Row>> read_first_row(const core::DbContext& dbs) {
+  auto t = open_vexra_table(dbs, kTable);
   if (!t.ok()) return t.error();
   auto rows = t->conn().query("SELECT * FROM " + t->quoted());
   if (!rows.ok()) return rows.error();
@@ -82,8 +82,8 @@ Result<std::optional<platform::db::Row>> read_first_row(Server& server) {
   }
   if (!complete) {
     for (const auto& c : kLateColumns) {
-      core::fnDoesFieldExist(server, "VEXRA", kTable, c.name, c.type, c.size, true, c.attributes);
-      core::fnSetFieldProperty(server, "VEXRA", kTable, c.name, "Jet OLEDB:Allow Zero Length", true);
+      core::fnDoesFieldExist(dbs, "VEXRA", kTable, c.name, c.type, c.size, true, c.attributes);
+      core::fnSetFieldProperty(dbs, "VEXRA", kTable, c.name, "Jet OLEDB:Allow Zero Length", true);
     }
     rows = t->conn().query("SELECT * FROM " + t->quoted());
     if (!rows.ok()) return rows.error();

@@ -1,6 +1,5 @@
 #include "store/mail_logs.h"
 
-#include "store/server.h"
 #include "core/status_log.h"
 #include "store/row_io.h"
 
@@ -15,20 +14,20 @@ std::vector<Assignment> columns_of(const MailLogRecord& r, const char* party_col
 
 }  // namespace
 
-Status SaveTrackLog(Server& server, const MailLogRecord& record) {
-  core::log_line(server, "Logging Tracking " + record.MailSubID);
-  return write_log_row(server, "SaveTrackLog", "TRACKINGLOG", "TrackID", record.ID, columns_of(record, "MailFrom"));
+Status SaveTrackLog(const core::DbContext& dbs, const MailLogRecord& record) {
+  core::log_line(dbs, "Logging Tracking " + record.MailSubID);
+  return write_log_row(dbs, "SaveTrackLog", "TRACKINGLOG", "TrackID", record.ID, columns_of(record, "MailFrom"));
 }
 
-Status SaveTrackOutLog(Server& server, const MailLogRecord& record) {
-  core::log_line(server, "Logging Tracking Reply ");
-  return write_log_row(server, "SaveTrackOutLog", "TRACKLOGOUT", "TrackOutID", record.ID,
+Status SaveTrackOutLog(const core::DbContext& dbs, const MailLogRecord& record) {
+  core::log_line(dbs, "Logging Tracking Reply ");
+  return write_log_row(dbs, "SaveTrackOutLog", "TRACKLOGOUT", "TrackOutID", record.ID,
                        columns_of(record, "MailTo"));
 }
 
-Status SaveChaseOutLog(Server& server, const MailLogRecord& record) {
-  core::log_line(server, "Logging Chase Action " + record.MailSubID);
-  return write_log_row(server, "SaveChaseOutLog", "CHASELOG", "ChaseID", record.ID, columns_of(record, "MailTo"));
+Status SaveChaseOutLog(const core::DbContext& dbs, const MailLogRecord& record) {
+  core::log_line(dbs, "Logging Chase Action " + record.MailSubID);
+  return write_log_row(dbs, "SaveChaseOutLog", "CHASELOG", "ChaseID", record.ID, columns_of(record, "MailTo"));
 }
 
 }  // namespace vexra::store

@@ -4,12 +4,9 @@
 
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/db/value.h"
 #include "platform/result.h"
-
-namespace vexra::store {
-struct Server;
-}
 
 namespace vexra::store {
 
@@ -27,8 +24,8 @@ struct MailLogRecord {
 // reminder overwrites another). Each writes (or rewrites) the row of record.ID; an empty ID is
 // refused. A column the table
 // lacks is logged and skipped. Failures are logged ("SaveTrackLog:" ...) and returned.
-Status SaveTrackLog(Server& server, const MailLogRecord& record);
-Status SaveTrackOutLog(Server& server, const MailLogRecord& record);
-Status SaveChaseOutLog(Server& server, const MailLogRecord& record);
+Status SaveTrackLog(const core::DbContext& dbs, const MailLogRecord& record);
+Status SaveTrackOutLog(const core::DbContext& dbs, const MailLogRecord& record);
+Status SaveChaseOutLog(const core::DbContext& dbs, const MailLogRecord& record);
 
 }  // namespace vexra::store

@@ -1,6 +1,5 @@
 #include "store/receipt_logs.h"
 
-#include "store/server.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
 #include "store/row_io.h"
@@ -30,7 +29,7 @@ platform::db::IndexDef unsent_receipts_index() {
   return ix;
 }
 
-Status SaveReceiptLog(Server& server, ReceiptRecord& r) {
+Status SaveReceiptLog(const core::DbContext& dbs, ReceiptRecord& r) {
   r.RecSubject = utf8_right(r.RecSubject, kSubjectWidth);
   auto shorter_subject = [&r](std::vector<Assignment>& a) {
     r.RecSubject = utf8_right(r.RecSubject, kSubjectWidth - 1);
@@ -39,7 +38,7 @@ Status SaveReceiptLog(Server& server, ReceiptRecord& r) {
     }
     return true;
   };
-  return write_log_row(server, "SaveReceiptLog", "RECLOG", "SubRecID", r.SubRecID,
+  return write_log_row(dbs, "SaveReceiptLog", "RECLOG", "SubRecID", r.SubRecID,
                        {{"SubRecComment", r.SubRecComment},
                         {"Subrecdate", r.SubRecDate},
                         {"LGPref", r.LGPRef},
@@ -50,8 +49,8 @@ Status SaveReceiptLog(Server& server, ReceiptRecord& r) {
                        shorter_subject);
 }
 
-Status SaveWebReceiptLog(Server& server, const WebReceiptRecord& r) {
-  return write_log_row(server, "SaveWebReceiptLog", "WEBRECEIPT", "WebRecID", r.WebRecID,
+Status SaveWebReceiptLog(const core::DbContext& dbs, const WebReceiptRecord& r) {
+  return write_log_row(dbs, "SaveWebReceiptLog", "WEBRECEIPT", "WebRecID", r.WebRecID,
                        {{"webrecdate", r.WebRecDate},
                         {"WebRecTo", r.WebRecTo},
                         {"WebRecEmail", r.WebRecEmail},

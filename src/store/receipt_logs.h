@@ -3,13 +3,10 @@
 
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/db/schema.h"
 #include "platform/db/value.h"
 #include "platform/result.h"
-
-namespace vexra::store {
-struct Server;
-}
 
 namespace vexra::store {
 
@@ -50,7 +47,7 @@ struct WebReceiptRecord {
 // Both write (or rewrite) the row of the record's ID; an empty ID is refused. A subject that
 // does not fit its column is retried once as its last 49 characters. Failures are logged
 // ("SaveReceiptLog:", "SaveWebReceiptLog:") and returned.
-Status SaveReceiptLog(Server& server, ReceiptRecord& record);
-Status SaveWebReceiptLog(Server& server, const WebReceiptRecord& record);
+Status SaveReceiptLog(const core::DbContext& dbs, ReceiptRecord& record);
+Status SaveWebReceiptLog(const core::DbContext& dbs, const WebReceiptRecord& record);
 
 }  // namespace vexra::store

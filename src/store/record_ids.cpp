@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "store/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "platform/db/sql.h"
@@ -55,15 +54,15 @@ Result<std::int32_t> counter_of(const db::Row& row, const Kind& k) {
 }
 
 // The trimmed prefix; a missing or null column is a reported failure and gives "".
-std::string prefix_of(Server& server, const db::Row& row, const Kind& k, std::string_view where) {
+std::string prefix_of(const core::LogContext& ctx, const db::Row& row, const Kind& k, std::string_view where) {
   if (!k.prefix) return "";
   auto v = row.get(k.prefix);
   if (!v.ok()) {
-    core::log_failure(server, where, v.error());
+    core::log_failure(ctx, where, v.error());
     return "";
   }
   if (v->is_null()) {
-    core::log_failure(server, where, Error(Errc::invalid_argument, std::string("Invalid use of Null in ") + k.prefix));
+    core::log_failure(ctx, where, Error(Errc::invalid_argument, std::string("Invalid use of Null in ") + k.prefix));
     return "";
   }
   return core::CleanStr(v->as_text());
@@ -83,10 +82,10 @@ Error why_not_drawn(core::TableAccess& t, const Kind& k) {
 
 // One statement: the row it changes stays locked to its end, so no other draw, in this
 // process or another, can hand out the same number, and no lock for all tables is taken.
-Result<std::string> draw(Server& server, const std::string& kind) {
+Result<std::string> draw(const core::DbContext& dbs, const std::string& kind) {
   auto k = find_kind(kind);
   if (!k.ok()) return k.error();
-  auto t = open_vexra_table(server, "COUNTERS");
+  auto t = open_vexra_table(dbs, "COUNTERS");
   if (!t.ok()) return t.error();
   const std::string col = db::quote_ident((*k)->counter);
   auto rows = t->conn().query("UPDATE " + t->quoted() + " SET " + col + " = " + col + " + 1 WHERE " + col +
@@ -97,40 +96,40 @@ Result<std::string> draw(Server& server, const std::string& kind) {
   const db::Row& row = rows->rows.front();
   auto next = counter_of(row, **k);
   if (!next.ok()) return next.error();
-  return prefix_of(server, row, **k, "GetRecID") + std::to_string(*next);
+  return prefix_of(dbs, row, **k, "GetRecID") + std::to_string(*next);
 }
 
 }  // namespace
 
-Result<std::string> GetRecID(Server& server, const std::string& kind) {
-  auto r = draw(server, kind);
-  if (!r.ok()) return logged(server, "GetRecID", r.error());
+Result<std::string> GetRecID(const core::DbContext& dbs, const std::string& kind) {
+  auto r = draw(dbs, kind);
+  if (!r.ok()) return logged(dbs, "GetRecID", r.error());
   return r;
 }
 
-Result<PrefixAndCounter> GetVexraPrefix(Server& server, const std::string& kind) {
+Result<PrefixAndCounter> GetVexraPrefix(const core::DbContext& dbs, const std::string& kind) {
   auto k = find_kind(kind);
-  if (!k.ok()) return logged(server, "GetVexraPrefix", k.error());
-  auto t = open_vexra_table(server, "COUNTERS");
-  if (!t.ok()) return logged(server, "GetVexraPrefix", t.error());
+  if (!k.ok()) return logged(dbs, "GetVexraPrefix", k.error());
+  auto t = open_vexra_table(dbs, "COUNTERS");
+  if (!t.ok()) return logged(dbs, "GetVexraPrefix", t.error());
   auto row = counters_row(*t);
-  if (!row.ok()) return logged(server, "GetVexraPrefix", row.error());
+  if (!row.ok()) return logged(dbs, "GetVexraPrefix", row.error());
   auto counter = counter_of(*row, **k);
-  if (!counter.ok()) return logged(server, "GetVexraPrefix", counter.error());
-  return PrefixAndCounter{prefix_of(server, *row, **k, "GetVexraPrefix"), *counter};
+  if (!counter.ok()) return logged(dbs, "GetVexraPrefix", counter.error());
+  return PrefixAndCounter{prefix_of(dbs, *row, **k, "GetVexraPrefix"), *counter};
 }
 
-Status SetVexraPrefix(Server& server, const std::string& kind, const std::string& prefix) {
+Status SetVexraPrefix(const core::DbContext& dbs, const std::string& kind, const std::string& prefix) {
   if (prefix.empty()) return ok_status();
   auto k = find_kind(kind);
   if (!k.ok() || !(*k)->prefix) {
-    return logged(server, "SetVexraPrefix", Error(Errc::invalid_argument, "record kind '" + kind + "' has no prefix"));
+    return logged(dbs, "SetVexraPrefix", Error(Errc::invalid_argument, "record kind '" + kind + "' has no prefix"));
   }
-  auto t = open_vexra_table(server, "COUNTERS");
-  if (!t.ok()) return logged(server, "SetVexraPrefix", t.error());
+  auto t = open_vexra_table(dbs, "COUNTERS");
+  if (!t.ok()) return logged(dbs, "SetVexraPrefix", t.error());
   auto n = t->conn().execute("UPDATE " + t->quoted() + " SET " + db::quote_ident((*k)->prefix) + " = ?", {prefix});
-  if (!n.ok()) return logged(server, "SetVexraPrefix", n.error());
-  if (*n == 0) return logged(server, "SetVexraPrefix", Error(Errc::not_found, "'COUNTERS' has no row"));
+  if (!n.ok()) return logged(dbs, "SetVexraPrefix", n.error());
+  if (*n == 0) return logged(dbs, "SetVexraPrefix", Error(Errc::not_found, "'COUNTERS' has no row"));
   return ok_status();
 }
 

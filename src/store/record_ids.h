@@ -5,11 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/result.h"
-
-namespace vexra::store {
-struct Server;
-}
 
 namespace vexra::store {
 
@@ -21,16 +18,16 @@ namespace vexra::store {
 // that cannot be made (no row, unknown kind, a counter that is missing, null, not a number or
 // at its limit, a failed write) is logged ("GetRecID:") and returned as an error: callers
 // must not write a row without an ID.
-Result<std::string> GetRecID(Server& server, const std::string& kind);
+Result<std::string> GetRecID(const core::DbContext& dbs, const std::string& kind);
 
 struct PrefixAndCounter {
   std::string prefix;         // trimmed
   std::int32_t counter = 0;   // the last number drawn
 };
 // Logged ("GetVexraPrefix:") and returned as an error when the row or kind is missing.
-Result<PrefixAndCounter> GetVexraPrefix(Server& server, const std::string& kind);
+Result<PrefixAndCounter> GetVexraPrefix(const core::DbContext& dbs, const std::string& kind);
 
 // Stores a kind's prefix exactly as given; an empty prefix changes nothing. TASK has none.
-Status SetVexraPrefix(Server& server, const std::string& kind, const std::string& prefix);
+Status SetVexraPrefix(const core::DbContext& dbs, const std::string& kind, const std::string& prefix);
 
 }  // namespace vexra::store

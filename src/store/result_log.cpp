@@ -1,12 +1,11 @@
 #include "store/result_log.h"
 
-#include "store/server.h"
 #include "store/row_io.h"
 
 namespace vexra::store {
 
-Status SaveResultLog(Server& server, const ResultRecord& r) {
-  return write_log_row(server, "SaveResultLog", "RESULTSLOG", "ResultID", r.ResultID,
+Status SaveResultLog(const core::DbContext& dbs, const ResultRecord& r) {
+  return write_log_row(dbs, "SaveResultLog", "RESULTSLOG", "ResultID", r.ResultID,
                        {{"ResultTo", r.ResultTo},
                         {"ResultEmail", r.ResultEmail},
                         {"ResultSubject", r.ResultSubject},

@@ -3,12 +3,9 @@
 
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/db/value.h"
 #include "platform/result.h"
-
-namespace vexra::store {
-struct Server;
-}
 
 namespace vexra::store {
 
@@ -25,6 +22,6 @@ struct ResultRecord {
 
 // Writes (or rewrites) the row of ResultID; an empty ID is refused. Failures are logged
 // ("SaveResultLog:") and returned.
-Status SaveResultLog(Server& server, const ResultRecord& record);
+Status SaveResultLog(const core::DbContext& dbs, const ResultRecord& record);
 
 }  // namespace vexra::store

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
-#include "store/server.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "platform/db/catalog.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
+#include "store/server.h"
 
 namespace vexra::store {
 
@@ -220,8 +220,8 @@ Result<UpsertResult> upsert_row(core::TableAccess& table, const std::string& key
   return out;
 }
 
-Error logged(Server& server, std::string_view where, Error e) {
-  core::log_failure(server, where, e);
+Error logged(const core::LogContext& ctx, std::string_view where, Error e) {
+  core::log_failure(ctx, where, e);
   return e;
 }
 
@@ -229,7 +229,7 @@ namespace {
 
 // Cuts each text longer than its column to the column's width; false when none was cut. A
 // log row that keeps the start of a long outside value beats one that is not written.
-bool clip_to_widths(Server& server, std::string_view where, core::TableAccess& t,
+bool clip_to_widths(const core::LogContext& ctx, std::string_view where, core::TableAccess& t,
                     std::vector<Assignment>& assignments) {
   auto columns = db::Catalog(t.conn()).columns(t.table());
   if (!columns.ok()) return false;
@@ -241,7 +241,7 @@ bool clip_to_widths(Server& server, std::string_view where, core::TableAccess& t
       const std::string text = a.value.as_text();
       if (core::CharCount(text) <= static_cast<std::size_t>(c.size)) break;
       a.value = utf8_left(text, static_cast<std::size_t>(c.size));
-      core::log_failure(server, where,
+      core::log_failure(ctx, where,
                         Error(Errc::value_too_long, "'" + a.column + "' cut to " + std::to_string(c.size) + " characters"));
       clipped = true;
       break;
@@ -252,26 +252,26 @@ bool clip_to_widths(Server& server, std::string_view where, core::TableAccess& t
 
 }  // namespace
 
-Status write_log_row(Server& server, std::string_view where, const std::string& table,
+Status write_log_row(const core::DbContext& dbs, std::string_view where, const std::string& table,
                      const std::string& key_column, const std::string& id,
                      std::vector<Assignment> assignments, const Shortener& shorten) {
   // A row under an empty key would be overwritten by every other entry that lacks an ID.
   if (trim_blanks(id).empty()) {
-    return logged(server, where, Error(Errc::invalid_argument, "no record ID: " + table + " row not written"));
+    return logged(dbs, where, Error(Errc::invalid_argument, "no record ID: " + table + " row not written"));
   }
-  auto t = open_vexra_table(server, table);
-  if (!t.ok()) return logged(server, where, t.error());
+  auto t = open_vexra_table(dbs, table);
+  if (!t.ok()) return logged(dbs, where, t.error());
   auto r = upsert_row(*t, key_column, id, assignments);
   if (!r.ok() && r.error().code == Errc::value_too_long && shorten && shorten(assignments)) {
     r = upsert_row(*t, key_column, id, assignments);
   }
   // What the shortener leaves too long is cut like any other value.
-  if (!r.ok() && r.error().code == Errc::value_too_long && clip_to_widths(server, where, *t, assignments)) {
+  if (!r.ok() && r.error().code == Errc::value_too_long && clip_to_widths(dbs, where, *t, assignments)) {
     r = upsert_row(*t, key_column, id, assignments);
   }
-  if (!r.ok()) return logged(server, where, r.error());
+  if (!r.ok()) return logged(dbs, where, r.error());
   for (const auto& c : r->missing_columns) {
-    core::log_failure(server, where, Error(Errc::missing_column, "'" + c + "' no such column in " + table));
+    core::log_failure(dbs, where, Error(Errc::missing_column, "'" + c + "' no such column in " + table));
   }
   return ok_status();
 }

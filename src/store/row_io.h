@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/db_context.h"
+#include "core/status_log.h"
 #include "core/table_access.h"
 #include "platform/db/row.h"
 #include "platform/db/value.h"
@@ -83,7 +84,7 @@ Result<std::vector<std::string>> table_columns(core::TableAccess& table);
 bool has_column(const std::vector<std::string>& columns, std::string_view name);
 
 // Logs "<where>:" and the error, and hands the error back.
-Error logged(Server& server, std::string_view where, Error e);
+Error logged(const core::LogContext& ctx, std::string_view where, Error e);
 
 // Shortens the values of a write that failed with value_too_long; false: no retry.
 using Shortener = std::function<bool(std::vector<Assignment>&)>;
@@ -92,7 +93,7 @@ using Shortener = std::function<bool(std::vector<Assignment>&)>;
 // refused, each skipped column is logged, and any failure is logged under `where`. A value
 // too long for its column gets another attempt: shortened by `shorten`, then, where that is
 // not enough or there is none, every text cut to its column's width (each cut logged).
-Status write_log_row(Server& server, std::string_view where, const std::string& table,
+Status write_log_row(const core::DbContext& dbs, std::string_view where, const std::string& table,
                      const std::string& key_column, const std::string& id,
                      std::vector<Assignment> assignments, const Shortener& shorten = nullptr);
 

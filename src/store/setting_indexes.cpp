@@ -14,9 +14,9 @@ namespace db = platform::db;
 
 namespace {
 
-void index_column(Server& server, const std::string& key, const std::string& table, const std::string& column) {
+void index_column(const core::DbContext& dbs, const std::string& key, const std::string& table, const std::string& column) {
   if (table.empty() || column.empty()) return;
-  auto t = core::OpenDBTable(server, table, key);
+  auto t = core::OpenDBTable(dbs, table, key);
   if (!t) return;  // reported by OpenDBTable
   auto col = db::Catalog(t->conn()).column(t->table(), column);
   if (!col || !*col) return;  // no such table or column: nothing to look up by
@@ -27,7 +27,7 @@ void index_column(Server& server, const std::string& key, const std::string& tab
   std::vector<Error> left_out;
   Status st = db::create_missing_indexes(
       t->conn(), db::DatabaseSchema{key, {def}}, [&](const std::string&) { return stored; }, &left_out);
-  if (!st.ok()) core::log_failure(server, "UpdateSettingIndexes", st.error());
+  if (!st.ok()) core::log_failure(dbs, "UpdateSettingIndexes", st.error());
 }
 
 }  // namespace

@@ -19,10 +19,10 @@ namespace {
 constexpr const char* kTable = "SUBMISSIONLOG";
 
 // Older server databases call the back-office reference DVREFERENCE: rename it on sight.
-void upgrade_bcref(Server& server, core::TableAccess& t) {
+void upgrade_bcref(const core::DbContext& dbs, core::TableAccess& t) {
   auto columns = table_columns(t);
   if (!columns.ok() || has_column(*columns, "BCREF") || !has_column(*columns, "DVREFERENCE")) return;
-  core::fnRenameField(server, "VEXRA", kTable, "DVREFERENCE", "BCREF");
+  core::fnRenameField(dbs, "VEXRA", kTable, "DVREFERENCE", "BCREF");
 }
 
 }  // namespace
@@ -42,21 +42,21 @@ platform::db::IndexDef subject_tag_index() {
   return ix;
 }
 
-void upgrade_bcref_column(Server& server) {
-  auto t = open_vexra_table(server, kTable);
-  if (t.ok()) upgrade_bcref(server, *t);
+void upgrade_bcref_column(const core::DbContext& dbs) {
+  auto t = open_vexra_table(dbs, kTable);
+  if (t.ok()) upgrade_bcref(dbs, *t);
 }
 
-Status subSaveSubLog(Server& server, const SubmissionRecord& rec) {
+Status subSaveSubLog(const core::DbContext& dbs, const SubmissionRecord& rec) {
   constexpr const char* where = "subSaveSubLog";
-  core::log_line(server, "Logging Submission " + rec.SubID);
+  core::log_line(dbs, "Logging Submission " + rec.SubID);
   if (trim_blanks(rec.SubID).empty()) {
-    return logged(server, where, Error(Errc::invalid_argument, "no Sub ID: submission not logged"));
+    return logged(dbs, where, Error(Errc::invalid_argument, "no Sub ID: submission not logged"));
   }
   {
-    auto t = open_vexra_table(server, kTable);
-    if (!t.ok()) return logged(server, where, t.error());
-    upgrade_bcref(server, *t);
+    auto t = open_vexra_table(dbs, kTable);
+    if (!t.ok()) return logged(dbs, where, t.error());
+    upgrade_bcref(dbs, *t);
   }
   bool to_agent = rec.MailAddress.empty();
   // A record that was not read whole must not blank the references stored with the row.
@@ -75,7 +75,7 @@ Status subSaveSubLog(Server& server, const SubmissionRecord& rec) {
       {"BCREF", rec.BCREF, keep_refs && rec.BCREF.empty()},
       {"PPREF", rec.PPREF, keep_refs && rec.PPREF.empty()},
   };
-  return write_log_row(server, where, kTable, "SubID", rec.SubID, a);
+  return write_log_row(dbs, where, kTable, "SubID", rec.SubID, a);
 }
 
 Status LoadSubLog(Server& server, std::string& sub_id, SubmissionRecord& record, std::string& bc_ref) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/db/schema.h"
 #include "platform/db/value.h"
 #include "platform/result.h"
@@ -48,10 +49,10 @@ platform::db::IndexDef subject_tag_index();
 // Writes the record's row (added when new). With an empty MailAddress the agent's address
 // and name are stored instead. An old table's DVREFERENCE is renamed to BCREF first.
 // Failures are logged ("subSaveSubLog:") and returned. An empty SubID is refused.
-Status subSaveSubLog(Server& server, const SubmissionRecord& record);
+Status subSaveSubLog(const core::DbContext& dbs, const SubmissionRecord& record);
 
 // Renames an older table's DVREFERENCE to BCREF, for readers that list the table themselves.
-void upgrade_bcref_column(Server& server);
+void upgrade_bcref_column(const core::DbContext& dbs);
 
 // Reads the row of sub_id (when bc_ref is empty) or of bc_ref into `record` and sets the other
 // key. No row: record unchanged, the other key from the record as passed, and the result is

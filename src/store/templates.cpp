@@ -31,9 +31,9 @@ Result<std::optional<db::Row>> find_row(const core::DbContext& dbs, const Templa
   return t->conn().query_one("SELECT * FROM " + t->quoted() + " WHERE " + db::quote_ident(column) + " = ?", {value});
 }
 
-void add_docmap(Server& server) {
-  core::fnDoesFieldExist(server, "VEXRA", kTable, "DOCMAP", "STRING", 60, true, 3);
-  core::fnSetFieldProperty(server, "VEXRA", kTable, "DOCMAP", "Jet OLEDB:Allow Zero Length", true);
+void add_docmap(const core::DbContext& dbs) {
+  core::fnDoesFieldExist(dbs, "VEXRA", kTable, "DOCMAP", "STRING", 60, true, 3);
+  core::fnSetFieldProperty(dbs, "VEXRA", kTable, "DOCMAP", "Jet OLEDB:Allow Zero Length", true);
 }
 
 }  // namespace
@@ -44,13 +44,13 @@ std::string TemplateRecord::file() const {
   return (std::filesystem::path(Path) / FileName).string();
 }
 
-Status LoadTemplate(Server& server, TemplateRecord& record, const std::string& doc_map) {
-  auto row = find_row(server, record, doc_map);
+Status LoadTemplate(const core::DbContext& dbs, TemplateRecord& record, const std::string& doc_map) {
+  auto row = find_row(dbs, record, doc_map);
   bool docmap_missing = (!row.ok() && row.error().code == Errc::missing_column) ||
                         (row.ok() && *row && !(*row)->has("DOCMAP"));
   if (docmap_missing) {
-    add_docmap(server);
-    row = find_row(server, record, doc_map);
+    add_docmap(dbs);
+    row = find_row(dbs, record, doc_map);
   }
   if (!row.ok()) return row.error();
   if (!*row) return ok_status();
@@ -63,11 +63,11 @@ Status LoadTemplate(Server& server, TemplateRecord& record, const std::string& d
   return ok_status();
 }
 
-Result<db::Rows> LoadTemplateAll(Server& server) {
-  auto t = open_vexra_table(server, kTable);
-  if (!t.ok()) return logged(server, "LoadTemplateAll", t.error());
+Result<db::Rows> LoadTemplateAll(const core::DbContext& dbs) {
+  auto t = open_vexra_table(dbs, kTable);
+  if (!t.ok()) return logged(dbs, "LoadTemplateAll", t.error());
   auto rows = t->conn().query("SELECT * FROM " + t->quoted());
-  if (!rows.ok()) return logged(server, "LoadTemplateAll", rows.error());
+  if (!rows.ok()) return logged(dbs, "LoadTemplateAll", rows.error());
   return rows;
 }
 

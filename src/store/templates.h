@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/db_context.h"
 #include "platform/db/row.h"
 #include "platform/result.h"
 
@@ -38,10 +39,10 @@ struct TemplateSet {
 
 // Fills `record` from the row of its TemplateType (doc_map empty) or of doc_map; leaves it
 // unchanged when no row matches. A table without DOCMAP gains it and the look-up runs again.
-Status LoadTemplate(Server& server, TemplateRecord& record, const std::string& doc_map = "");
+Status LoadTemplate(const core::DbContext& dbs, TemplateRecord& record, const std::string& doc_map = "");
 
 // Every row of TEMPLATES, for the console's list.
-Result<platform::db::Rows> LoadTemplateAll(Server& server);
+Result<platform::db::Rows> LoadTemplateAll(const core::DbContext& dbs);
 
 // Fills server.store.templates, PAYMENTTEMPLATE included.
 void LoadAllTemplates(Server& server);

@@ -32,10 +32,10 @@ Result<gw::Client*> env_client(core::Server& server) {
   return server.env.gateway(settings);
 }
 
-void own_identity(const Server& server, gw::Identity& id) {
+void own_identity(const core::LogContext& ctx, gw::Identity& id) {
   id.ProductName = core::Server::kProductName;
   id.CompanyName = "Korvane Ltd";
-  id.EXEName = server.program_file.stem().string();
+  id.EXEName = ctx.program_file.stem().string();
   id.LegalNotice = "Copyright Korvane Ltd";
   id.Revision = 88;
   id.Major = 2;

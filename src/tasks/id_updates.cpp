@@ -111,8 +111,8 @@ Result<Moved> move_to_new_id(Server& server, const std::string& sub_id, store::S
 }
 
 // The error line of a failed update, by where the request came from.
-void log_update_failure(Server& server, const std::string& origin, const Error& e) {
-  core::log_error_line(server, (origin == "LINKRA" ? "Error in Linkra DataWrite request " : "Error in FnUpdateID  ") +
+void log_update_failure(const core::LogContext& ctx, const std::string& origin, const Error& e) {
+  core::log_error_line(ctx, (origin == "LINKRA" ? "Error in Linkra DataWrite request " : "Error in FnUpdateID  ") +
                                    e.message);
 }
 

@@ -16,8 +16,8 @@ namespace {
 
 constexpr const char* kWhere = "subPP_RegisterApp:";
 
-void log_detail(Server& server, const gw::Client& client) {
-  if (!client.last_error().empty()) core::log_line(server, std::string(kWhere) + client.last_error());
+void log_detail(const core::LogContext& ctx, const gw::Client& client) {
+  if (!client.last_error().empty()) core::log_line(ctx, std::string(kWhere) + client.last_error());
 }
 
 }  // namespace

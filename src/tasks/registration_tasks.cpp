@@ -100,7 +100,7 @@ class PlanningSync {
 };
 
 // The notice to the requester; a failure to post it is logged and changes nothing else.
-void notify_requester(Server& server, const std::string& mail_id, const std::string& requester,
+void notify_requester(const core::DbContext& dbs, const std::string& mail_id, const std::string& requester,
                       const std::string& subject, const std::string& message) {
   if (mail_id.empty()) return;  // no number could be drawn (logged by GetNumber)
   docreg::InternalMessage msg;
@@ -108,11 +108,11 @@ void notify_requester(Server& server, const std::string& mail_id, const std::str
   msg.to = requester;
   msg.from = "Vexra Server";
   msg.urgency = "Normal";
-  msg.time_sent = server.now();
+  msg.time_sent = dbs.env.now();
   msg.subject = subject;
   msg.message = message;
-  auto posted = docreg::PostInternalMail(server, msg);
-  if (!posted) core::log_failure(server, "PerformVexraTask", posted.error());
+  auto posted = docreg::PostInternalMail(dbs, msg);
+  if (!posted) core::log_failure(dbs, "PerformVexraTask", posted.error());
 }
 
 }  // namespace

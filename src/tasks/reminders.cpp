@@ -206,11 +206,11 @@ class ReminderPass {
   mail::SendingMailbox from_;
 };
 
-void resolve_into(mail::Server& server, const std::vector<std::string>& names, std::vector<std::string>& members,
+void resolve_into(const core::DbContext& dbs, const std::vector<std::string>& names, std::vector<std::string>& members,
                   std::set<std::string>& expanded, bool from_group) {
   for (const auto& name : names) {
-    auto type = docreg::GetUserType(server, name);
-    if (!type) core::log_failure(server, "ResolveMemberList", type.error());
+    auto type = docreg::GetUserType(dbs, name);
+    if (!type) core::log_failure(dbs, "ResolveMemberList", type.error());
     const bool group = type && platform::text::iequals(platform::text::trim_blanks(*type), "GROUP");
     if (!group) {
       if (!from_group) {
@@ -224,12 +224,12 @@ void resolve_into(mail::Server& server, const std::vector<std::string>& names, s
       continue;
     }
     if (!expanded.insert(platform::text::to_upper(name)).second) continue;  // met before: a cycle or a repeat
-    auto inner = docreg::ReadGroupMembers(server, name);
+    auto inner = docreg::ReadGroupMembers(dbs, name);
     if (!inner) {
-      core::log_failure(server, "ResolveMemberList", inner.error());
+      core::log_failure(dbs, "ResolveMemberList", inner.error());
       continue;
     }
-    resolve_into(server, *inner, members, expanded, true);
+    resolve_into(dbs, *inner, members, expanded, true);
   }
 }
 
@@ -247,10 +247,10 @@ ReminderKind reminder_kind(const ReminderInstants& at, const db::DateTime& now) 
 
 void CHECKCHASING(mail::Server& server) { ReminderPass(server).run(); }
 
-std::vector<std::string> ResolveMemberList(mail::Server& server, const std::vector<std::string>& names) {
+std::vector<std::string> ResolveMemberList(const core::DbContext& dbs, const std::vector<std::string>& names) {
   std::vector<std::string> members;
   std::set<std::string> expanded;
-  resolve_into(server, names, members, expanded, false);
+  resolve_into(dbs, names, members, expanded, false);
   return members;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db_context.h"
 #include "platform/db/value.h"
 #include "platform/result.h"
 
@@ -41,6 +42,6 @@ void CHECKCHASING(mail::Server& server);
 // given, the members of a group (recursively) upper-cased and without repeats. Each group is
 // expanded once, so groups that contain each other end. A name whose type cannot be read is
 // logged ("ResolveMemberList:") and taken as a user.
-std::vector<std::string> ResolveMemberList(mail::Server& server, const std::vector<std::string>& names);
+std::vector<std::string> ResolveMemberList(const core::DbContext& dbs, const std::vector<std::string>& names);
 
 }  // namespace vexra::tasks

@@ -111,15 +111,15 @@ Result<std::optional<TaskDoc>> ReadTaskDoc(const core::DbContext& dbs, const std
                      platform::text::trimmed(r.text("DBSOURCE"))});
 }
 
-Status DeleteTaskDoc(Server& server, const std::string& task_id, const std::string& dwgno,
+Status DeleteTaskDoc(const core::DbContext& dbs, const std::string& task_id, const std::string& dwgno,
                      const std::string& sheetno) {
-  auto t = core::OpenDBTable(server, "TASKDOC", "VEXRADB");
+  auto t = core::OpenDBTable(dbs, "TASKDOC", "VEXRADB");
   if (!t) return t.error();
   auto n = t->conn().execute("DELETE FROM " + t->quoted() + " WHERE " + q("TASKID") + " = ? AND " + q("DWGNO") +
                                  " = ? AND " + q("SHEETNO") + " = ?",
                              {task_id, dwgno, sheetno});
   if (!n) {
-    core::log_failure(server, "DeleteTask", n.error());
+    core::log_failure(dbs, "DeleteTask", n.error());
     return n.error();
   }
   return ok_status();
@@ -156,10 +156,10 @@ Result<std::int64_t> DeleteTasksOf(const core::DbContext& dbs, TasksOf which, co
   return delete_tasks(dbs, which == TasksOf::task ? "TASKID" : "SUBID", {id});
 }
 
-Status DeleteTask(Server& server, const std::string& task_id, bool all) {
-  auto deleted = all ? delete_tasks(server, nullptr, {}) : DeleteTasksOf(server, TasksOf::task, task_id);
+Status DeleteTask(const core::DbContext& dbs, const std::string& task_id, bool all) {
+  auto deleted = all ? delete_tasks(dbs, nullptr, {}) : DeleteTasksOf(dbs, TasksOf::task, task_id);
   if (!deleted) {
-    core::log_failure(server, "DeleteTask", deleted.error());
+    core::log_failure(dbs, "DeleteTask", deleted.error());
     return deleted.error();
   }
   return ok_status();

@@ -48,12 +48,12 @@ void PerformVexraTask(Server& server, const mail::MailHandlers& handlers);
 Result<std::optional<TaskDoc>> ReadTaskDoc(const core::DbContext& dbs, const std::string& task_id);
 
 // Deletes the task's TASKDOC rows of that document.
-Status DeleteTaskDoc(Server& server, const std::string& task_id, const std::string& dwgno,
+Status DeleteTaskDoc(const core::DbContext& dbs, const std::string& task_id, const std::string& dwgno,
                      const std::string& sheetno);
 
 // Deletes the TASKLIST rows of the task with their TASKDOC rows, or with `all` every row of
 // both tables. Failures are logged ("DeleteTask:") and returned.
-Status DeleteTask(Server& server, const std::string& task_id, bool all);
+Status DeleteTask(const core::DbContext& dbs, const std::string& task_id, bool all);
 
 // Deletes the TASKLIST rows of one task (its TASKID) or of every task of one submission (its
 // SUBID), with the TASKDOC rows of those tasks, in one transaction: the number of TASKLIST
