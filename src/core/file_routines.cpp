@@ -320,8 +320,6 @@ Status RunAndWait(platform::ui::Host& host, platform::proc::Runner& runner, std:
   return ok_status();
 }
 
-void DisplayMessage(std::string_view, std::string_view) {}
-
 void WaitSeconds(platform::ui::Host& host, int seconds) {
   using Clock = std::chrono::steady_clock;
   const auto until = Clock::now() + std::chrono::seconds(std::max(seconds, 0));

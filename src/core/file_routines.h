@@ -69,9 +69,6 @@ Status MoveFile(platform::ui::Host& host, std::string& source, std::string& dest
 // looked at.
 Status RunAndWait(platform::ui::Host& host, platform::proc::Runner& runner, std::string_view command_line);
 
-// The progress window of the client code does not exist here: nothing happens.
-void DisplayMessage(std::string_view text, std::string_view kind);
-
 // Pumps the host until `seconds` have passed on the monotonic clock.
 void WaitSeconds(platform::ui::Host& host, int seconds);
 
