@@ -55,23 +55,6 @@ std::vector<std::string> subSplitDelimited(std::string_view text, std::string_vi
   return pieces;
 }
 
-void subAddToDelimitedList(platform::ui::Host& host, std::string& list, std::string_view item,
-                           std::string_view delimiter, std::size_t max_length) {
-  if (item.empty()) return;
-  for (const auto& piece : subSplitDelimited(list, delimiter))
-    if (ascii_iequals(piece, item)) return;
-  std::size_t would_be = CharCount(item) + CharCount(list);
-  if (max_length != 0 && would_be >= max_length) {
-    platform::ui::Box box;
-    box.text = "Addition will make entry too long";
-    box.icon = platform::ui::Icon::exclamation;
-    host.message_box(box);
-    return;
-  }
-  if (!list.empty()) list += delimiter;
-  list += item;
-}
-
 Status SplitTripleList(std::string_view list, std::vector<std::string>& a, std::vector<std::string>& b,
                        std::vector<std::string>& c, std::size_t start) {
   if (list.empty()) {
