@@ -102,10 +102,6 @@ std::string fnTextBetween(std::string_view text, char open, char close) {
   return std::string(text.substr(o + 1, e - o - 1));
 }
 
-bool IsNameInList(const std::vector<std::string>& names, std::string_view name) {
-  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return ascii_iequals(n, name); });
-}
-
 void FilterKeyAscii(int& key_code) {
   switch (key_code) {
     case 44: case 9: case 10: case 13: case 34: case 39: case 59:

@@ -35,9 +35,6 @@ Status SplitTripleList(std::string_view list, std::vector<std::string>& a, std::
 // when either is missing or the text is two characters or shorter.
 std::string fnTextBetween(std::string_view text, char open, char close);
 
-// Whether name is in names, compared in upper case. An empty list answers false.
-bool IsNameInList(const std::vector<std::string>& names, std::string_view name);
-
 // Swallows (sets to 0) the key codes of , TAB LF CR " ' ; typed into a text box.
 void FilterKeyAscii(int& key_code);
 

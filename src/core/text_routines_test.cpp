@@ -98,12 +98,6 @@ TEST(FnTextBetween, TakesTextBetweenMarkers) {
   EXPECT_EQ(fnTextBetween("Ref xABCy", 'X', 'Y'), "ABC");
 }
 
-TEST(IsNameInList, ComparesInUpperCase) {
-  EXPECT_TRUE(IsNameInList({"Alpha", "Beta"}, "BETA"));
-  EXPECT_FALSE(IsNameInList({"Alpha", "Beta"}, "Gamma"));
-  EXPECT_FALSE(IsNameInList({}, "Alpha"));
-}
-
 TEST(FilterKeyAscii, SwallowsSeparatorsAndQuotes) {
   for (int filtered : {44, 9, 10, 13, 34, 39, 59}) {
     int key = filtered;
