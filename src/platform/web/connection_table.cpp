@@ -51,8 +51,10 @@ bool ConnectionTable::waiting(Slot* slot) {
     ::shutdown(slot->fd, SHUT_RDWR);
     slot->cut = true;
   }
+  // The wait is counted from when it began: from admission for a new connection, whose
+  // thread may come to wait only after later ones were admitted.
+  if (!slot->waiting) slot->since = std::chrono::steady_clock::now();
   slot->waiting = true;
-  slot->since = std::chrono::steady_clock::now();
   return !slot->cut;
 }
 
