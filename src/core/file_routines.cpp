@@ -26,6 +26,28 @@ using platform::ui::Icon;
 
 namespace {
 
+// "*" and "?" only, as a user types them; everything else is literal.
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || up(pattern[p]) == up(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 bool is_read_only(const fs::path& p) {
   std::error_code ec;
   auto st = fs::status(p, ec);
@@ -112,6 +134,46 @@ bool fnFileExists(const fs::path& path, std::string* error) {
     else *error = std::strerror(err);
   }
   return false;
+}
+
+std::size_t CheckFileExists(std::string_view pattern) {
+  auto slash = pattern.rfind('/');
+  fs::path folder = slash == std::string_view::npos ? fs::path(".") : fs::path(pattern.substr(0, slash + 1));
+  std::string_view name_pattern = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
+  if (name_pattern.empty()) return 0;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code kind_ec;
+    std::string name = it->path().filename().string();
+    if (it->is_directory(kind_ec) || (name.front() == '.' && name_pattern.front() != '.')) continue;
+    if (wildcard_match(name_pattern, name)) return CharCount(name);
+  }
+  return 0;
+}
+
+std::string fnGetFileExtension(std::string_view path) {
+  auto dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return {};
+  return std::string(path.substr(dot));
+}
+
+void SplitExtension(std::string_view path, std::string& extension, std::size_t& dot_index) {
+  if (path.empty()) {
+    extension.clear();
+    return;
+  }
+  auto dot = path.rfind('.');
+  if (dot == std::string_view::npos) return;
+  extension = path.substr(dot);
+  dot_index = dot;
+}
+
+void SplitFilePath(std::string_view path, std::string& folder, std::string& name) {
+  auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return;
+  folder = path.substr(0, slash + 1);
+  name = path.substr(slash + 1);
 }
 
 void SplitPathUpper(std::string_view path, std::string& folder, std::string& name) {

@@ -20,6 +20,18 @@ namespace vexra::core {
 // the path is empty, else the system's description.
 bool fnFileExists(const std::filesystem::path& path, std::string* error = nullptr);
 
+// Looks pattern up ("*" and "?" wildcards in its last level only, matched without regard to
+// case; hidden files and folders do not count). The character count of the first matching
+// name, 0 when none matches or the folder cannot be listed.
+std::size_t CheckFileExists(std::string_view pattern);
+
+// The extension from the last "." (dot included); "" when there is none or a "/" follows it.
+std::string fnGetFileExtension(std::string_view path);
+// From the last "." to the end (it does not look at "/") and the dot's 0-based index. A path
+// without a dot leaves both outputs alone; an empty path gives "" and leaves the index.
+void SplitExtension(std::string_view path, std::string& extension, std::size_t& dot_index);
+// At the last "/": folder with its trailing "/", and the name. No "/": outputs left alone.
+void SplitFilePath(std::string_view path, std::string& folder, std::string& name);
 // At the last "/": folder without it and the name, both upper-cased. No "/": left alone.
 void SplitPathUpper(std::string_view path, std::string& folder, std::string& name);
 

@@ -66,17 +66,64 @@ TEST(FnFileExists, DeniedAccessSaysSo) {
   fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 
+TEST(CheckFileExists, MatchesWildcardsInTheLastLevel) {
+  TempDir dir;
+  write_file(dir / "KRVDB.MDB", "");
+  write_file(dir / ".hidden.mdb", "");
+  fs::create_directory(dir / "folder.mdb");
+  struct Case {
+    std::string pattern;
+    std::size_t found;
+  } cases[] = {
+      {(dir / "KRVDB.MDB").string(), 9},
+      {(dir / "krvdb.mdb").string(), 9},
+      {(dir / "*.MDB").string(), 9},
+      {(dir / "KRV??.*").string(), 9},
+      {(dir / "hidden*").string(), 0},
+      {(dir / "folder.*").string(), 0},
+      {(dir / "absent" / "*.MDB").string(), 0},
+      {(dir / "[K]RVDB.MDB").string(), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckFileExists(c.pattern), c.found) << c.pattern;
+}
+
 TEST(PathSplitting, SplitsPosixPaths) {
+  struct Ext {
+    std::string path, ext;
+  } exts[] = {{"/a/b.txt", ".txt"}, {"/a.dir/b", ""}, {"name", ""}, {"a.b.c", ".c"}, {"/a/.profile", ".profile"}};
+  for (const auto& c : exts) EXPECT_EQ(fnGetFileExtension(c.path), c.ext) << c.path;
+
+  struct Split {
+    std::string path, ext;
+    std::size_t index;
+  } splits[] = {
+      {"report.PDF", ".PDF", 6},
+      {"noext", "old", 99},
+      {"", "", 99},
+      {"/a.dir/b", ".dir/b", 2},
+  };
+  for (const auto& c : splits) {
+    std::string ext = "old";
+    std::size_t index = 99;
+    SplitExtension(c.path, ext, index);
+    EXPECT_EQ(ext, c.ext) << c.path;
+    EXPECT_EQ(index, c.index) << c.path;
+  }
+
   struct Folder {
-    std::string path, upper_folder, upper_name;
+    std::string path, folder, name, upper_folder, upper_name;
   } folders[] = {
-      {"/a/b.txt", "/A", "B.TXT"},
-      {"/b.txt", "", "B.TXT"},
-      {"/a/dir/", "/A/DIR", ""},
-      {"b.txt", "old", "old"},
+      {"/a/b.txt", "/a/", "b.txt", "/A", "B.TXT"},
+      {"/b.txt", "/", "b.txt", "", "B.TXT"},
+      {"/a/dir/", "/a/dir/", "", "/A/DIR", ""},
+      {"b.txt", "old", "old", "old", "old"},
   };
   for (const auto& c : folders) {
     std::string folder = "old", name = "old";
+    SplitFilePath(c.path, folder, name);
+    EXPECT_EQ(folder, c.folder) << c.path;
+    EXPECT_EQ(name, c.name) << c.path;
+    folder = name = "old";
     SplitPathUpper(c.path, folder, name);
     EXPECT_EQ(folder, c.upper_folder) << c.path;
     EXPECT_EQ(name, c.upper_name) << c.path;
@@ -84,8 +131,9 @@ TEST(PathSplitting, SplitsPosixPaths) {
 
   std::string long_path = "/" + std::string(40000, 'd') + "/file.name.ext";
   std::string folder, name;
-  SplitPathUpper(long_path, folder, name);
-  EXPECT_EQ(name, "FILE.NAME.EXT");
+  SplitFilePath(long_path, folder, name);
+  EXPECT_EQ(name, "file.name.ext");
+  EXPECT_EQ(fnGetFileExtension(long_path), ".ext");
 }
 
 TEST(MakePath, MakesOnlyLevelsFollowedBySeparator) {

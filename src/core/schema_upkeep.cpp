@@ -100,6 +100,15 @@ void fnRenameField(const DbContext& dbs, const std::string& key, const std::stri
                  "a rename reports nothing: a column renamed before or never there is no fault");
 }
 
+bool fnCopyFieldValues(const DbContext& dbs, const std::string& key, const std::string& table, const std::string& source,
+                       const std::string& target) {
+  auto t = OpenDBTable(dbs, table, key);
+  if (!t.ok()) return false;
+  auto n = t->conn().execute("UPDATE " + t->quoted() + " SET " + db::quote_ident(target) + " = " +
+                             db::quote_ident(source));
+  return n.ok() && *n != 0;
+}
+
 void fnRedefineFieldSize(const DbContext& dbs, const std::string& key, const std::string& table, const std::string& field,
                          int size) {
   std::string detail = "Resizing " + key + "-" + table + "-" + field;

@@ -34,6 +34,10 @@ void fnSetFieldProperty(const DbContext& dbs, const std::string& key, const std:
 void fnRenameField(const DbContext& dbs, const std::string& key, const std::string& table,
                    const std::string& from, const std::string& to);
 
+// True when at least one row changed.
+bool fnCopyFieldValues(const DbContext& dbs, const std::string& key, const std::string& table,
+                       const std::string& source, const std::string& target);
+
 void fnRedefineFieldSize(const DbContext& dbs, const std::string& key, const std::string& table,
                          const std::string& field, int size);
 

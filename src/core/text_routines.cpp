@@ -55,6 +55,23 @@ std::vector<std::string> subSplitDelimited(std::string_view text, std::string_vi
   return pieces;
 }
 
+void subAddToDelimitedList(platform::ui::Host& host, std::string& list, std::string_view item,
+                           std::string_view delimiter, std::size_t max_length) {
+  if (item.empty()) return;
+  for (const auto& piece : subSplitDelimited(list, delimiter))
+    if (ascii_iequals(piece, item)) return;
+  std::size_t would_be = CharCount(item) + CharCount(list);
+  if (max_length != 0 && would_be >= max_length) {
+    platform::ui::Box box;
+    box.text = "Addition will make entry too long";
+    box.icon = platform::ui::Icon::exclamation;
+    host.message_box(box);
+    return;
+  }
+  if (!list.empty()) list += delimiter;
+  list += item;
+}
+
 Status SplitTripleList(std::string_view list, std::vector<std::string>& a, std::vector<std::string>& b,
                        std::vector<std::string>& c, std::size_t start) {
   if (list.empty()) {
@@ -100,6 +117,10 @@ std::string fnTextBetween(std::string_view text, char open, char close) {
   auto e = find_no_case(text, close, o + 1);
   if (e == std::string_view::npos) return {};
   return std::string(text.substr(o + 1, e - o - 1));
+}
+
+bool IsNameInList(const std::vector<std::string>& names, std::string_view name) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return ascii_iequals(n, name); });
 }
 
 void FilterKeyAscii(int& key_code) {

@@ -23,6 +23,13 @@ std::string CleanStr(std::string_view text);
 // regard to case; any other delimiter leaves the text as the one piece.
 std::vector<std::string> subSplitDelimited(std::string_view text, std::string_view delimiter);
 
+// Appends item to list (with the delimiter between) unless the item is empty or already a
+// piece of the list (case-insensitive). With max_length > 0 an addition that would make the
+// list max_length characters or more (delimiter not counted) is refused with the box
+// "Addition will make entry too long" and the list is left alone.
+void subAddToDelimitedList(platform::ui::Host& host, std::string& list, std::string_view item,
+                           std::string_view delimiter, std::size_t max_length);
+
 // Splits 'a,b,c;d,e,f' into three parallel arrays. start 0 or 1 makes the arrays new with
 // positions 0..n; start >= 2 resizes them to start+n keeping what they held. Item k (from 1)
 // goes to position start+k-1: a gets the text before its first ",", b the text between the
@@ -34,6 +41,9 @@ Status SplitTripleList(std::string_view list, std::vector<std::string>& a, std::
 // The text between the first `open` and the next `close` after it (case-insensitive), or ""
 // when either is missing or the text is two characters or shorter.
 std::string fnTextBetween(std::string_view text, char open, char close);
+
+// Whether name is in names, compared in upper case. An empty list answers false.
+bool IsNameInList(const std::vector<std::string>& names, std::string_view name);
 
 // Swallows (sets to 0) the key codes of , TAB LF CR " ' ; typed into a text box.
 void FilterKeyAscii(int& key_code);

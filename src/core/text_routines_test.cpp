@@ -53,6 +53,36 @@ TEST(SubSplitDelimited, HasNoSixteenBitLimit) {
   EXPECT_EQ(pieces[1].size(), 40000u);
 }
 
+TEST(SubAddToDelimitedList, AddsOnceAndWarnsWhenTooLong) {
+  struct Case {
+    std::string list, item;
+    std::size_t max;
+    std::string result;
+    bool warned;
+  } cases[] = {
+      {"aa;b", "B", 0, "aa;b", false},
+      {"aa;bb", "cc", 0, "aa;bb;cc", false},
+      {"aa;bb", "", 0, "aa;bb", false},
+      {"", "cc", 0, "cc", false},
+      {"aaaa;bbb", "cc", 10, "aaaa;bbb", true},
+      {"aaaa;bbb", "c", 10, "aaaa;bbb;c", false},
+      {"", "cc", 2, "", true},
+      {"a;b", "a", 0, "a;b;a", false},
+  };
+  for (const auto& c : cases) {
+    testing::ScriptedHost host;
+    std::string list = c.list;
+    subAddToDelimitedList(host, list, c.item, ";", c.max);
+    EXPECT_EQ(list, c.result) << c.list << " + " << c.item;
+    ASSERT_EQ(host.boxes.size(), c.warned ? 1u : 0u) << c.list << " + " << c.item;
+    if (c.warned) {
+      EXPECT_EQ(host.boxes[0].text, "Addition will make entry too long");
+      EXPECT_EQ(host.boxes[0].icon, platform::ui::Icon::exclamation);
+      EXPECT_EQ(host.boxes[0].buttons, platform::ui::Buttons::ok);
+    }
+  }
+}
+
 TEST(SplitTripleList, FillsParallelArrays) {
   Pieces a, b, c;
   ASSERT_TRUE(SplitTripleList("x,y,z;p,q,r,s", a, b, c, 0).ok());
@@ -96,6 +126,12 @@ TEST(FnTextBetween, TakesTextBetweenMarkers) {
   };
   for (const auto& c : cases) EXPECT_EQ(fnTextBetween(c.text, '{', '}'), c.result) << c.text;
   EXPECT_EQ(fnTextBetween("Ref xABCy", 'X', 'Y'), "ABC");
+}
+
+TEST(IsNameInList, ComparesInUpperCase) {
+  EXPECT_TRUE(IsNameInList({"Alpha", "Beta"}, "BETA"));
+  EXPECT_FALSE(IsNameInList({"Alpha", "Beta"}, "Gamma"));
+  EXPECT_FALSE(IsNameInList({}, "Alpha"));
 }
 
 TEST(FilterKeyAscii, SwallowsSeparatorsAndQuotes) {

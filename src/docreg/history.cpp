@@ -13,14 +13,6 @@ using platform::ui::Icon;
 
 namespace {
 
-struct HistoryItem {
-  std::string number, sheet, rev_from, rev_to, date, by, reason, workflow_id;
-};
-
-struct DevHistoryItem {
-  std::string number, sheet, rev_from, date, time, by, reason;
-};
-
 constexpr const char* kErrorTitle = "Docvane Error";
 
 std::string q(const char* name) { return db::quote_ident(name); }
@@ -94,6 +86,21 @@ Status move_rows(const core::DbContext& dbs, const char* table, const std::strin
 }
 
 }  // namespace
+
+Status AddHistoryItem(const core::DbContext& dbs, const std::string& key, const HistoryItem& item) {
+  auto st = write_history(dbs, key, item);
+  if (!st) core::show_box(dbs.host(), "AddHistoryItem\n" + st.error().message, Icon::exclamation, kErrorTitle);
+  return st;
+}
+
+Status AddDevHistoryItem(const core::DbContext& dbs, const std::string& key, const DevHistoryItem& item) {
+  auto st = write_dev_history(dbs, key, item);
+  if (!st) {
+    core::show_box(dbs.host(), "An error occured updating the development history\n" + st.error().message,
+                   Icon::exclamation, kErrorTitle);
+  }
+  return st;
+}
 
 Status HistArch(const core::DbContext& dbs, const std::string& number, const std::string& sheet) {
   auto st = move_rows(dbs, "HISTORY", number, sheet, [&](const db::Row& row) {

@@ -104,18 +104,18 @@ TEST_F(PartsTest, SavedPartGetsDefaultsAndItsGroupAndArchives) {
 TEST_F(PartsTest, HistoryMovesKeepOneArchiveRowPerKey) {
   // Two live rows with one revision-to end as one archive row: the first's revision-from,
   // the last's date.
-  auto insert = [&](const char* key, const char* table, const std::string& columns, const db::Params& values) {
-    auto t = core::OpenDBTable(f_.server, table, key);
-    ASSERT_TRUE(t.ok());
-    const std::string marks = values.size() == 5 ? "?, ?, ?, ?, ?" : "?, ?, ?, ?";
-    ASSERT_TRUE(t->conn().execute("INSERT INTO " + t->quoted() + " (" + columns + ") VALUES (" + marks + ")", values).ok());
-  };
-  const std::string history = "\"DWGNO\", \"SHEETNO\", \"REVFROM\", \"REVTO\", \"REVDATE\"";
-  insert("ARCH", "HISTORY", history, {"D'1", "01", "X", "B", "old"});
-  for (const char* date : {"d1", "d2"}) insert("KRVDB", "HISTORY", history, {"D'1", "01", "A", "B", date});
-  const std::string dev_history = "\"DWGNO\", \"SHEETNO\", \"REVFROM\", \"REVDATE\"";
-  insert("ARCH", "DEVHISTORY", dev_history, {"D'1", "01", "1", "kept"});
-  insert("KRVDB", "DEVHISTORY", dev_history, {"D'1", "01", "1", "live"});
+  ASSERT_TRUE(AddHistoryItem(f_.server, "ARCH", {"D'1", "01", "X", "B", "old", "a", "r", ""}).ok());
+  auto t = core::OpenDBTable(f_.server, "HISTORY", "KRVDB");
+  ASSERT_TRUE(t.ok());
+  for (const char* date : {"d1", "d2"}) {
+    ASSERT_TRUE(t->conn()
+                    .execute("INSERT INTO " + t->quoted() +
+                                 " (\"DWGNO\", \"SHEETNO\", \"REVFROM\", \"REVTO\", \"REVDATE\") VALUES (?, ?, ?, ?, ?)",
+                             {"D'1", "01", "A", "B", date})
+                    .ok());
+  }
+  ASSERT_TRUE(AddDevHistoryItem(f_.server, "ARCH", {"D'1", "01", "1", "kept", "", "", ""}).ok());
+  ASSERT_TRUE(AddDevHistoryItem(f_.server, "KRVDB", {"D'1", "01", "1", "live", "", "", ""}).ok());
   ASSERT_TRUE(HistArch(f_.server, "D'1", "01").ok());
   ASSERT_TRUE(DevHistArch(f_.server, "D'1", "01").ok());
   auto arch = select("ARCH", "HISTORY");

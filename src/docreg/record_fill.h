@@ -30,4 +30,8 @@ Result<std::vector<ColumnValue>> FillRecordFields(Server& server,
                                                   const std::vector<platform::db::ColumnInfo>& columns,
                                                   const docreg::DocumentRecord& record);
 
+// The text after `key` and one separator character, up to the next apostrophe; both
+// searches ignore case. Without an apostrophe after that point there is no value: "".
+std::string ExtractQuotedValue(std::string_view text, std::string_view key);
+
 }  // namespace vexra::docreg

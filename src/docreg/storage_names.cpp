@@ -144,4 +144,14 @@ Result<std::string> GetNewFileNo(const core::LogContext& ctx, std::string_view b
   return name;
 }
 
+std::string StripExtension(std::string_view text) {
+  std::size_t dot = text.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(text.substr(0, dot));
+}
+
+void FileNameOfPath(std::string_view path, std::string& name) {
+  std::size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) name = std::string(path.substr(slash + 1));
+}
+
 }  // namespace vexra::docreg

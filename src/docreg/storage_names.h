@@ -36,4 +36,9 @@ Result<std::string> GetNewFileNo(const core::LogContext& ctx, std::string_view b
 // A sheet with the number format "00": "1" gives "01", "123" stays, "A" stays, "" stays.
 std::string FormatSheet(std::string_view sheet);
 
+// The text before the last "."; "" when there is none.
+std::string StripExtension(std::string_view text);
+// The text after the last "/" into `name`; a path without "/" leaves `name` alone.
+void FileNameOfPath(std::string_view path, std::string& name);
+
 }  // namespace vexra::docreg

@@ -68,5 +68,19 @@ TEST(StorageNames, GetNewFileNoPicksAFreeNameWhenTheTargetExists) {
   EXPECT_EQ(*GetNewFileNo(f.server, "", "doc", "1", "", false, folder), "doc_01_");
 }
 
+TEST(PathText, StripExtensionAndFileNameOfPath) {
+  EXPECT_EQ(StripExtension("A.B.C"), "A.B");
+  EXPECT_EQ(StripExtension(".TXT"), "");
+  EXPECT_EQ(StripExtension("NAME"), "");
+  std::string name = "keep";
+  FileNameOfPath("/a/b/B.TXT", name);
+  EXPECT_EQ(name, "B.TXT");
+  name = "keep";
+  FileNameOfPath("B.TXT", name);
+  EXPECT_EQ(name, "keep");
+  EXPECT_EQ(*StripSuffix("AB-12", "12", true), "AB-");
+  EXPECT_EQ(*StripSuffix("AB-12", "12", false), "AB");
+}
+
 }  // namespace
 }  // namespace vexra::docreg

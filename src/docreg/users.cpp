@@ -112,6 +112,21 @@ void note(Status& first, const Status& st) {
   if (first.ok() && !st.ok()) first = st;
 }
 
+bool row_applies(const db::Row& row, const char* who_column, const std::string& user,
+                 const std::vector<std::string>& name_list) {
+  std::string who(trim_blanks(row.text(who_column)));
+  if (row.text("TYPE") == "G") return core::IsNameInList(name_list, who);
+  return who == user;
+}
+
+void or_rights(const db::Row& row, DocRights& r) {
+  r.Exist = r.Exist || row.flag("exist");
+  r.View = r.View || row.flag("View");
+  r.Edit = r.Edit || row.flag("Edit");
+  r.Issue = r.Issue || row.flag("issue");
+  r.Supervise = r.Supervise || row.flag("supervise");
+}
+
 }  // namespace
 
 Status LoadUserDetails(Server& server, const std::string& name) {
@@ -193,6 +208,55 @@ Result<std::vector<std::string>> ReadMemberGroups(const core::DbContext& dbs, co
   std::vector<std::string> groups;
   for (const auto& r : *rows) groups.push_back(std::string(trim_blanks(r.text("GroupName"))));
   return groups;
+}
+
+Result<DocRights> ReadProjectRights(Server& server, const std::string& project, const std::string& user) {
+  auto t = core::OpenDBTable(server, "SECPROJECT", "KRVDB");
+  if (!t) return t.error();
+  auto rows = t->conn().query("SELECT * FROM " + t->quoted() + " WHERE " + db::quote_ident("PROJECT") +
+                                  " = ? ORDER BY " + db::quote_ident("TYPE"),
+                              {project});
+  if (!rows) return rows.error();
+  if (rows->empty()) return DocRights::all();
+  DocRights r;
+  for (const auto& row : *rows) {
+    if (row_applies(row, "Name", user, server.docreg.NameList)) or_rights(row, r);
+  }
+  return r;
+}
+
+Status CheckDocRights(Server& server, const std::string& dwgno, const std::string& sheet,
+                      const std::string& project, const std::string& user, DocRights& rights) {
+  const bool project_security = server.settings.ProjectSecurity;
+  const bool document_security = server.settings.DocumentSecurity;
+  const std::string doc = core::CleanStr(dwgno), sht = core::CleanStr(sheet), prj = core::CleanStr(project);
+  if (project_security) {
+    auto r = ReadProjectRights(server, prj, user);
+    if (!r) return r.error();
+    rights = *r;
+  }
+  if (document_security) {
+    if (user == "MANAGER") {
+      rights = DocRights::all();
+      return ok_status();
+    }
+    auto t = core::OpenDBTable(server, "SECURITYTBL", "KRVDB");
+    if (!t) return t.error();
+    auto rows = t->conn().query("SELECT * FROM " + t->quoted() + " WHERE " + db::quote_ident("DWGNO") +
+                                    " = ? AND " + db::quote_ident("SHEETNO") + " = ? ORDER BY " +
+                                    db::quote_ident("TYPE"),
+                                {doc, sht});
+    if (!rows) return rows.error();
+    if (!rows->empty()) {
+      rights = DocRights{};
+      for (const auto& row : *rows) {
+        if (row_applies(row, "Person", user, server.docreg.NameList)) or_rights(row, rights);
+      }
+    }
+  } else if (!project_security) {
+    rights = DocRights::all();
+  }
+  return ok_status();
 }
 
 }  // namespace vexra::docreg

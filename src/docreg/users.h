@@ -52,6 +52,13 @@ struct CurrentUserRecord {
   bool has(Right r) const { return rights[static_cast<std::size_t>(r)]; }
 };
 
+// Rights on one project or document.
+struct DocRights {
+  bool Exist = false, View = false, Edit = false, Issue = false, Supervise = false;
+  static DocRights all() { return {true, true, true, true, true}; }
+  bool operator==(const DocRights&) const = default;
+};
+
 // Loads the user into server.docreg.CurrentUser, then merges the rights of the user's
 // groups. An empty name does nothing. No row: the box "Username Not Found" and no field set,
 // but the default profile and the groups still apply. Columns added to NAMESTBL in later
@@ -74,5 +81,14 @@ Result<std::vector<std::string>> ReadGroupMembers(const core::DbContext& dbs, co
 
 // The groups (trimmed) that list `member`, in GroupName order.
 Result<std::vector<std::string>> ReadMemberGroups(const core::DbContext& dbs, const std::string& member);
+
+// Rights of a user on a project: all when the project has no SECPROJECT rows; else the OR of
+// the rows about the user (exact name) or about a group of server.docreg.NameList.
+Result<DocRights> ReadProjectRights(Server& server, const std::string& project, const std::string& user);
+
+// Rights of a user on one document, under the server settings' ProjectSecurity and
+// DocumentSecurity. `rights` comes in as the caller's starting value.
+Status CheckDocRights(Server& server, const std::string& dwgno, const std::string& sheet,
+                      const std::string& project, const std::string& user, DocRights& rights);
 
 }  // namespace vexra::docreg

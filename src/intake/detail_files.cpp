@@ -121,6 +121,10 @@ std::vector<std::size_t> set_by_name(std::vector<store::SubFieldRecord>& map, co
 
 }  // namespace
 
+void subSetSubValueByName(std::vector<store::SubFieldRecord>& map, const std::string& name, const std::string& value) {
+  set_by_name(map, name, value);
+}
+
 DetailRead RegisterSubDetails(IntakeContext& ctx, store::SubmissionRecord& sub, const fs::path& path,
                               docreg::DocumentRecord& doc, const std::string& sub_id, const std::string& bc_id) {
   DetailRead out;

@@ -48,4 +48,8 @@ DetailRead RegisterSubDetails(IntakeContext& ctx, store::SubmissionRecord& sub, 
 DetailRead RegisterSubDetailsXML(IntakeContext& ctx, store::SubmissionRecord& sub, const std::filesystem::path& path,
                                  docreg::DocumentRecord& doc, const std::string& sub_id, const std::string& bc_id);
 
+// Gives every map entry whose FIELDNAME is `name` (without regard to case) the value,
+// cleaned in text mode with line feeds kept.
+void subSetSubValueByName(std::vector<store::SubFieldRecord>& map, const std::string& name, const std::string& value);
+
 }  // namespace vexra::intake
