@@ -125,6 +125,18 @@ export async function settle(page) {
   throw new Error('the job did not end');
 }
 
+// Opens the console at `url` in the page and signs in as the sample's manager; resolves once
+// the start-up after the sign-in is over.
+export async function signIn(page, url) {
+  await page.goto(url);
+  await page.waitForSelector('#signin:not([hidden])');
+  await page.waitForFunction(() => !document.getElementById('signin-ok').disabled);
+  await page.fill('#password', 'manager');
+  await page.click('#signin-ok');
+  await page.waitForSelector('#shell:not([hidden])');
+  await settle(page);
+}
+
 // The result of a query on one of the site's SQLite files (under its data folder), as rows of
 // cells split at tabs.
 export function query(site, file, sql) {

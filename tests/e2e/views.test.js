@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { makeSite, startVexra, stopShared, launch, settle, waitFor, query, path } from './harness.js';
+import { makeSite, startVexra, stopShared, launch, signIn, settle, waitFor, query, path } from './harness.js';
 
 let site;
 let browser;
@@ -38,6 +38,25 @@ const dialogGone = () => page.waitForSelector('#dialog-backdrop', { state: 'hidd
 // Until the database answers what is wanted.
 const stored = (read, want) => waitFor(async () => JSON.stringify(read()) === JSON.stringify(want));
 
+// Holds the page's answers to a call back by `ms`, as a slow server would; the request itself
+// reaches the server at once. Answers a function that ends the holding.
+async function slowAnswers(call, ms) {
+  const url = `**/api/call/${call}`;
+  const hold = async (route) => {
+    const response = await route.fetch();
+    await new Promise((r) => setTimeout(r, ms));
+    await route.fulfill({ response });
+  };
+  await page.route(url, hold);
+  return () => page.unroute(url, hold);
+}
+
+// Whether the whole of an element lies within the window.
+const inWindow = (selector) => page.$eval(selector, (node) => {
+  const r = node.getBoundingClientRect();
+  return r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight && r.left >= 0 && r.right <= window.innerWidth;
+});
+
 before(async () => {
   site = makeSite(2);
   vexraDb("INSERT INTO TASKLIST (TASKID, SUBID, TaskDateTime, TaskType, TaskSubType) VALUES " +
@@ -46,13 +65,7 @@ before(async () => {
   browser = await launch();
   context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   page = await context.newPage();
-  await page.goto(await vexra.url);
-  await page.waitForSelector('#signin:not([hidden])');
-  await page.waitForFunction(() => !document.getElementById('signin-ok').disabled);
-  await page.fill('#password', 'manager');
-  await page.click('#signin-ok');
-  await page.waitForSelector('#shell:not([hidden])');
-  await settle(page);
+  await signIn(page, await vexra.url);
   await page.click('#mnuActions');
   await page.click('#mnuActionsCheckSubMissions');
   await page.waitForFunction(() => document.getElementById('verbose').textContent.includes('Completed MailBox check'),
@@ -76,6 +89,7 @@ test('general settings: a value too long for its column is refused by name and p
   await page.press('#setting-30', 'Enter');
   await page.waitForFunction(() => document.getElementById('view-error').textContent !== '');
   assert.equal(await text('#view-error'), 'Prompt Hour takes at most 50 characters; the value given has 60. Nothing was stored.');
+  assert.ok(await inWindow('#view-error'), 'the reason is shown where the operator is looking');
   assert.equal(await page.inputValue('#setting-30'), hour, 'the stored value is shown again');
 
   // The next save of the view goes through, and the refused value went nowhere.
@@ -155,6 +169,39 @@ test('rules: a rule built from its lists is stored and takes effect, then remove
   await stored(() => vexraDb('SELECT ID, PROJECT FROM WORKFLOWRULES'), [['0', 'P1']]);
 });
 
+test('rules and field maps: two quick edits of a new row store one row, the one the grid shows', async () => {
+  const cases = [
+    { key: 'WORKFLOWSETTINGS', caption: 'Workflow Assignment Rules', grid: 'rules-grid', call: 'rules.save',
+      edits: [[2, 'FAST1'], [4, 'FAST2']],
+      read: () => vexraDb("SELECT ID, FIELDNAME, VALUE FROM WORKFLOWRULES WHERE FIELDNAME = 'FAST1'") },
+    { key: 'ATTACHFIELDMAP', caption: 'Submission Attachment Mappings', grid: 'map-grid', call: 'maps.save',
+      edits: [[1, 'FAST1'], [2, 'FAST2']],
+      read: () => vexraDb("SELECT FIELDNO, FIELDDESC, DVFIELD FROM ATTACHMAP WHERE FIELDDESC = 'FAST1'") },
+  ];
+  for (const c of cases) {
+    await openView(c.key, c.caption);
+    await page.waitForSelector(`#${c.grid} tbody tr`);
+    const n = await page.locator(`#${c.grid} tbody tr`).count();
+    await page.click('#tb-ADD');
+    const release = await slowAnswers(c.call, 300);
+    for (const [col, value] of c.edits) {
+      await page.fill(`#${c.grid}-${n}-${col}`, value);
+      await page.press(`#${c.grid}-${n}-${col}`, 'Enter');
+    }
+    // Both edits are in one row once the second is stored; then nothing else may come.
+    await waitFor(() => c.read().some((r) => r[2] === 'FAST2'));
+    const no = await page.locator(`#${c.grid} tbody tr:nth-child(${n + 1}) .entry-no`);
+    await page.waitForFunction((tr) => tr.dataset.no !== '', await page.$(`#${c.grid} tbody tr:nth-child(${n + 1})`));
+    await page.waitForTimeout(400);
+    await release();
+    assert.deepEqual(c.read(), [[await no.textContent(), 'FAST1', 'FAST2']], c.key);
+    assert.equal(await page.locator(`#${c.grid} tbody tr`).count(), n + 1, c.key);
+    await page.click(`#${c.grid} tbody tr:nth-child(${n + 1}) .entry-no`);
+    await page.click('#tb-SUB');
+    await stored(c.read, []);
+  }
+});
+
 test('templates: a description stored, a file chosen in the dialog, OK on a folder keeps the file, a user template added and removed', async () => {
   await openView('SUBTEMPLATE', 'Submission Document Template');
   assert.equal(await text('#banner-title'), 'Templates');
@@ -193,6 +240,22 @@ test('templates: a description stored, a file chosen in the dialog, OK on a fold
   await answerBox('TEMPLATE-1 Deleted', 'ok');
   await page.waitForSelector('tr[data-type="TEMPLATE-1"]', { state: 'detached' });
   assert.deepEqual(vexraDb("SELECT COUNT(*) FROM TEMPLATES WHERE TEMPLATETYPE = 'TEMPLATE-1'"), [['0']]);
+});
+
+test('templates: two quick edits of a row both stay stored', async () => {
+  await openView('SUBTEMPLATE', 'Submission Document Template');
+  await page.waitForSelector('#template-PAYMENTTEMPLATE-description');
+  const release = await slowAnswers('templates.save', 300);
+  await page.fill('#template-PAYMENTTEMPLATE-description', 'E2E Fast');
+  await page.press('#template-PAYMENTTEMPLATE-description', 'Enter');
+  await page.fill('#template-PAYMENTTEMPLATE-doc_map', 'E2E Map');
+  await page.press('#template-PAYMENTTEMPLATE-doc_map', 'Enter');
+  await page.waitForFunction(() => document.getElementById('template-PAYMENTTEMPLATE-doc_map').value === 'E2E Map');
+  await page.waitForTimeout(800);
+  await release();
+  assert.deepEqual(vexraDb("SELECT DESCRIPTION, DOCMAP FROM TEMPLATES WHERE TEMPLATETYPE = 'PAYMENTTEMPLATE'"),
+    [['E2E Fast', 'E2E Map']]);
+  assert.equal(await page.inputValue('#template-PAYMENTTEMPLATE-description'), 'E2E Fast');
 });
 
 test('tasks: the selected task is marked and Remove Entry deletes that one', async () => {
@@ -248,13 +311,28 @@ test('report: the days list, a search on every loss of focus, a marked selection
   await page.click('#caption');
   await waitFor(() => finds === 3);
 
-  // A click on the From cell selects the row for the toolbar; the logs below stay as they were.
+  // A click on the From cell selects the row for the toolbar; the logs below stay as they were,
+  // every submission's, and the line above them names none.
   const row = '#report-results-table tbody tr:nth-child(2)';
   const subId = (await text(`${row} td:first-child`)).trim();
+  const other = (await text('#report-results-table tbody tr:nth-child(1) td:first-child')).trim();
+  await page.click('#report-tab-0');
+  const allAttachments = Number(vexraDb('SELECT COUNT(*) FROM ATTACHLOG')[0][0]);
+  await page.waitForFunction((n) => document.querySelectorAll('#report-info-table tbody tr').length === n, allAttachments);
   await page.click(`${row} td:nth-child(3)`);
   assert.equal(await page.getAttribute(row, 'aria-selected'), 'true');
-  await page.waitForFunction((s) => document.getElementById('report-current').textContent.startsWith('Sub ID: ' + s), subId);
-  assert.equal(await page.locator('#report-info-table tbody tr').count(), 0);
+  await page.waitForTimeout(300);
+  assert.match(await text('#report-current'), /^No submission chosen/);
+  assert.equal(await page.locator('#report-info-table tbody tr').count(), allAttachments);
+  // A click on another row's Sub ID shows its logs and names it; the From click's row stays the
+  // toolbar's.
+  await page.click('#report-results-table tbody tr:nth-child(1) td:first-child');
+  await page.waitForFunction((s) => document.getElementById('report-current').textContent.startsWith('Sub ID: ' + s), other);
+  const otherAttachments = Number(vexraDb(`SELECT COUNT(*) FROM ATTACHLOG WHERE SUBID = '${other}'`)[0][0]);
+  await page.waitForFunction((n) => document.querySelectorAll('#report-info-table tbody tr').length === n, otherAttachments);
+  await page.click(`${row} td:nth-child(3)`);
+  await page.waitForTimeout(300);
+  assert.ok((await text('#report-current')).startsWith('Sub ID: ' + other), 'the line names what the pages show');
 
   const attachments = () => vexraDb(`SELECT COUNT(*) FROM ATTACHLOG WHERE SUBID = '${subId}'`)[0][0];
   assert.notEqual(attachments(), '0');
@@ -331,6 +409,10 @@ test('a view opened while a job runs names the job by its menu caption', async (
     return (await res.json()).error;
   });
   assert.equal(refused, 'Vexra Server is busy: Clear All Manual Tasks is running');
+  // The report opened meanwhile says why it is empty, with no pager under a table not drawn.
+  await page.dispatchEvent('#node-SUBMISSIONREPORT', 'click');
+  await page.waitForFunction(() => document.getElementById('report-error')?.textContent.includes('is busy'));
+  assert.equal(await page.locator('.grid-pager:visible').count(), 0);
   await page.click('#dialog-no');
   await dialogGone();
   assert.deepEqual(vexraDb('SELECT TASKID FROM TASKLIST'), [['E2E-1']]);

@@ -8,11 +8,11 @@ let shell = null;
 let toolbarHandler = null;
 let polling = null;
 
-async function request(method, path, body) {
+async function request(method, path, body, signal) {
   const headers = { 'Content-Type': 'application/json' };
   if (csrf) headers['X-CSRF-Token'] = csrf;
   const res = await fetch(path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body),
-    credentials: 'same-origin' });
+    credentials: 'same-origin', signal });
   let data = null;
   try { data = await res.json(); } catch { data = { ok: false, error: `HTTP ${res.status}` }; }
   if (!data.ok) {
@@ -56,9 +56,11 @@ const SESSION_ENDED = 'Your console session has ended: it was not used for 30 mi
 
 let signinShownFor = null;
 
-async function pollSignIn() {
-  let s;
-  try { s = await get('/api/signin'); } catch { return ended('Vexra Server has ended.'); }
+function pollSignIn() {
+  return poll('/api/signin', showSignIn, () => {});
+}
+
+function showSignIn(s) {
   if ($('signin').hidden) return;  // signed in meanwhile
   if (!s.open && s.signed_in) return ended(SESSION_ENDED);
   if (!s.open) {
@@ -88,6 +90,7 @@ async function pollSignIn() {
 function startSignIn() {
   show('signin');
   clearInterval(polling);
+  answered();
   pollSignIn();
   polling = setInterval(pollSignIn, 1000);
   $('password').focus();
@@ -270,13 +273,50 @@ function showState(s) {
     (folder, pattern) => get('/api/files?' + new URLSearchParams({ folder, pattern })));
 }
 
-async function pollState() {
+// A poll that gets no answer is not yet the server's end: a flood of connections or a busy
+// machine can cut or hold one request while the server runs on. The page says the server has
+// ended only when no request has had an answer for ENDED_AFTER_MS, and polls on meanwhile.
+const ENDED_AFTER_MS = 20000;
+const POLL_TIMEOUT_MS = 8000;  // longer than the server's own wait for the state
+let lastAnswer = 0;
+let pollRunning = false;
+
+// Sends one poll, none while the last is still out. onAnswer takes the result, onRefused an
+// error the server answered with; a poll without an answer counts towards the end.
+async function poll(path, onAnswer, onRefused) {
+  if (pollRunning) return;
+  pollRunning = true;
+  const stop = new AbortController();
+  const timer = setTimeout(() => stop.abort(), POLL_TIMEOUT_MS);
   try {
-    showState(await get('/api/state'));
+    const result = await request('GET', path, undefined, stop.signal);
+    answered();
+    if ($('ended').hidden) onAnswer(result);
   } catch (e) {
-    if (e.status === 401) ended(SESSION_ENDED);
-    else if (e instanceof TypeError) ended('Vexra Server has ended.');
+    if (e.status !== undefined) {
+      answered();
+      onRefused(e);
+    } else {
+      unanswered();
+    }
+  } finally {
+    clearTimeout(timer);
+    pollRunning = false;
   }
+}
+
+function answered() {
+  lastAnswer = Date.now();
+  $('no-answer').hidden = true;
+}
+
+function unanswered() {
+  if (Date.now() - lastAnswer >= ENDED_AFTER_MS) ended('Vexra Server has ended.');
+  else $('no-answer').hidden = false;
+}
+
+function pollState() {
+  return poll('/api/state', showState, (e) => { if (e.status === 401) ended(SESSION_ENDED); });
 }
 
 async function startShell() {
@@ -286,6 +326,7 @@ async function startShell() {
   treeView(shell.tree);
   applyView(shell.view);
   clearInterval(polling);
+  answered();
   pollState();
   polling = setInterval(pollState, 400);
 }

@@ -27,6 +27,8 @@ export function pagedGrid(parent, id, load, options = {}) {
   const info = el('span', { id: `${id}-info`, class: 'grid-info' });
   const error = el('div', { id: `${id}-error`, class: 'grid-error', role: 'alert' });
   pager.append(prev, info, next);
+  // The pager shows with a drawn table only: no Previous and Next under a table that is not there.
+  pager.hidden = true;
   box.append(error, table, pager);
   parent.append(box);
 
@@ -93,6 +95,7 @@ export function pagedGrid(parent, id, load, options = {}) {
     info.textContent = `${first}-${page.offset + page.rows.length} of ${page.total}`;
     prev.disabled = page.offset <= 0;
     next.disabled = page.offset + page.rows.length >= page.total;
+    pager.hidden = false;
   }
 
   async function show(at) {
@@ -137,6 +140,7 @@ export function pagedGrid(parent, id, load, options = {}) {
       shown = '';
       selected = -1;
       table.replaceChildren();
+      pager.hidden = true;
       info.textContent = '';
       error.textContent = '';
       prev.disabled = true;

@@ -18,19 +18,45 @@ export function gridTable(id, titles) {
   return { table, body };
 }
 
-// A line under the grid for errors from the server.
+// A line for errors from the server, under the grid; an error about one field (a refused
+// save) is shown right under that field instead, where the operator is looking, since the
+// grid's end may lie below the window's fold.
 export function errorLine(id = 'view-error') {
   const line = el('div', { id, class: 'view-error', role: 'alert' });
+  const home = document.createComment('errors');
+  const goHome = () => { if (home.parentNode) home.replaceWith(line); };
   return {
     node: line,
-    show(err) { line.textContent = err && err.message ? err.message : String(err || ''); },
-    clear() { line.textContent = ''; },
+    show(err, field) {
+      goHome();
+      line.textContent = err && err.message ? err.message : String(err || '');
+      if (field && field.isConnected) {
+        line.replaceWith(home);
+        field.after(line);
+        line.scrollIntoView({ block: 'nearest' });
+      }
+    },
+    clear() {
+      goHome();
+      line.textContent = '';
+    },
+  };
+}
+
+// Runs async work one piece after the other: run(fn) starts fn once the pieces handed in
+// before it have ended, and answers what fn answers.
+export function oneAtATime() {
+  let last = Promise.resolve();
+  return (fn) => {
+    const run = last.then(fn);
+    last = run.catch(() => {});
+    return run;
   };
 }
 
 // A text input that reports a finished edit (Enter or leaving it) once per change.
-// onCommit(typed, show): show(text) puts what is stored in the box (the typed text once saved,
-// the value as it was when the save was refused).
+// onCommit(typed, show, input): show(text) puts what is stored in the box (the typed text once
+// saved, the value as it was when the save was refused).
 export function textInput(name, value, onCommit) {
   const input = el('input', { type: 'text', name, id: name });
   input.value = value;
@@ -39,7 +65,7 @@ export function textInput(name, value, onCommit) {
     if (input.value === committed) return;
     const typed = input.value;
     committed = typed;
-    onCommit(typed, (shown) => { input.value = shown; committed = shown; });
+    onCommit(typed, (shown) => { input.value = shown; committed = shown; }, input);
   };
   input.addEventListener('change', commit);
   input.addEventListener('keydown', (e) => { if (e.key === 'Enter') commit(); });
@@ -53,7 +79,7 @@ export function choiceInput(name, value, choices, allowEmpty, onCommit) {
   if (!all.includes(value)) all.push(value);
   for (const choice of all) select.appendChild(el('option', { value: choice }, choice));
   select.value = value;
-  select.addEventListener('change', () => onCommit(select.value, (shown) => { select.value = shown; }));
+  select.addEventListener('change', () => onCommit(select.value, (shown) => { select.value = shown; }, select));
   return select;
 }
 

@@ -34,13 +34,13 @@ export async function render(root, ctx) {
       });
       continue;
     }
-    cell.appendChild(textInput(`mailbox-${row.row}`, row.value, async (value, show) => {
+    cell.appendChild(textInput(`mailbox-${row.row}`, row.value, async (value, show, field) => {
       errors.clear();
       try {
         const saved = await ctx.call('mailboxes.save', { mailbox, row: row.row, value });
         row.value = saved.value;
       } catch (err) {
-        errors.show(err);
+        errors.show(err, field);
       }
       show(row.value);
     }));

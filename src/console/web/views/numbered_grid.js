@@ -1,7 +1,7 @@
 // The grid of a numbered list (field maps, workflow rules): every finished cell edit saves
 // its whole row under the row's stored number; Add Entry adds an empty row stored at its first
 // edit; Remove Entry removes the selected row and shows the list as renumbered.
-import { el, gridTable, errorLine, loadView, textInput, choiceInput } from './grid_parts.js';
+import { el, gridTable, errorLine, loadView, textInput, choiceInput, oneAtATime } from './grid_parts.js';
 
 // calls: { load, save, remove } call names; args: extra arguments of every call.
 export async function renderNumberedGrid(root, ctx, gridId, calls, args) {
@@ -29,8 +29,11 @@ export async function renderNumberedGrid(root, ctx, gridId, calls, args) {
     const numberCell = tr.appendChild(el('td', { class: 'entry-no' }, String(row.no === null ? nextNumber() : row.no)));
     const inputs = [];
     let stored = [...row.cells];
+    // The row's saves go one at a time: a new row gets its number from its first save, and
+    // every later edit must update that row instead of storing another one.
+    const inTurn = oneAtATime();
     // A refused save puts the row's stored cells back beside the reason.
-    const save = (index) => async (_value, show) => {
+    const save = (index) => (_value, show, field) => inTurn(async () => {
       errors.clear();
       const cells = inputs.map((input) => input.value);
       const no = tr.dataset.no === '' ? null : Number(tr.dataset.no);
@@ -40,11 +43,11 @@ export async function renderNumberedGrid(root, ctx, gridId, calls, args) {
         numberCell.textContent = String(saved.no);
         stored = cells;
       } catch (err) {
-        errors.show(err);
+        errors.show(err, field);
         inputs.forEach((input, i) => { input.value = stored[i]; });
       }
       show(stored[index]);
-    };
+    });
     row.cells.forEach((value, i) => {
       const name = `${gridId}-${body.rows.length}-${i + 1}`;
       const list = choices[i] || [];

@@ -2,7 +2,7 @@
 // holds the search text, latest first; below, the logs of a submission, one page per log.
 // A click on a row selects it (shown as selected); the toolbar's removal, archiving and BC-REG
 // act on the selected Sub ID, which a relist of the list never changes. Only a click in the
-// Sub ID column shows that submission's logs below.
+// Sub ID column shows that submission's logs below, and the line above the pages names it.
 import { el, pagedGrid } from './grid.js';
 
 // The removal window comes with its own module; a console without it says so.
@@ -35,8 +35,9 @@ export async function render(root, ctx) {
   let relisted = Promise.resolve();
   // The selected submission: the toolbar acts on it.
   let current = { subId: '', from: '' };
-  // The submission whose logs the pages below show.
+  // The submission whose logs the pages below show (all submissions' while empty), and its sender.
   let pagesSubId = '';
+  let pagesFrom = '';
   let tab = 0;
 
   const results = pagedGrid(root, 'report-results', (offset, limit) =>
@@ -47,9 +48,10 @@ export async function render(root, ctx) {
       await relisted;  // leaving the search box for the list lists again first
       current = { subId: cells[0], from: cells[2] };
       results.selectKey(cells[0]);
-      showChosen();
       if (c === 0) {  // only the Sub ID column shows the submission's logs
         pagesSubId = cells[0];
+        pagesFrom = cells[2];
+        showChosen();
         info.reload();
       }
     },
@@ -61,10 +63,11 @@ export async function render(root, ctx) {
   const info = pagedGrid(root, 'report-info', (offset, limit) =>
     ctx.call('logs.list', { log: pages[tab].log, subId: pagesSubId, offset, limit }), { selectable: true });
 
+  // Names the submission of the pages below, never the row selected for the toolbar.
   function showChosen() {
-    chosen.textContent = current.subId
-      ? `Sub ID: ${current.subId}${current.from ? ` (${current.from})` : ''}`
-      : 'No submission chosen';
+    chosen.textContent = pagesSubId
+      ? `Sub ID: ${pagesSubId}${pagesFrom ? ` (${pagesFrom})` : ''}`
+      : 'No submission chosen: the pages show the rows of every submission';
   }
 
   function list(next) {

@@ -17,13 +17,13 @@ function settingRow(row, ctx, errors) {
   const cell = tr.appendChild(el('td', { class: 'setting-value' }));
   const name = `setting-${row.row}`;
   // A refused save shows the stored value again beside the reason.
-  const save = async (value, show) => {
+  const save = async (value, show, field) => {
     errors.clear();
     try {
       const saved = await ctx.call('settings.save', { row: row.row, value });
       row.value = saved.value;
     } catch (err) {
-      errors.show(err);
+      errors.show(err, field);
     }
     show(row.value);
   };

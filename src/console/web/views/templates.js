@@ -1,7 +1,7 @@
 // The templates: each finished edit saves its row at once; the file is chosen through the
 // server's open-file dialog; Add Entry adds a user template, Remove Entry deletes the selected
 // one (the server refuses the fixed templates and asks before deleting).
-import { el, gridTable, errorLine, loadView, textInput } from './grid_parts.js';
+import { el, gridTable, errorLine, loadView, textInput, oneAtATime } from './grid_parts.js';
 
 const TITLES = ['Name', 'Description', 'File Name', 'Path', 'File Type', 'Select Map', ''];
 
@@ -31,7 +31,10 @@ export async function render(root, ctx) {
       fileType.textContent = saved.file_type;
       cells.doc_map.value = saved.doc_map;
     };
-    const save = async (changes) => {
+    // The row's saves go one at a time, each from the row as the one before stored it: a
+    // quick second edit must not put back what the first one changed.
+    const inTurn = oneAtATime();
+    const save = (changes, field) => inTurn(async () => {
       errors.clear();
       const next = { ...current, ...changes };
       try {
@@ -41,11 +44,11 @@ export async function render(root, ctx) {
         });
         refresh(saved.row);
       } catch (err) {
-        errors.show(err);
+        errors.show(err, field);
         refresh(current);
       }
-    };
-    const field = (key) => textInput(id(key), row[key], (value) => save({ [key]: value }));
+    });
+    const field = (key) => textInput(id(key), row[key], (value, _show, input) => save({ [key]: value }, input));
 
     cells.description = tr.appendChild(el('td')).appendChild(field('description'));
     const fileCell = tr.appendChild(el('td'));
