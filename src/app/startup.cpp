@@ -188,10 +188,11 @@ int FormLoad(Server& server) {
 
     if (run.strStartMode.empty()) {
       core::log_line(server, "Request to start in manual mode");
-      // A console that cannot own its address must not leave the operator signing in to
-      // whatever listens there.
+      // Whatever else listens on the console's address would be where the operator signs
+      // in: the start ends. A console that cannot listen otherwise leaves the sign-in
+      // window unreachable, which counts as cancelled.
       if (server.console) {
-        if (auto st = server.console->listen(); !st.ok()) {
+        if (auto st = server.console->listen(); !st.ok() && st.error().code == Errc::busy) {
           core::log_failure(server, "Console", st.error());
           return kExitFatal;
         }
