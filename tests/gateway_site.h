@@ -84,7 +84,7 @@ class GatewaySite : public ::testing::TestWithParam<bool> {
     // test hands it; the test's own calls stand for work done between requests.
     s.work = &work_;
     store::StartServices(s);
-    app::start_gateway(s);
+    ASSERT_TRUE(app::start_gateway(s).ok());
     ASSERT_TRUE(s.tasks.gateway.blnLinkraOn);
     mail::subCheckMailBox(s, "SUBMISSION", app::mail_handlers(s));
     esub_ = sub_of("{DEMO0001}");

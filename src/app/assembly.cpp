@@ -44,7 +44,7 @@ mail::MailHandlers mail_handlers(Server& server) {
   return h;
 }
 
-void start_gateway(Server& server) {
+Status start_gateway(Server& server) {
   tasks::GetLinkra(server);
   // The task list registers only through a gateway that answered.
   if (server.tasks.gateway.blnLinkraOn) server.tasks.registration = std::make_shared<tasks::GatewayRegistration>();
@@ -61,9 +61,13 @@ void start_gateway(Server& server) {
   auto fault = [&server, work](const std::string& what) {
     if (work) log_from_listener(*work, server, "Linkra listener", what);
   };
-  // A listener that cannot start is logged there; outbound registrations still work.
+  // A listener that cannot start is logged there; outbound registrations still work. But
+  // whatever else listens on its address gets the back office's requests, token and all:
+  // then the start ends.
   auto listening = tasks::start_inbound(server, serve, fault);
+  if (!listening.ok() && listening.error().code == Errc::busy) return listening;
   ignore_failure(listening, "logged by start_inbound");
+  return ok_status();
 }
 
 void stop_gateway(Server& server) {

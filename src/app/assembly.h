@@ -5,6 +5,7 @@
 #pragma once
 
 #include "mail/handlers.h"
+#include "platform/result.h"
 
 namespace vexra::app {
 
@@ -18,8 +19,9 @@ mail::MailHandlers mail_handlers(Server& server);
 
 // The back-office gateway (GetLinkra) and the listener for its requests, which are served
 // on the server's work thread through its inbound gate. Stopping closes the gate and the
-// listener.
-void start_gateway(Server& server);
+// listener. Fails (Errc::busy, logged) only when something else listens on the listener's
+// address; other failures of the listener are logged and the gateway goes on without it.
+Status start_gateway(Server& server);
 void stop_gateway(Server& server);
 
 }  // namespace vexra::app

@@ -188,6 +188,15 @@ int FormLoad(Server& server) {
 
     if (run.strStartMode.empty()) {
       core::log_line(server, "Request to start in manual mode");
+      // Whatever else listens on the console's address would be where the operator signs
+      // in: the start ends. A console that cannot listen otherwise leaves the sign-in
+      // window unreachable, which counts as cancelled.
+      if (server.console) {
+        if (auto st = server.console->listen(); !st.ok() && st.error().code == Errc::busy) {
+          core::log_failure(server, "Console", st.error());
+          return kExitFatal;
+        }
+      }
       signed_in = sign_in(server);
       if (run.blnDataSetChanged) {
         core::CloseAllDatabases(server);
@@ -230,7 +239,7 @@ int FormLoad(Server& server) {
   store::LoadAllWorkflowRules(server);
   console::subInitStatusGrid(server);
   store::StartServices(server);
-  start_gateway(server);
+  if (!start_gateway(server).ok()) return kExitFatal;
   // The main window is the console's page: there is nothing to centre, and no window to keep
   // on top; the help text is the page's, from console/view_state.h.
   core::fnDoesFieldExist(server, "MAIN", "WORKFLOWENTRIES", "COMMENT", "STRING", 255, true, 3);

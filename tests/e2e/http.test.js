@@ -1,7 +1,8 @@
 // The console's HTTP side without a browser: sessions, CSRF and the sign-in limits.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeSite, startVexra, Client, waitFor } from './harness.js';
+import net from 'node:net';
+import { makeSite, startVexra, Client, waitFor, fs, path } from './harness.js';
 
 test('nothing but the sign-in page without a session; changes need the CSRF token', async () => {
   const vexra = startVexra(makeSite(0));
@@ -63,4 +64,52 @@ test('failed sign-ins are delayed and then locked out', async () => {
   assert.match(locked.json.error, /Too many failed sign-ins/);
   await c.send('POST', '/api/signin/cancel');
   assert.equal(await vexra.exited, 3);
+});
+
+// A free port on loopback, for an address two installations are given.
+async function freePort() {
+  const probe = net.createServer();
+  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
+  const { port } = probe.address();
+  await new Promise((resolve) => probe.close(resolve));
+  return port;
+}
+
+function setListen(site, section, address) {
+  const ini = path.join(site, 'VEXRA.INI');
+  const text = fs.readFileSync(ini, 'utf8');
+  const changed = text.replace(new RegExp(`(\\[${section}\\][^[]*?^Listen = )\\S+`, 'm'), `$1${address}`);
+  assert.notEqual(changed, text, section);
+  fs.writeFileSync(ini, changed, { mode: 0o600 });
+}
+
+test('a second start on an address its listener would share ends with status 1 and says why', async () => {
+  const first = makeSite(0);
+  const gateway = `127.0.0.1:${await freePort()}`;
+  setListen(first, 'gateway', gateway);
+  const vexra = startVexra(first);
+  const base = await vexra.url;
+  const c = new Client(base);
+  await waitFor(async () => (await c.send('GET', '/api/signin')).json.result.open);
+  // A body refused before sign-in is answered to a client that sends it all.
+  const large = await fetch(new URL('/api/signin', base), { method: 'POST', body: 'x'.repeat(4 << 20) });
+  assert.equal(large.status, 413);
+  assert.equal((await c.signIn('manager')).status, 200);
+  await c.idle();  // the start-up has opened the gateway's listener
+
+  const own = new URL(base).host;
+  for (const [section, address, args] of [['console', own, []], ['gateway', gateway, ['[START=CHECKSUBS]', '[END=AUTO]']]]) {
+    const site = makeSite(0);
+    setListen(site, section, address);
+    const second = startVexra(site, args);
+    second.url.catch(() => { /* it never comes up */ });
+    // Sharing the address, it would run on: its start fails at once.
+    const ended = await Promise.race([second.exited, new Promise((resolve) => setTimeout(resolve, 30000, 'still running'))]);
+    assert.equal(ended, 1, section);
+    assert.match(second.stderr(), new RegExp(`something else listens on ${address.replaceAll('.', '\\.')}\\n`), section);
+  }
+  // The first goes on serving its operator.
+  assert.equal((await c.send('GET', '/api/state')).status, 200);
+  assert.equal((await c.post('/api/action/mnuOptionsExit')).status, 200);
+  assert.equal(await vexra.exited, 0);
 });

@@ -84,6 +84,18 @@ TEST(GatewayListener, WithoutTheTokenNoBodyIsRead) {
   EXPECT_EQ(l.served, 0);
 }
 
+// Another listener on the same address would take the back office's requests, token and all.
+TEST(GatewayListener, TheAddressIsItsAlone) {
+  Listening l;
+  const std::string address = "127.0.0.1:" + std::to_string(l.port);
+  auto second = Listener::start(address, kToken, [](int, const Request&) { return kSuccess; });
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error().code, Errc::busy);
+  EXPECT_EQ(second.error().message, "something else listens on " + address);
+  RawConnection office(l.port);
+  EXPECT_EQ(l.send(office, update_body()).status, 200);
+}
+
 TEST(GatewayListener, AHandlerThatThrowsIsAnswered500AndTold) {
   Listening l;
   WireRequest w;

@@ -2,12 +2,15 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <thread>
 
@@ -24,7 +27,9 @@ namespace {
 struct Connection {
   ConnectionTable::Slot* slot = nullptr;
   SocketStream* stream = nullptr;
-  bool close = false;  // its request was refused before its body was read
+  bool screened = false;  // the request's head was read and screened
+  bool close = false;     // its request was refused before its body was read
+  std::optional<std::size_t> unread;  // the refused request's body, when its length is known
 };
 thread_local Connection* current = nullptr;
 
@@ -39,6 +44,10 @@ class Engine : public httplib::Server {
  private:
   bool process_and_close_socket(socket_t sock) override;
   void serve_connection(int fd);
+  // After an answer that ends the connection while the client may still be sending: the
+  // answer goes out and the rest is read and dropped (a bounded amount, for a bounded time),
+  // so that closing does not reset the connection before the client has read the answer.
+  void drain(int fd, SocketStream& stream, const Connection& connection, ConnectionTable::Slot* slot);
 
   const HttpLimits& limits_;
   ConnectionTable& table_;
@@ -87,17 +96,48 @@ void Engine::serve_connection(int fd) {
     return;
   }
   SocketStream stream(fd, limits_.write);
-  Connection connection{slot, &stream, false};
+  Connection connection{slot, &stream, false, false, std::nullopt};
   current = &connection;
   for (std::size_t n = 1; n <= limits_.requests_per_connection; ++n) {
     if (!table_.waiting(slot) || !stream.wait_for_request(limits_.idle)) break;
     stream.begin_request(SocketStream::Clock::now() + limits_.request_read, limits_.max_head);
+    connection.screened = false;
     bool closed = false;
     const bool served = process_request(stream, n == limits_.requests_per_connection, closed, nullptr);
-    if (!served || closed || connection.close || stream.broken() || table_.cut(slot)) break;
+    // A head the parser could not take: where it ended, and so where the next request
+    // begins, is unknown.
+    if (served && !connection.screened) connection.close = true;
+    if (connection.close) {
+      drain(fd, stream, connection, slot);
+      break;
+    }
+    if (!served || closed || stream.broken() || table_.cut(slot)) break;
   }
   current = nullptr;
   table_.leave(slot);
+}
+
+void Engine::drain(int fd, SocketStream& stream, const Connection& connection, ConnectionTable::Slot* slot) {
+  // Waiting, it may be cut off for a newcomer or by a stop, which ends the drain.
+  if (!table_.waiting(slot)) return;
+  ::shutdown(fd, SHUT_WR);
+  std::size_t left = limits_.drain;
+  if (connection.unread) left = std::min(left, *connection.unread - std::min(*connection.unread, stream.buffered()));
+  const auto until = SocketStream::Clock::now() + limits_.drain_time;
+  char scrap[16384];
+  while (left > 0) {
+    const auto now = SocketStream::Clock::now();
+    if (now >= until) break;
+    const auto wait = std::min<SocketStream::Clock::duration>(until - now, limits_.idle);
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + 1) <= 0) {
+      break;
+    }
+    const ssize_t n = ::recv(fd, scrap, std::min(sizeof scrap, left), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    left -= static_cast<std::size_t>(n);
+  }
 }
 
 HttpRequest head_of(const httplib::Request& req) {
@@ -115,21 +155,30 @@ bool sends_body(const std::string& method) {
   return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
 }
 
+// The body's length as its one Content-Length header gives it; none for a body of unknown length.
+std::optional<std::size_t> declared_length(const HttpRequest& head) {
+  if (head.headers.count("transfer-encoding")) return std::nullopt;
+  const auto length = head.headers.find("content-length");
+  if (length == head.headers.end()) return std::size_t{0};
+  const std::string& digits = length->second;
+  if (digits.empty() || digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(std::stoull(digits));
+}
+
 // The framing every request must have before its body is read; sets content_length.
 std::optional<HttpResponse> check_framing(HttpRequest& head, std::size_t max_body) {
   if (head.headers.count("transfer-encoding")) return refusal(411, "A body must come with its length");
   const std::string encoding = text::ascii_lower(head.header("content-encoding"));
   if (!encoding.empty() && encoding != "identity") return refusal(415, "Compressed bodies are not taken");
-  const auto length = head.headers.find("content-length");
-  if (length == head.headers.end()) {
+  if (!head.headers.count("content-length")) {
     if (sends_body(head.method)) return refusal(411, "A body must come with its length");
     return std::nullopt;
   }
-  const std::string& digits = length->second;
-  if (digits.empty() || digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos) {
-    return refusal(400, "Bad Content-Length");
-  }
-  head.content_length = std::stoull(digits);
+  const auto length = declared_length(head);
+  if (!length) return refusal(400, "Bad Content-Length");
+  head.content_length = *length;
   if (head.content_length > 0 && !sends_body(head.method)) return refusal(400, "A " + head.method + " has no body");
   if (head.content_length > max_body) return refusal(413, "The body is too large");
   return std::nullopt;
@@ -142,12 +191,14 @@ void put(const HttpResponse& out, httplib::Response& res) {
 }
 
 httplib::Server::HandlerResponse screen(HttpServer::Impl& impl, const httplib::Request& req, httplib::Response& res) {
+  if (current) current->screened = true;
   HttpRequest head = head_of(req);
   std::optional<HttpResponse> refused;
   // Two of them, and the parser and the checks below could read different ones.
   if (req.get_header_value_count("Content-Length") > 1 || req.get_header_value_count("Host") > 1) {
     refused = refusal(400, "A header is given twice");
   }
+  if (!refused && req.version == "HTTP/1.1" && !req.has_header("Host")) refused = refusal(400, "A request must name its host");
   if (!refused) refused = check_framing(head, impl.options.limits.max_body);
   if (!refused && impl.options.own_host_only && !host_names_listener(head.header("host"), impl.host, impl.port)) {
     refused = refusal(421, "This listener does not answer to that host name");
@@ -159,7 +210,10 @@ httplib::Server::HandlerResponse screen(HttpServer::Impl& impl, const httplib::R
   }
   // The body stays unread: the connection cannot carry another request.
   refused->headers.emplace_back("Connection", "close");
-  if (current) current->close = true;
+  if (current) {
+    current->close = true;
+    current->unread = declared_length(head);
+  }
   put(*refused, res);
   return httplib::Server::HandlerResponse::Handled;
 }
@@ -240,6 +294,15 @@ bool host_names_listener(const std::string& host_header, const std::string& list
   return (own == "0.0.0.0" || own == "::") && address_literal(host);
 }
 
+namespace {
+
+Error bind_failure(const std::string& listen, int error) {
+  if (error == EADDRINUSE) return Error(Errc::busy, "something else listens on " + listen);
+  return Error(Errc::io, "cannot listen on " + listen + ": " + std::strerror(error));
+}
+
+}  // namespace
+
 Result<std::unique_ptr<HttpServer>> HttpServer::start(const std::string& listen, HttpHandler handler,
                                                       HttpOptions options) {
   std::string host;
@@ -257,18 +320,31 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(const std::string& listen,
   self.http.set_keep_alive_timeout(std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits.idle).count()));
   // Refused connections take a thread for a moment too.
   const std::size_t threads = limits.connections + 16;
-  self.http.new_task_queue = [threads] { return new WorkerPool(threads); };
+  const auto worker_idle = limits.worker_idle;
+  self.http.new_task_queue = [threads, worker_idle] { return new WorkerPool(threads, worker_idle); };
+  // One owner per address: the library's default would let another socket of the same user
+  // bind it too (SO_REUSEPORT), and the kernel would share our connections with it. Reusing
+  // an address whose connections linger after a restart does not allow a second listener.
+  self.http.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   self.http.set_pre_routing_handler(
       [&self](const httplib::Request& req, httplib::Response& res) { return screen(self, req, res); });
+  // The parser's own refusals (a malformed request line or header) end the connection.
+  self.http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    if (current && !current->screened) res.set_header("Connection", "close");
+    return httplib::Server::HandlerResponse::Unhandled;
+  }));
   auto route = [&self](const httplib::Request& req, httplib::Response& res) { serve(self, req, res); };
   self.http.Get(".*", route);
   self.http.Post(".*", route);
   const std::string bind_host = host == "localhost" ? "127.0.0.1" : host;
   if (port == 0) {
     self.port = self.http.bind_to_any_port(bind_host);
-    if (self.port < 0) return Error(Errc::io, "cannot listen on " + listen);
+    if (self.port < 0) return bind_failure(listen, errno);
   } else {
-    if (!self.http.bind_to_port(bind_host, port)) return Error(Errc::io, "cannot listen on " + listen);
+    if (!self.http.bind_to_port(bind_host, port)) return bind_failure(listen, errno);
     self.port = port;
   }
   self.http.widen_backlog();

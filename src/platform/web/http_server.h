@@ -6,7 +6,10 @@
 // a bounded time for its next request and must send each request within a bounded time;
 // past the limits on connections (per peer address and in all), the one that has waited
 // longest is cut off for the newcomer. A request's head is screened before its body is read:
-// a body must come with its length (no chunks, no compression), within the size limit.
+// a body must come with its length (no chunks, no compression), within the size limit; an
+// HTTP/1.1 request must name its Host. An answer given before the request was read to its
+// end (a refusal, a head that cannot be parsed) closes the connection: nothing after it is
+// taken for a request.
 #pragma once
 
 #include <chrono>
@@ -71,6 +74,12 @@ struct HttpLimits {
   std::size_t connections = 96;                                // served at once, in all
   std::size_t connections_per_client = 48;                     // of them from one peer address
   std::size_t requests_per_connection = 100;
+  // After an answer that ends the connection before the request was read to its end (a
+  // refusal, a malformed head): what of the rest is read and dropped so that the client,
+  // still sending, gets the answer; waiting at most `idle` for each next byte.
+  std::size_t drain = 16u * 1024u * 1024u;
+  std::chrono::milliseconds drain_time{5000};
+  std::chrono::milliseconds worker_idle{15000};  // a thread with nothing to do for this long ends
 };
 
 struct HttpOptions {
@@ -84,8 +93,9 @@ struct HttpOptions {
 
 class HttpServer {
  public:
-  // listen is "host:port"; port 0 takes a free one. Errc::invalid_argument for a bad
-  // address, Errc::io when it cannot be bound.
+  // listen is "host:port"; port 0 takes a free one. The listener is the address's only
+  // owner. Errc::invalid_argument for a bad address, Errc::busy when something else listens
+  // there ("something else listens on <listen>"), Errc::io when it cannot be bound otherwise.
   static Result<std::unique_ptr<HttpServer>> start(const std::string& listen, HttpHandler handler,
                                                    HttpOptions options = {});
   ~HttpServer();

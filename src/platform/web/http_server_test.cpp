@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -183,6 +185,109 @@ TEST(HttpServer, IdleAndSlowConnectionsAreEnded) {
   kept.send(http_request("GET", "/", t.port));
   EXPECT_EQ(kept.answer().status, 200);
   EXPECT_TRUE(kept.closed_by_peer());
+}
+
+// Another listener on the same address, of this process or another of the same user, does
+// not get to share its connections: its start fails and says why.
+TEST(HttpServer, AnAddressHasOneListener) {
+  Served s;
+  const std::string address = "127.0.0.1:" + std::to_string(s.port);
+  auto second = HttpServer::start(address, [](const HttpRequest&) { return HttpResponse{}; });
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error().code, Errc::busy);
+  EXPECT_EQ(second.error().message, "something else listens on " + address);
+  EXPECT_EQ(s.get().status, 200);
+  // Once it has stopped, the address is free again at once.
+  s.http->stop();
+  auto after = HttpServer::start(address, [](const HttpRequest&) { return HttpResponse{}; });
+  EXPECT_TRUE(after.ok()) << after.error().message;
+}
+
+// A client that goes on sending a body refused from its head reads the refusal, whether the
+// body comes at once or slowly, instead of having its connection reset under it.
+TEST(HttpServer, ARefusedBodyIsDrainedSoTheClientReadsTheAnswer) {
+  HttpOptions options;
+  options.limits.max_body = 1000;
+  Served s(options);
+  const std::string body(3u << 20, 'x');
+  const std::string head = "POST /x HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s.port) +
+                           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  {
+    RawConnection at_once(s.port);
+    ASSERT_TRUE(at_once.send(head + body));
+    EXPECT_EQ(at_once.answer().status, 413);
+    EXPECT_TRUE(at_once.closed_by_peer());
+  }
+  {
+    RawConnection slowly(s.port);
+    ASSERT_TRUE(slowly.send(head));
+    std::this_thread::sleep_for(50ms);  // the refusal is on its way
+    for (std::size_t sent = 0; sent < body.size(); sent += 256u << 10) {
+      ASSERT_TRUE(slowly.send(body.substr(sent, 256u << 10))) << sent;
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(slowly.answer().status, 413);
+    EXPECT_TRUE(slowly.closed_by_peer());
+  }
+  EXPECT_EQ(s.handled, 0);
+}
+
+// A head the listener refuses or cannot parse ends the connection: what follows it, a
+// request hidden in a body among them, is never served.
+TEST(HttpServer, AfterABadHeadNothingMoreIsRead) {
+  Served s;
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(s.port);
+  const std::string hidden = http_request("GET", "/hidden", s.port);
+  struct Case {
+    std::string bytes;
+    const char* what;
+  };
+  for (const Case& c : {Case{"GET / HTTP/1.1\n" + host + "\n\n", "bare line feeds"},
+                        Case{"GET /a b HTTP/1.1\r\n" + host + "\r\n\r\n", "a malformed request line"},
+                        Case{"BREW / HTTP/1.1\r\n" + host + "\r\n\r\n", "an unknown method"},
+                        Case{"GET / HTTP/1.1\r\n\r\n", "no Host"},
+                        Case{"GET / HTTP/1.1\r\n" + host + "\r\nContent-Length: x\r\n\r\n", "a bad length"}}) {
+    RawConnection conn(s.port);
+    ASSERT_TRUE(conn.send(c.bytes + hidden)) << c.what;
+    const auto a = conn.answer();
+    EXPECT_EQ(a.status, 400) << c.what;
+    EXPECT_NE(a.head.find("Connection: close"), std::string::npos) << c.what << "\n" << a.head;
+    EXPECT_TRUE(conn.closed_by_peer()) << c.what;
+  }
+  EXPECT_EQ(s.handled, 0);
+  // HTTP/1.0 knew no Host.
+  RawConnection old(s.port);
+  old.send("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(old.answer().status, 200);
+}
+
+std::size_t threads_of_process() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// The threads a burst of connections took end once they have had nothing to do for a while.
+TEST(HttpServer, IdleThreadsEnd) {
+  HttpOptions options;
+  options.limits.idle = 30s;
+  options.limits.worker_idle = 100ms;
+  Served s(options);
+  const std::size_t before = threads_of_process();
+  {
+    std::vector<std::unique_ptr<RawConnection>> burst;
+    for (int i = 0; i < 40; ++i) {
+      burst.push_back(std::make_unique<RawConnection>(s.port));
+      burst.back()->send(http_request("GET", "/", s.port));
+      ASSERT_EQ(burst.back()->answer().status, 200);
+    }
+    EXPECT_GE(threads_of_process(), before + 40);
+  }
+  // Each connection's thread sees its end, waits for more work, and ends.
+  const auto limit = std::chrono::steady_clock::now() + RawConnection::kHangLimit;
+  while (threads_of_process() > before && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(20ms);
+  EXPECT_LE(threads_of_process(), before);
+  // And the listener goes on serving.
+  EXPECT_EQ(s.get().status, 200);
 }
 
 TEST(HttpServer, AHandlerThatThrowsIsAnswered500AndTold) {

@@ -27,6 +27,8 @@ class SocketStream : public httplib::Stream {
   // Whether a read failed (the deadline, the budget, the peer gone): the connection cannot
   // carry another request.
   bool broken() const { return broken_; }
+  // Bytes read from the socket that the parser has not taken.
+  std::size_t buffered() const { return end_ - begin_; }
 
   bool is_readable() const override;
   bool is_writable() const override;
