@@ -319,20 +319,27 @@ TEST_P(ListsView, NewEntriesFollowTheHighestNumber) {
   EXPECT_EQ(stored("SUBMAP"), (Stored{{0, "a"}, {2, "b"}, {3, "n"}}));
 }
 
-TEST_P(ListsView, RemovalRenumbersFromZeroOnEitherMap) {
-  for (auto [no, d] : {std::pair{0, "a"}, {1, "b"}, {2, "c"}}) add_map("ATTACHMAP", no, d);
+// The attachment map is renumbered from 0 in order; the submission field map keeps every entry.
+TEST_P(ListsView, RemovalRenumbersTheAttachmentMapAndLeavesTheFieldMap) {
+  for (auto [no, d] : {std::pair{0, "a"}, {1, "b"}, {2, "c"}, {3, "d"}}) add_map("ATTACHMAP", no, d);
   for (auto [no, d] : {std::pair{0, "x"}, {3, "y"}, {7, "z"}}) add_map("SUBMAP", no, d);
   Json left = ok("maps.remove", {{"map", "ATTACHMAP"}, {"no", 1}});
-  EXPECT_EQ(stored("ATTACHMAP"), (Stored{{0, "a"}, {1, "c"}}));
-  EXPECT_EQ(left["rows"].size(), 2u);
-  ok("maps.remove", {{"map", "SUBMAP"}, {"no", 3}});
-  EXPECT_EQ(stored("SUBMAP"), (Stored{{0, "x"}, {1, "z"}}));
-  ok("maps.remove", {{"map", "SUBMAP"}, {"no", 1}});
-  EXPECT_EQ(stored("SUBMAP"), (Stored{{0, "x"}})) << "the last row";
-  auto missing = call("maps.remove", {{"map", "SUBMAP"}, {"no", 9}});
+  EXPECT_EQ(stored("ATTACHMAP"), (Stored{{0, "a"}, {1, "c"}, {2, "d"}}));
+  EXPECT_EQ(left["rows"].size(), 3u);
+  ok("maps.remove", {{"map", "ATTACHMAP"}, {"no", 2}});
+  EXPECT_EQ(stored("ATTACHMAP"), (Stored{{0, "a"}, {1, "c"}})) << "the last row";
+  auto missing = call("maps.remove", {{"map", "ATTACHMAP"}, {"no", 9}});
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().code, Errc::not_found);
-  EXPECT_EQ(stored("SUBMAP"), (Stored{{0, "x"}}));
+  EXPECT_EQ(stored("ATTACHMAP"), (Stored{{0, "a"}, {1, "c"}}));
+
+  for (int no : {0, 3, 7, 9}) {
+    auto kept = call("maps.remove", {{"map", "SUBMAP"}, {"no", no}});
+    ASSERT_FALSE(kept.ok()) << no;
+    EXPECT_EQ(kept.error().code, Errc::invalid_argument) << no;
+  }
+  EXPECT_EQ(stored("SUBMAP"), (Stored{{0, "x"}, {3, "y"}, {7, "z"}}));
+  EXPECT_EQ(stored("ATTACHMAP"), (Stored{{0, "a"}, {1, "c"}}));
 }
 
 TEST_P(ListsView, RulesTakeEffectAtOnce) {

@@ -204,7 +204,6 @@ TEST_P(Registration, TheBackOfficesIdUpdate) {
         .value_or(99);
   };
   EXPECT_EQ(send(1, "BC1001", "BC9000"), platform::gateway::kInvalidRequest);
-  EXPECT_EQ(send(3, "BC1001", "  "), platform::gateway::kInvalidRequest);
   EXPECT_EQ(send(3, "NOSUCH", "BC9000"), platform::gateway::kIdNotFound);
   EXPECT_EQ(bcref(esub_), "BC1001");
   auto refused = testing::FakeBackOffice::send_request(url, "wrong", 3, {{"SubID", "BC1001"}, {"APPNO", "BC9000"}});
@@ -242,7 +241,10 @@ TEST_P(Registration, TheBackOfficesIdUpdate) {
   EXPECT_EQ(bcref(esub_), "BC9001");
 }
 
-TEST_P(Registration, CommandLineUpdateIsAllOrNothing) {
+// The command line moves each record as it goes: the submission table's rows of the Sub ID
+// (none added), every document found, and BCREF also when there are no documents. No
+// spreadsheet file is touched.
+TEST_P(Registration, CommandLineUpdateStoresTheNewIdAlsoWithoutDocuments) {
   ASSERT_EQ(subBC_RegisterApp(f_.server, esub_).bc_id, "BC1001");
   const fs::path result_file = f_.local() / "UpdateResult.txt";
 
@@ -250,49 +252,79 @@ TEST_P(Registration, CommandLineUpdateIsAllOrNothing) {
   EXPECT_EQ(result, platform::gateway::kIdNotFound);
   ASSERT_TRUE(subSaveUpdateResult(f_.server, result).ok());
   EXPECT_EQ(testing::read_file(result_file), " 8 \r\n04/03/26 05:06:07\r\n");
+  EXPECT_EQ(bcref(esub_), "BC1001");
+  EXPECT_EQ(app_no(esub_), "BC1001");
 
-  // A submission without documents: nothing moves, not even the submission table.
-  exec("VEXRA", "SUBMISSIONLOG", "INSERT INTO {T} (\"SUBID\", \"BCREF\") VALUES (?, ?)",
-       {std::string("SUBLONE"), std::string("BCLONE")});
-  exec("VEXRA", "SUBDETAILS", "INSERT INTO {T} (\"SUBID\", \"APPNO\") VALUES (?, ?)",
-       {std::string("SUBLONE"), std::string("BCLONE")});
-  EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", "BCLONE", "BCNEW"), platform::gateway::kFailed);
-  EXPECT_EQ(bcref("SUBLONE"), "BCLONE");
-  EXPECT_EQ(app_no("SUBLONE"), "BCLONE");
+  // Without documents: both rows of the submission table and BCREF take the new ID.
+  const std::string lone = "SUBLONE";
+  exec("VEXRA", "SUBMISSIONLOG", "INSERT INTO {T} (\"SUBID\", \"BCREF\") VALUES (?, ?)", {lone, std::string("BCLONE")});
+  for (const char* name : {"first", "second"}) {
+    exec("VEXRA", "SUBDETAILS", "INSERT INTO {T} (\"SUBID\", \"APPNAME\", \"APPNO\") VALUES (?, ?, ?)",
+         {lone, std::string(name), std::string("BCLONE")});
+  }
+  result = fnUpdateID(f_.server, "COMM-LINE", "BCLONE", "BCNEW");
+  EXPECT_EQ(result, platform::gateway::kFailed);
+  ASSERT_TRUE(subSaveUpdateResult(f_.server, result).ok());
+  EXPECT_EQ(testing::read_file(result_file), " 1 \r\n04/03/26 05:06:07\r\n");
   EXPECT_TRUE(logged("ER:NO DOCUMENTS FOUND RELATING TO SUBLONE"));
+  EXPECT_EQ(bcref(lone), "BCNEW");
+  auto lone_rows = rows("VEXRA", "SUBDETAILS", "\"SUBID\" = ?", {lone});
+  ASSERT_EQ(lone_rows.size(), 2u);
+  for (const auto& r : lone_rows) EXPECT_EQ(r.get("APPNO")->as_text(), "BCNEW") << r.get("APPNAME")->as_text();
+  EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", "BCLONE", "BCNEWER"), platform::gateway::kIdNotFound);
 
-  // An issued spreadsheet keeps its file.
-  exec("MAIN", "NEWMAIN", "UPDATE {T} SET \"ISSUE\" = 'ISSUED' WHERE \"DWGNO\" = ?", {esub_ + "/A"});
-  result = fnUpdateID(f_.server, "COMM-LINE", "BC1001", "BC9001");
+  // No row in the submission table: none is added.
+  exec("VEXRA", "SUBMISSIONLOG", "INSERT INTO {T} (\"SUBID\", \"BCREF\") VALUES (?, ?)",
+       {std::string("SUBBARE"), std::string("BCBARE")});
+  EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", "BCBARE", "BCBARE2"), platform::gateway::kFailed);
+  EXPECT_EQ(bcref("SUBBARE"), "BCBARE2");
+  EXPECT_TRUE(rows("VEXRA", "SUBDETAILS", "\"SUBID\" = ?", {std::string("SUBBARE")}).empty());
+
+  // Blanks dropped; every document found is saved with both IDs (the sample's field map names
+  // no register column); the unissued spreadsheet keeps its file.
+  const std::string sheet_before = testing::read_file(sheet_file(esub_));
+  f_.host.verbose.clear();
+  result = fnUpdateID(f_.server, "COMM-LINE", " BC1001 ", " BC9001 ");
   EXPECT_EQ(result, platform::gateway::kSuccess);
   ASSERT_TRUE(subSaveUpdateResult(f_.server, result).ok());
   EXPECT_EQ(testing::read_file(result_file), "-1 \r\n04/03/26 05:06:07\r\n");
   EXPECT_EQ(bcref(esub_), "BC9001");
   EXPECT_EQ(app_no(esub_), "BC9001");
-  for (const auto& d : documents(esub_)) EXPECT_EQ(d.get("DVUSER2")->as_text(), "BC9001");
+  auto docs = documents(esub_);
+  ASSERT_EQ(docs.size(), 5u);
+  for (const auto& d : docs) EXPECT_EQ(d.get("DVUSER2")->as_text(), "BC9001") << d.get("DWGNO")->as_text();
+  EXPECT_EQ(testing::read_file(sheet_file(esub_)), sheet_before);
   EXPECT_EQ(testing::saved_cell(sheet_file(esub_), 1, "D1"), "BC1001");
   EXPECT_TRUE(logged("Request received via listener for an ID Update"));
+  EXPECT_TRUE(logged("Attachments to update =5"));
+  EXPECT_TRUE(logged("Updating D=" + esub_ + "/A Sht="));
+  EXPECT_FALSE(logged("Updating XL Submission Doc"));
 }
 
-// The ID must fit every column it goes into (SUBMISSIONLOG.BCREF holds 30): one that does not
-// is refused and nothing moves, so the back office's next update still finds the submission.
-// A huge value reaches no line of the daily log whole.
-TEST_P(Registration, AnIdTooLongForAColumnIsRefusedAndWritesNothing) {
+// The new ID must be there and fit every column it goes into (SUBMISSIONLOG.BCREF holds 30):
+// else it is refused as a failed update and nothing moves, so the back office's next update
+// still finds the submission. A huge value reaches no line of the daily log whole.
+TEST_P(Registration, AnEmptyIdOrOneTooLongForAColumnIsRefusedAndWritesNothing) {
   f_.server.mail_client.LOGFILES = true;
   ASSERT_EQ(subBC_RegisterApp(f_.server, esub_).bc_id, "BC1001");
   const std::string url = inbound_url();
   auto send = [&](const std::string& old_id, const std::string& new_id) {
     return testing::FakeBackOffice::send_request(url, kToken, 3, {{"SubID", old_id}, {"APPNO", new_id}}).value_or(99);
   };
-  const std::string forty(40, '4'), huge(3'900'000, 'Z');
-  for (const std::string* id : {&forty, &huge}) {
-    EXPECT_EQ(send("BC1001", *id), platform::gateway::kInvalidRequest) << id->size();
-    EXPECT_EQ(bcref(esub_), "BC1001");
-    EXPECT_EQ(app_no(esub_), "BC1001");
-    for (const auto& d : documents(esub_)) EXPECT_EQ(d.get("DVUSER2")->as_text(), "BC1001");
+  auto unchanged = [&](const std::string& id) {
+    EXPECT_EQ(bcref(esub_), "BC1001") << id.size();
+    EXPECT_EQ(app_no(esub_), "BC1001") << id.size();
+    for (const auto& d : documents(esub_)) EXPECT_EQ(d.get("DVUSER2")->as_text(), "BC1001") << id.size();
+  };
+  const std::string forty(40, '4'), huge(3'900'000, 'Z'), blank("  ");
+  for (const std::string* id : {&forty, &huge, &blank}) {
+    EXPECT_EQ(send("BC1001", *id), platform::gateway::kFailed) << id->size();
+    unchanged(*id);
+    EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", "BC1001", *id), platform::gateway::kFailed) << id->size();
+    unchanged(*id);
   }
-  EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", "BC1001", forty), platform::gateway::kInvalidRequest);
   EXPECT_TRUE(logged("SUBMISSIONLOG.BCREF HOLDS 30"));
+  EXPECT_TRUE(logged("THE NEW ID IS EMPTY"));
 
   const std::string thirty(30, '3');
   EXPECT_EQ(send("BC1001", thirty), platform::gateway::kSuccess);
@@ -307,8 +339,10 @@ TEST_P(Registration, AnIdTooLongForAColumnIsRefusedAndWritesNothing) {
   EXPECT_LE(longest, 5000u);
 }
 
-// A document that is gone when its turn comes is passed over with its line; a submission
-// table that cannot take the ID is an error row, and the failure line names the road taken.
+// A document that is gone when its turn comes is passed over with its line. A submission
+// table that cannot take the ID is an error row: the command line goes on without it, the
+// gateway changes nothing. A failure line names the road taken; on the command line what was
+// written before the failure stays, and BCREF, written last, still finds the submission.
 TEST_P(Registration, IdUpdateLinesOfEachRoad) {
   ASSERT_EQ(subBC_RegisterApp(f_.server, esub_).bc_id, "BC1001");
   // Listed by its Sub ID, but no sheet to read it back by.
@@ -317,18 +351,34 @@ TEST_P(Registration, IdUpdateLinesOfEachRoad) {
   EXPECT_TRUE(logged("Couldn't find record for D=ODD1 Sht= in Docvane"));
   EXPECT_EQ(bcref(esub_), "BC9000");
 
-  f_.server.store.general.VEXRASUBTABLE = "NOSUCHTABLE";
-  EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", "BC9000", "BC9001"), platform::gateway::kFailed);
-  EXPECT_TRUE(logged("ER:ERROR IN FNUPDATEID  "));
+  auto& general = f_.server.store.general;
+  const std::string table = general.VEXRASUBTABLE, sub_column = general.DvSubIDField;
+  general.VEXRASUBTABLE = "NOSUCHTABLE";
+  EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", "BC9000", "BC9001"), platform::gateway::kSuccess);
+  EXPECT_EQ(bcref(esub_), "BC9001");
+  for (const auto& d : documents(esub_)) {
+    if (d.get("DWGNO")->as_text() == "ODD1") continue;  // not read back
+    EXPECT_EQ(d.get("DVUSER2")->as_text(), "BC9001");
+  }
   const std::string url = inbound_url();
-  EXPECT_EQ(testing::FakeBackOffice::send_request(url, kToken, 3, {{"SubID", "BC9000"}, {"APPNO", "BC9001"}}).value_or(99),
+  EXPECT_EQ(testing::FakeBackOffice::send_request(url, kToken, 3, {{"SubID", "BC9001"}, {"APPNO", "BC9002"}}).value_or(99),
             platform::gateway::kFailed);
   EXPECT_TRUE(logged("ER:ERROR IN LINKRA DATAWRITE REQUEST "));
-  EXPECT_EQ(bcref(esub_), "BC9000");
+  EXPECT_EQ(bcref(esub_), "BC9001");
   auto errors = rows("VEXRA", "ERRORLOG", "\"ERRORTYPE\" = ?", {std::string("subUpdateSubTableID")});
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0].get("ERRORDESCRIPTION")->as_text().rfind("Unable to Update ID", 0), 0u);
   EXPECT_EQ(errors[0].get("SUBID")->as_text(), esub_);
+
+  general.VEXRASUBTABLE = table;
+  general.DvSubIDField = "";  // the documents cannot be listed
+  EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", "BC9001", "BC9002"), platform::gateway::kFailed);
+  EXPECT_TRUE(logged("ER:ERROR IN FNUPDATEID  "));
+  EXPECT_EQ(app_no(esub_), "BC9002");
+  EXPECT_EQ(bcref(esub_), "BC9001");
+  general.DvSubIDField = sub_column;
+  EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", "BC9001", "BC9002"), platform::gateway::kSuccess);
+  EXPECT_EQ(bcref(esub_), "BC9002");
 }
 
 // A SYNC task for a portal mail the intake filed finds the stored proposal its row names.

@@ -12,6 +12,7 @@ struct ListView {
   const NumberedList& list;
   const char* caption;
   bool rules;
+  bool removable;  // Remove Entry does nothing on the submission field map
 };
 
 Result<Json> rows_json(const core::DbContext& dbs, const ListView& view) {
@@ -46,6 +47,7 @@ Result<Json> save(Server& server, const ListView& view, const Json& args) {
 }
 
 Result<Json> remove(Server& server, const ListView& view, const Json& args) {
+  if (!view.removable) return Error(Errc::invalid_argument, std::string("No entry of ") + view.caption + " is removed");
   auto no = whole_arg(args, "no");
   if (!no.ok()) return no.error();
   Status removed = remove_entry(server, view.list, *no);
@@ -59,8 +61,8 @@ Result<Json> remove(Server& server, const ListView& view, const Json& args) {
 Result<ListView> map_arg(const Json& args) {
   auto map = text_arg(args, "map");
   if (!map.ok()) return map.error();
-  if (*map == "SUBMAP") return ListView{submap_list(), "Submission Field Mappings", false};
-  if (*map == "ATTACHMAP") return ListView{attachmap_list(), "Submission Attachment Mappings", false};
+  if (*map == "SUBMAP") return ListView{submap_list(), "Submission Field Mappings", false, false};
+  if (*map == "ATTACHMAP") return ListView{attachmap_list(), "Submission Attachment Mappings", false, true};
   return Error(Errc::invalid_argument, "'" + *map + "' is not a field map (SUBMAP or ATTACHMAP)");
 }
 
@@ -76,7 +78,7 @@ ApiHandler on_map(ViewCall call) {
 
 ApiHandler on_rules(ViewCall call) {
   return [call](Server& server, const Json& args) -> Result<Json> {
-    return call(server, ListView{rules_list(), "Workflow Assignment Rules", true}, args);
+    return call(server, ListView{rules_list(), "Workflow Assignment Rules", true, true}, args);
   };
 }
 

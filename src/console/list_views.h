@@ -4,7 +4,8 @@
 // once (the in-memory rules are read again after each change).
 //   maps.load   {map}            -> {caption, titles, rows}     map "SUBMAP" or "ATTACHMAP"
 //   maps.save   {map, no, cells} -> {no}                        no null: a new entry
-//   maps.remove {map, no}        -> {rows}                      the list as renumbered
+//   maps.remove {map, no}        -> {rows}                      the list as renumbered; refused
+//                                                               on SUBMAP, whose entries stay
 //   rules.load  {}               -> {caption, titles, choices, rows}
 //   rules.save  {no, cells}      -> {no}
 //   rules.remove {no}            -> {rows}

@@ -1,12 +1,15 @@
 #include "tasks/id_updates.h"
 
 #include <filesystem>
+#include <variant>
 
 #include "platform/text/case.h"
 #include "core/status_log.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
+#include "docreg/register_read.h"
+#include "intake/submission_table.h"
 #include "intake/submission_rows.h"
 #include "platform/db/catalog.h"
 #include "platform/files/atomic_file.h"
@@ -18,6 +21,7 @@
 
 namespace vexra::tasks {
 
+namespace db = platform::db;
 namespace gw = platform::gateway;
 
 namespace {
@@ -74,8 +78,13 @@ struct Moved {
   std::vector<std::filesystem::path> sheets;  // spreadsheet files to refresh
 };
 
-// The writes of one ID update, in one transaction. An error names what failed; `table_failed`
-// tells that the submission table did not take the new ID.
+// A document listed by its Sub ID that cannot be read back: nothing is written to it.
+void log_document_missing(const core::LogContext& ctx, const DocRef& doc) {
+  core::log_line(ctx, "Couldn't find record for D=" + doc.DWGNO + " Sht=" + doc.SHEETNO + "\r\nin Docvane");
+}
+
+// The writes of a gateway ID update, in one transaction. An error names what failed;
+// `table_failed` tells that the submission table did not take the new ID.
 Result<Moved> move_to_new_id(Server& server, const std::string& sub_id, store::SubmissionRecord& record,
                              const std::string& new_id, const gw::Request& request, bool& table_failed) {
   intake::SubmissionRows rows(server);
@@ -96,8 +105,7 @@ Result<Moved> move_to_new_id(Server& server, const std::string& sub_id, store::S
   for (const auto& doc : *docs) {
     auto sheet = subUpdateDocFromReply(server, doc, sub_id, new_id, request);
     if (!sheet && sheet.error().code == Errc::not_found) {
-      // Gone since the list was read: nothing to write for it.
-      core::log_line(server, "Couldn't find record for D=" + doc.DWGNO + " Sht=" + doc.SHEETNO + "\r\nin Docvane");
+      log_document_missing(server, doc);  // gone since the list was read
       continue;
     }
     VEXRA_TRY(sheet);
@@ -110,64 +118,62 @@ Result<Moved> move_to_new_id(Server& server, const std::string& sub_id, store::S
   return out;
 }
 
-// The error line of a failed update, by where the request came from.
-void log_update_failure(const core::LogContext& ctx, const std::string& origin, const Error& e) {
-  core::log_error_line(ctx, (origin == "LINKRA" ? "Error in Linkra DataWrite request " : "Error in FnUpdateID  ") +
-                                   e.message);
-}
+// The first words of a failure's error line, by road.
+constexpr const char* kGatewayFailure = "Error in Linkra DataWrite request ";
+constexpr const char* kCommandLineFailure = "Error in FnUpdateID  ";
 
-}  // namespace
+struct Found {
+  std::string sub_id;
+  store::SubmissionRecord record;
+};
 
-int DataWrite(Server& server, int kind, const gw::Request& request) {
-  core::log_line(server, "Request received from Linkra:" + std::to_string(kind));
-  if (kind != gw::kIdUpdateRequest) return gw::kInvalidRequest;
-  return fnUpdateID(server, "LINKRA", request);
-}
-
-int fnUpdateID(Server& server, const std::string& origin, const std::string& old_id, const std::string& new_id) {
-  return fnUpdateID(server, origin, gw::Request::with_fields({{"SubID", old_id}, {"APPNO", new_id}}));
-}
-
-int fnUpdateID(Server& server, const std::string& origin, gw::Request request) {
-  if (origin == "LINKRA") core::log_line(server, "Request received from Linkra for an ID Update");
-  if (origin == "COMM-LINE") core::log_line(server, "Request received via listener for an ID Update");
-  const std::string old_id = platform::text::trimmed(request.ValueByName("SubID"));
-  const std::string new_id = platform::text::trimmed(request.ValueByName("APPNO"));
-  set_field(request, "SubID", old_id);
-  set_field(request, "APPNO", new_id);
+// Refuses an empty or too long new ID and finds the submission the old ID names: that
+// submission, or the answer to end with (the reason logged, `failure` starting the line of a
+// failure).
+std::variant<int, Found> find_submission(Server& server, const std::string& old_id, const std::string& new_id,
+                                         const char* failure) {
   core::log_line(server, "Old ID=" + old_id + " New ID=" + new_id);
   if (new_id.empty()) {
     core::log_error_line(server, "Refused the ID update of " + old_id + ": the new ID is empty");
-    return gw::kInvalidRequest;
-  }
-
-  std::string sub_id, bc_ref = old_id;
-  store::SubmissionRecord record;
-  // An empty old ID would look a submission up by its Sub ID instead.
-  Status found = old_id.empty() ? Status(Error(Errc::not_found, "")) : store::LoadSubLog(server, sub_id, record, bc_ref);
-  if (!found.ok() && found.error().code != Errc::not_found) {
-    log_update_failure(server, origin, found.error());
     return gw::kFailed;
   }
-  if (!found.ok()) sub_id.clear();
-  core::log_line(server, "ID=" + sub_id);
-  if (sub_id.empty()) {
+  Found out;
+  std::string bc_ref = old_id;
+  // An empty old ID would look a submission up by its Sub ID instead.
+  Status loaded = old_id.empty() ? Status(Error(Errc::not_found, "")) : store::LoadSubLog(server, out.sub_id, out.record, bc_ref);
+  if (!loaded.ok() && loaded.error().code != Errc::not_found) {
+    core::log_error_line(server, failure + loaded.error().message);
+    return gw::kFailed;
+  }
+  if (!loaded.ok()) out.sub_id.clear();
+  core::log_line(server, "ID=" + out.sub_id);
+  if (out.sub_id.empty()) {
     core::log_error_line(server, "Couldnt find old id of " + old_id);
     return gw::kIdNotFound;
   }
-  core::log_line(server, "Old ID relates to subid of " + sub_id);
+  core::log_line(server, "Old ID relates to subid of " + out.sub_id);
 
-  // Cut in one column and whole in another, the ID would no longer find the submission.
   auto narrow = too_narrow_for(server, core::CharCount(new_id));
   if (!narrow) {
-    log_update_failure(server, origin, narrow.error());
+    core::log_error_line(server, failure + narrow.error().message);
     return gw::kFailed;
   }
   if (*narrow) {
     core::log_error_line(server, "Refused the ID update of " + old_id + ": the new ID has " +
                                      std::to_string(core::CharCount(new_id)) + " characters and " + **narrow);
-    return gw::kInvalidRequest;
+    return gw::kFailed;
   }
+  return out;
+}
+
+int update_from_gateway(Server& server, gw::Request request) {
+  const std::string old_id = platform::text::trimmed(request.ValueByName("SubID"));
+  const std::string new_id = platform::text::trimmed(request.ValueByName("APPNO"));
+  set_field(request, "SubID", old_id);
+  set_field(request, "APPNO", new_id);
+  auto found = find_submission(server, old_id, new_id, kGatewayFailure);
+  if (const int* answer = std::get_if<int>(&found)) return *answer;
+  auto& [sub_id, record] = std::get<Found>(found);
 
   bool table_failed = false;
   auto moved = move_to_new_id(server, sub_id, record, new_id, request, table_failed);
@@ -177,7 +183,7 @@ int fnUpdateID(Server& server, const std::string& origin, gw::Request request) {
       mail::subLogError(server, "subUpdateSubTableID", "Unable to Update ID" + moved.error().message, server.now(),
                          sub_id, "None");
     }
-    log_update_failure(server, origin, moved.error());
+    core::log_error_line(server, kGatewayFailure + moved.error().message);
     return gw::kFailed;
   }
   if (moved->no_documents) {
@@ -187,6 +193,97 @@ int fnUpdateID(Server& server, const std::string& origin, gw::Request request) {
   // After the commit: a file cannot be rolled back with the rows.
   for (const auto& sheet : moved->sheets) (void)subUpdateXLSubmissionDoc(server, sheet, request);  // logs its own
   return gw::kSuccess;
+}
+
+// The writes of a command-line update, each lasting as it is made; BCREF goes last.
+Result<int> update_ids(Server& server, Found& found, const std::string& new_id) {
+  subUpdateSubTableID(server, found.sub_id, new_id);
+  auto docs = subGetSubDocuments(server, found.sub_id);
+  VEXRA_TRY(docs);
+  int result = gw::kSuccess;
+  if (docs->empty()) {
+    core::log_error_line(server, "No documents found relating to " + found.sub_id);
+    result = gw::kFailed;
+  } else {
+    core::log_line(server, "Attachments to update =" + std::to_string(docs->size()));
+    for (const auto& doc : *docs) VEXRA_TRY(subUpdateDocIDs(server, doc, found.sub_id, new_id));
+  }
+  found.record.BCREF = new_id;
+  VEXRA_TRY(store::subSaveSubLog(server, found.record));
+  return result;
+}
+
+// A column of the submission table, by name in any case.
+Result<db::ColumnInfo> sub_table_column(const core::TableAccess& t, const char* name) {
+  auto col = db::Catalog(t.conn()).column(t.table(), name);
+  VEXRA_TRY(col);
+  if (!*col) return Error(Errc::missing_column, "'" + t.table() + "' has no column " + name);
+  return **col;
+}
+
+Status set_app_no(Server& server, const std::string& sub_id, const std::string& new_id) {
+  const std::string table = platform::text::trimmed(server.store.general.VEXRASUBTABLE);
+  if (table.empty()) return Error(Errc::not_found, "no submission table is set (VEXRASUBTABLE)");
+  auto t = core::OpenDBTable(server, table, "VEXRA");
+  VEXRA_TRY(t);
+  auto key = sub_table_column(*t, "SUBID");
+  VEXRA_TRY(key);
+  auto app_no = sub_table_column(*t, "APPNO");
+  VEXRA_TRY(app_no);
+  bool cut = false;
+  auto value = intake::sub_table_value(*app_no, new_id, cut);
+  if (!value || cut) return Error(Errc::invalid_argument, "APPNO: the value does not fit the column");
+  auto done = t->conn().execute("UPDATE " + t->quoted() + " SET " + db::quote_ident(app_no->name) + " = ? WHERE " +
+                                    db::quote_ident(key->name) + " = ?",
+                                {*value, sub_id});
+  VEXRA_TRY(done);
+  return ok_status();
+}
+
+}  // namespace
+
+int DataWrite(Server& server, int kind, const gw::Request& request) {
+  core::log_line(server, "Request received from Linkra:" + std::to_string(kind));
+  if (kind != gw::kIdUpdateRequest) return gw::kInvalidRequest;
+  core::log_line(server, "Request received from Linkra for an ID Update");
+  return update_from_gateway(server, request);
+}
+
+int fnUpdateID(Server& server, const std::string& origin, const std::string& old_id, const std::string& new_id) {
+  if (origin == "LINKRA") core::log_line(server, "Request received from Linkra for an ID Update");
+  if (origin == "COMM-LINE") core::log_line(server, "Request received via listener for an ID Update");
+  auto found = find_submission(server, platform::text::trimmed(old_id), platform::text::trimmed(new_id),
+                               kCommandLineFailure);
+  if (const int* answer = std::get_if<int>(&found)) return *answer;
+  auto result = update_ids(server, std::get<Found>(found), platform::text::trimmed(new_id));
+  if (!result) {
+    core::log_error_line(server, kCommandLineFailure + result.error().message);
+    return gw::kFailed;
+  }
+  return *result;
+}
+
+void subUpdateSubTableID(Server& server, const std::string& sub_id, const std::string& new_id) {
+  core::log_line(server, "Updating Subtable with new ID :" + new_id);
+  if (Status st = set_app_no(server, sub_id, new_id); !st.ok()) {
+    mail::subLogError(server, "subUpdateSubTableID", "Unable to Update ID" + st.error().message, server.now(), sub_id,
+                       "None");
+  }
+  core::log_line(server, "Completed Updating Subtable");
+}
+
+Status subUpdateDocIDs(Server& server, const DocRef& doc, const std::string& sub_id, const std::string& new_id) {
+  docreg::DocumentRecord record;
+  std::string key = doc.key;
+  auto found = docreg::ReadRdb(server, doc.DWGNO, doc.SHEETNO, key, record);
+  VEXRA_TRY(found);
+  if (!*found) {
+    log_document_missing(server, doc);
+    return ok_status();
+  }
+  VEXRA_TRY(save_with_ids(server, {doc.DWGNO, doc.SHEETNO, key}, record, sub_id, new_id));
+  core::log_line(server, "Updating D=" + doc.DWGNO + " Sht=" + doc.SHEETNO);
+  return ok_status();
 }
 
 Status subSaveUpdateResult(const core::DbContext& dbs, int result) {

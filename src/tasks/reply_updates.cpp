@@ -111,16 +111,23 @@ Result<std::optional<std::filesystem::path>> subUpdateDocFromReply(Server& serve
     if (column.empty()) continue;
     if (auto value = reply_value(reply, entry.AppField)) docreg::SetDocValue(server, record, to_upper(column), *value, none, false);
   }
-  const auto& g = server.store.general;
-  if (!platform::text::trim_blanks(g.DvSubIDField).empty()) docreg::SetDocValue(server, record, to_upper(platform::text::trim_blanks(g.DvSubIDField)), sub_id, none, false);
-  if (!platform::text::trim_blanks(g.DvBcIDField).empty()) docreg::SetDocValue(server, record, to_upper(platform::text::trim_blanks(g.DvBcIDField)), bc_id, none, false);
-  std::string number = doc.DWGNO, sheet = doc.SHEETNO, note;
-  if (!docreg::fnSaveDoc(server, number, sheet, "OLD", key, record, note)) {
-    return Error(Errc::database, "document " + doc.DWGNO + " sheet " + doc.SHEETNO + " not saved: " + note);
-  }
+  VEXRA_TRY(save_with_ids(server, {doc.DWGNO, doc.SHEETNO, key}, record, sub_id, bc_id));
   const std::string ext = to_upper(platform::text::trim_blanks(record.EXT));
   if (platform::text::trim_blanks(record.ISSUE) == "ISSUED" || (ext != ".XLS" && ext != ".XLSX")) return std::optional<std::filesystem::path>();
   return std::optional<std::filesystem::path>(stored_file(platform::text::trimmed(record.FILEDESC) + platform::text::trimmed(record.EXT)));
+}
+
+Status save_with_ids(Server& server, const DocRef& doc, docreg::DocumentRecord& record, const std::string& sub_id,
+                     const std::string& bc_id) {
+  const docreg::DocumentRecord none;
+  const auto& g = server.store.general;
+  if (!platform::text::trim_blanks(g.DvSubIDField).empty()) docreg::SetDocValue(server, record, to_upper(platform::text::trim_blanks(g.DvSubIDField)), sub_id, none, false);
+  if (!platform::text::trim_blanks(g.DvBcIDField).empty()) docreg::SetDocValue(server, record, to_upper(platform::text::trim_blanks(g.DvBcIDField)), bc_id, none, false);
+  std::string number = doc.DWGNO, sheet = doc.SHEETNO, key = doc.key, note;
+  if (!docreg::fnSaveDoc(server, number, sheet, "OLD", key, record, note)) {
+    return Error(Errc::database, "document " + doc.DWGNO + " sheet " + doc.SHEETNO + " not saved: " + note);
+  }
+  return ok_status();
 }
 
 Status subUpdateXLSubmissionDoc(Server& server, const std::filesystem::path& path, const gw::Request& reply) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "docreg/document_record.h"
 #include "platform/gateway/request.h"
 #include "platform/result.h"
 
@@ -44,6 +45,12 @@ Result<std::vector<DocRef>> subGetSubDocuments(Server& server, const std::string
 Result<std::optional<std::filesystem::path>> subUpdateDocFromReply(Server& server, const DocRef& doc,
                                                                    const std::string& sub_id, const std::string& bc_id,
                                                                    const platform::gateway::Request& reply);
+
+// Writes the Sub ID and the building-control ID into a document read from the register, in
+// the columns named by DvSubIDField and DvBcIDField (those that are set), and saves it
+// (doc.key as ReadRdb gave it back). Error: the save failing.
+Status save_with_ids(Server& server, const DocRef& doc, docreg::DocumentRecord& record, const std::string& sub_id,
+                     const std::string& bc_id);
 
 // Writes the reply's fields into the workbook at the names the map gives (FIELDNAME from
 // APPFIELD), on every sheet, and saves it in its own format. A missing file is logged and

@@ -126,12 +126,29 @@ test('mailboxes: the profile and address are stored, a bad address refused, the 
   assert.equal(await text('#mailbox-password'), '****');
 });
 
-test('field maps: a cell edit is stored, an added row stored at its first edit and removed again', async () => {
+test('field maps: a cell edit is stored, Remove Entry keeps the submission map, an added row stored at its first edit and removed again', async () => {
   await openView('SUBFIELDMAP', 'Submission Field Mappings');
   await page.waitForSelector('#map-grid-0-1');
   await page.fill('#map-grid-0-1', 'Applicant name');
   await page.press('#map-grid-0-1', 'Enter');
   await stored(() => vexraDb('SELECT FIELDDESC, FIELDNAME FROM SUBMAP WHERE FIELDNO = 0'), [['Applicant name', 'ApplicantName']]);
+
+  // Remove Entry leaves the submission field map as it is; Add Entry after it shows the click was taken.
+  const mapRows = await page.locator('#map-grid tbody tr').count();
+  const mapStored = vexraDb('SELECT FIELDNO, FIELDDESC FROM SUBMAP ORDER BY FIELDNO');
+  let removals = 0;
+  const countRemovals = (r) => { if (r.url().endsWith('/api/call/maps.remove')) removals++; };
+  page.on('request', countRemovals);
+  await page.click('#map-grid tbody tr:nth-child(1) td:first-child');
+  assert.equal(await page.getAttribute('#map-grid tbody tr:nth-child(1)', 'class'), 'selected');
+  await page.click('#tb-SUB');
+  await page.click('#tb-ADD');
+  await page.waitForSelector(`#map-grid-${mapRows}-1`);
+  page.off('request', countRemovals);
+  assert.equal(removals, 0);
+  assert.equal(await page.locator('#map-grid tbody tr').count(), mapRows + 1);
+  assert.equal(await text('#view-error'), '');
+  assert.deepEqual(vexraDb('SELECT FIELDNO, FIELDDESC FROM SUBMAP ORDER BY FIELDNO'), mapStored);
 
   await openView('ATTACHFIELDMAP', 'Submission Attachment Mappings');
   await page.waitForSelector('#map-grid tbody tr');
