@@ -222,6 +222,12 @@ TEST(ShippedFiles, ReadmeExampleFirstRunEndsClean) {
   }
   ASSERT_EQ(complete.size(), 1u);
   EXPECT_NE(complete[0].find("planning-info@northshire.example"), std::string::npos) << complete[0];
+
+  // Without the Information mailbox's password the check's own report cannot go out.
+  auto blank = (*db)->execute("UPDATE \"EMAILSETTINGS-VEXRA\" SET \"EMAILPASSWORD\" = '' WHERE \"MAILTYPE\" = 'INFORMATION'", {});
+  ASSERT_TRUE(blank.ok()) << blank.error().message;
+  const auto second = testing::run_vexra_captured(site, {"[START=CHECKSUBS]", "[END=AUTO]"});
+  EXPECT_EQ(second.status, 4) << second.err;
 }
 
 }  // namespace
