@@ -223,10 +223,13 @@ TEST(ShippedFiles, ReadmeExampleFirstRunEndsClean) {
   ASSERT_EQ(complete.size(), 1u);
   EXPECT_NE(complete[0].find("planning-info@northshire.example"), std::string::npos) << complete[0];
 
-  // Without the Information mailbox's password the check's own report cannot go out.
-  auto blank = (*db)->execute("UPDATE \"EMAILSETTINGS-VEXRA\" SET \"EMAILPASSWORD\" = '' WHERE \"MAILTYPE\" = 'INFORMATION'", {});
-  ASSERT_TRUE(blank.ok()) << blank.error().message;
+  // Without the Information account the check's own report cannot go out.
+  std::string written = testing::read_file(site / "VEXRA.INI");
+  const std::size_t from = written.find("[account Information]");
+  ASSERT_NE(from, std::string::npos);
+  testing::write_file(site / "VEXRA.INI", written.substr(0, from));
   const auto second = testing::run_vexra_captured(site, {"[START=CHECKSUBS]", "[END=AUTO]"});
+  EXPECT_NE(second.err.find("profile \"Information\" names no mail account"), std::string::npos) << second.err;
   EXPECT_EQ(second.status, 4) << second.err;
 }
 
