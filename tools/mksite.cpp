@@ -13,12 +13,27 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: %s FOLDER MANAGER_PASSWORD [--pg CONNINFO [--pg-password PW]] [--ini FILE] [--sample]"
+    " [--mails MAILDIR N]\n";
+
 int usage(const char* self) {
-  std::fprintf(stderr,
-               "usage: %s FOLDER MANAGER_PASSWORD [--pg CONNINFO [--pg-password PW]] [--ini FILE] [--sample]"
-               " [--mails MAILDIR N]\n",
-               self);
+  std::fprintf(stderr, kUsage, self);
   return 2;
+}
+
+// Asked for, the usage is an answer: standard output and status 0.
+int help(const char* self) {
+  std::printf(kUsage, self);
+  std::printf(
+      "Lays out a new installation in FOLDER (the folder RUDDISK names) with the user MANAGER.\n"
+      "  --pg CONNINFO      databases in PostgreSQL (libpq connection string); without it SQLite files\n"
+      "  --pg-password PW   the PostgreSQL password, written to VEXRA.INI\n"
+      "  --ini FILE         appends FILE (mail accounts) to VEXRA.INI\n"
+      "  --sample           fills the settings tables with a working sample\n"
+      "  --mails MAILDIR N  writes N sample e-submissions, with Planning Portal, tracking and junk mails,\n"
+      "                     into the Maildir folder MAILDIR\n");
+  return 0;
 }
 
 bool read_whole(const char* path, std::string& out) {
@@ -39,6 +54,9 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) return help(argv[0]);
+  }
   if (argc < 3) return usage(argv[0]);
   vexra::tools::SiteOptions o;
   o.root = argv[1];

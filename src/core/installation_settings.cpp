@@ -34,6 +34,7 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
     std::string section, key;
   };
   std::vector<Written> written;
+  std::vector<Written> headers;
   int number = 0;
   auto bad_line = [&](int at, const std::string& why) {
     return Error(Errc::parse, source + " line " + std::to_string(at) + ": " + why);
@@ -54,6 +55,7 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
       } else {
         section = name;
       }
+      headers.push_back({number, section, ""});
       s.raw[ascii_lower(section)];
       continue;
     }
@@ -118,11 +120,16 @@ Result<InstallationSettings> parse_installation_settings(const std::string& text
     a.max_message_bytes = static_cast<std::uint64_t>(s.MaxMailSize) << 20;
     s.accounts.push_back(std::move(a));
   }
-  // A mistyped key would otherwise be passed over, and its setting silently left at its
-  // default. Sections no setting reads are left alone.
+  // A mistyped section or key would otherwise be passed over, and its settings silently left
+  // at their defaults.
+  for (const auto& h : headers) {
+    if (known.count(section_of(h.section))) continue;
+    std::string list;
+    for (const auto& k : known) list += (list.empty() ? "[" : ", [") + (k.first == "account" ? "account NAME" : k.first) + "]";
+    return bad_line(h.line, "[" + h.section + "] is not a section of VEXRA.INI; its sections are " + list);
+  }
   for (const auto& w : written) {
     auto keys = known.find(section_of(w.section));
-    if (keys == known.end()) continue;
     bool found = false;
     std::string list;
     for (const auto& k : keys->second) {

@@ -94,6 +94,13 @@ TEST(InstallationSettings, MalformedLinesNameFileAndLine) {
       {"[Database]\nPasword = hunter2\n",
        "/etc/VEXRA.INI line 2: \"Pasword\" is not a setting of [Database]; its settings are Password, Login, "
        "BusyTimeout"},
+      // A mistyped section name: its settings would all be passed over.
+      {"[site]\nOrganisationName = X\n\n[databse]\nPassword = hunter2\n",
+       "/etc/VEXRA.INI line 4: [databse] is not a section of VEXRA.INI; its sections are [account NAME], "
+       "[console], [database], [gateway], [mail], [site]"},
+      {"[accounts Submissions]\nStoreUrl = imap://h/\n",
+       "/etc/VEXRA.INI line 1: [accounts Submissions] is not a section of VEXRA.INI; its sections are "
+       "[account NAME], [console], [database], [gateway], [mail], [site]"},
   };
   for (const auto& c : cases) {
     auto s = parse_installation_settings(c.text, "/etc/VEXRA.INI");

@@ -1,0 +1,237 @@
+// What an administrator takes from the repository as it stands: the README's example files,
+// quoted word for word and run as they are; the cron lines' retry loop; the installation
+// maker's help.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/db/connection.h"
+#include "platform/mailbox/store.h"
+#include "sample_mails.h"
+#include "site.h"
+#include "site_db.h"
+#include "support/run_vexra.h"
+#include "support/services.h"
+
+namespace vexra {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = VEXRA_SOURCE_DIR;
+const fs::path kMksite = fs::path(VEXRA_BIN).parent_path() / "vexra-mksite";
+
+struct ShellRun {
+  int status = -1;
+  std::string out;
+};
+
+ShellRun run_shell(const std::string& command) {
+  ShellRun run;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return run;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
+  const int status = pclose(p);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// A file as the README shows it: a block indented by four blanks, blank lines left empty.
+std::string as_quoted(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    out += (line.empty() ? "" : "    " + line) + "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+TEST(ShippedFiles, ReadmeQuotesTheExampleFilesWordForWord) {
+  const std::string readme = testing::read_file(kSource / "README.md");
+  for (const char* name : {"examples/accounts.ini", "examples/settings.sql"}) {
+    const std::string text = testing::read_file(kSource / name);
+    ASSERT_FALSE(text.empty()) << name;
+    EXPECT_NE(readme.find("\n" + as_quoted(text) + "\n"), std::string::npos) << name << " is not quoted whole";
+  }
+}
+
+// The shell each cron line runs, with the program's path replaced.
+std::vector<std::string> cron_loops(const std::string& program) {
+  std::vector<std::string> loops;
+  const std::string text = testing::read_file(kSource / "examples/systemd/vexra.cron");
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const std::size_t open = line.find("sh -c '");
+    if (line.empty() || line[0] == '#' || open == std::string::npos) continue;
+    const std::string body = line.substr(open + 7, line.rfind('\'') - open - 7);
+    loops.push_back(replace_all(body, "/usr/local/bin/vexra", program));
+  }
+  return loops;
+}
+
+// Each line runs its job again on status 2, five runs at most, and ends with the status of
+// its last run. A stub stands for the program and sleep returns at once.
+TEST(ShippedFiles, CronLinesEndWithTheLastRunsStatus) {
+  testing::TempDir dir;
+  const fs::path stub = dir / "vexra";
+  testing::write_file(stub,
+                      "#!/bin/sh\n"
+                      "echo run >> \"$STUB_DIR/runs\"\n"
+                      "n=$(wc -l < \"$STUB_DIR/runs\")\n"
+                      "s=$(sed -n \"${n}p\" \"$STUB_DIR/statuses\")\n"
+                      "exit ${s:-0}\n");
+  testing::write_file(dir / "bin/sleep", "#!/bin/sh\necho \"$1\" >> \"$STUB_DIR/sleeps\"\n");
+  fs::permissions(stub, fs::perms::owner_all);
+  fs::permissions(dir / "bin/sleep", fs::perms::owner_all);
+  const auto loops = cron_loops(stub.string());
+  ASSERT_EQ(loops.size(), 4u);
+
+  struct Case {
+    std::string statuses;
+    int status, runs, sleeps;
+  } cases[] = {
+      {"2\n2\n2\n2\n2\n2\n", 2, 5, 4},  // refused every time: reported as refused
+      {"2\n0\n", 0, 2, 1},              // done on a retry
+      {"2\n2\n4\n", 4, 3, 2},           // a retry that could not reach its server
+      {"0\n", 0, 1, 0},
+      {"1\n", 1, 1, 0},
+  };
+  for (const auto& loop : loops) {
+    testing::write_file(dir / "loop.sh", loop + "\n");
+    for (const auto& c : cases) {
+      fs::remove(dir / "runs");
+      fs::remove(dir / "sleeps");
+      testing::write_file(dir / "statuses", c.statuses);
+      const auto run = run_shell("STUB_DIR='" + dir.path().string() + "' PATH='" + (dir / "bin").string() +
+                                 "':\"$PATH\" sh '" + (dir / "loop.sh").string() + "'");
+      const auto lines = [&](const char* name) {
+        const std::string text = fs::exists(dir / name) ? testing::read_file(dir / name) : "";
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+      };
+      EXPECT_EQ(run.status, c.status) << loop << "\nstatuses " << c.statuses;
+      EXPECT_EQ(lines("runs"), c.runs) << loop << "\nstatuses " << c.statuses;
+      EXPECT_EQ(lines("sleeps"), c.sleeps) << loop << "\nstatuses " << c.statuses;
+    }
+  }
+}
+
+TEST(ShippedFiles, MksiteHelpIsAnAnswerAndAUsageErrorIsNot) {
+  const auto help = run_shell("'" + kMksite.string() + "' --help 2>/dev/null");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("--mails MAILDIR N"), std::string::npos) << help.out;
+  for (const char* args : {"", "/tmp/x", "/tmp/x pw --unknown"}) {
+    const auto bad = run_shell("'" + kMksite.string() + "' " + args + " 2>&1");
+    EXPECT_EQ(bad.status, 2) << args;
+    EXPECT_EQ(bad.out.rfind("usage: ", 0), 0u) << args << ": " << bad.out;
+  }
+}
+
+// The README's installation, as written: vexra-mksite with its example accounts and the
+// example settings, on PostgreSQL, IMAP and SMTP servers, then a first CHECKSUBS. Only the
+// servers' addresses, logins, passwords and the storage folder are put in for the test's own.
+TEST(ShippedFiles, ReadmeExampleFirstRunEndsClean) {
+  auto pg = testing::PgDatabase::create();
+  auto submissions = testing::make_imap_account();
+  auto tracking = testing::make_imap_account();
+  auto information = testing::make_imap_account();
+  auto sink = testing::smtp_sink();
+  if (!pg || !submissions || !tracking || !information || !sink) {
+    GTEST_SKIP() << "PostgreSQL, IMAP or the SMTP sink not configured";
+  }
+  testing::TempDir dir;
+  std::string ini = testing::read_file(kSource / "examples/accounts.ini");
+  ini = replace_all(ini, "imaps://imap.northshire.example/", submissions->url);
+  ini = replace_all(ini, "smtps://smtp.northshire.example/", sink->url);
+  ini = replace_all(ini, "Login = planning-submissions", "Login = " + submissions->user);
+  ini = replace_all(ini, "Login = planning-tracking", "Login = " + tracking->user);
+  ini = replace_all(ini, "Login = planning-info", "Login = " + information->user);
+  testing::write_file(dir / "accounts.ini", ini);
+  const fs::path site = dir / "site";
+  fs::create_directories(site);
+  const auto made = run_shell("'" + kMksite.string() + "' '" + site.string() + "' MANAGER-PASSWORD --pg '" +
+                              pg->conninfo() + "' --pg-password DB-PASSWORD --ini '" + (dir / "accounts.ini").string() +
+                              "' --sample 2>&1");
+  ASSERT_EQ(made.status, 0) << made.out;
+
+  tools::SiteOptions o;
+  o.root = site;
+  o.pg_conninfo = pg->conninfo();
+  auto db = tools::open_site_db(o, "VEXRA");
+  ASSERT_TRUE(db.ok()) << db.error().message;
+  std::string sql = testing::read_file(kSource / "examples/settings.sql");
+  sql = replace_all(sql, "'SUBMISSIONS-PASSWORD'", "'" + submissions->password + "'");
+  sql = replace_all(sql, "'TRACKING-PASSWORD'", "'" + tracking->password + "'");
+  sql = replace_all(sql, "'INFORMATION-PASSWORD'", "'" + information->password + "'");
+  sql = replace_all(sql, "/srv/vexra/store/householder", (dir / "householder").string());
+  const std::string report_to = submissions->user + "-it@northshire.example";  // this run's own
+  sql = replace_all(sql, "planning-it@northshire.example", report_to);
+  fs::create_directories(dir / "householder");
+  for (std::size_t start = 0, end; (end = sql.find(";\n", start)) != std::string::npos; start = end + 2) {
+    auto done = (*db)->execute(sql.substr(start, end - start), {});
+    ASSERT_TRUE(done.ok()) << done.error().message << "\n" << sql.substr(start, end - start);
+  }
+
+  platform::mailbox::Account account{"Submissions", submissions->url, submissions->user, "", "", "", true};
+  auto store = platform::mailbox::open_store(account);
+  ASSERT_TRUE(store.ok());
+  Status on = (*store)->logon(submissions->password);
+  for (int i = 0; i < 5 && !on.ok(); ++i) {  // dovecot rereads its users each second
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    on = (*store)->logon(submissions->password);
+  }
+  ASSERT_TRUE(on.ok()) << on.error().message;
+  tools::SampleMailOptions options;
+  options.seed = 38;
+  auto mails = tools::make_sample_mails(1, options, [&](const std::string& raw) { return (*store)->append("INBOX", raw); });
+  ASSERT_TRUE(mails.ok()) << mails.error().message;
+  (*store)->logoff();
+
+  const auto run = testing::run_vexra_captured(site, {"[START=CHECKSUBS]", "[END=AUTO]"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The check's own entry goes to ReportErrorsTo, sent through the Information profile.
+  std::vector<std::string> complete;
+  for (const auto& mail : testing::sink_messages_containing(*sink, report_to)) {
+    if (mail.find("Submission Check Complete") != std::string::npos) complete.push_back(mail);
+  }
+  ASSERT_EQ(complete.size(), 1u);
+  EXPECT_NE(complete[0].find("planning-info@northshire.example"), std::string::npos) << complete[0];
+
+  // Without the Information account the check's own report cannot go out.
+  std::string written = testing::read_file(site / "VEXRA.INI");
+  const std::size_t from = written.find("[account Information]");
+  ASSERT_NE(from, std::string::npos);
+  testing::write_file(site / "VEXRA.INI", written.substr(0, from));
+  const auto second = testing::run_vexra_captured(site, {"[START=CHECKSUBS]", "[END=AUTO]"});
+  EXPECT_NE(second.err.find("profile \"Information\" names no mail account"), std::string::npos) << second.err;
+  EXPECT_EQ(second.status, 4) << second.err;
+}
+
+}  // namespace
+}  // namespace vexra
