@@ -71,9 +71,16 @@ TEST(AttachmentSet, AddAddressAndApplications) {
   set.AddApplication("", 1, "");
   EXPECT_EQ(set.find("", 1)->APPLICATION, "Name1;Name2");
   EXPECT_EQ(set.ReturnAttachNames("", 1), (std::vector<std::string>{"Name1", "Name2"}));
+  // One-letter names are still told apart: "a;b" holds "a".
+  for (const char* name : {"a", "b", "A"}) set.AddApplication("", 2, name);
+  EXPECT_EQ(set.find("", 2)->APPLICATION, "a;b");
+  // The compression mark goes by the name's own extension, not a dot in a folder.
+  EXPECT_EQ(set.Add("ATT3", "/t/x.zip/PLAN", "x.zip/PLAN"), 3);
+  EXPECT_FALSE(set.find("", 3)->COMPRESSED);
 
   EXPECT_FALSE(set.Delete("", 7));
   EXPECT_EQ(set.Error(), "Does not exist");
+  EXPECT_TRUE(set.Delete("", 3));
   EXPECT_TRUE(set.Delete("DRAWINGS.CAB", 0));
   EXPECT_EQ(set.find("", 1)->AttachFileName, "PLANNING.XML");
 }

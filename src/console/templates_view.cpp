@@ -7,6 +7,7 @@
 #include "console/call_args.h"
 #include "console/column_widths.h"
 #include "console/file_dialog.h"
+#include "core/file_routines.h"
 #include "core/schema_upkeep.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
@@ -49,13 +50,6 @@ Result<std::vector<store::TemplateRecord>> read_templates(const core::DbContext&
   }
   std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.TemplateType < b.TemplateType; });
   return out;
-}
-
-// The extension of the file name (from its last dot, the dot kept), or "" when it has none.
-std::string extension_of(const std::string& file_name) {
-  auto dot = file_name.rfind('.');
-  if (dot == std::string::npos || file_name.find('/', dot) != std::string::npos) return "";
-  return file_name.substr(dot);
 }
 
 // Upserts the record's row; a table from before the map column gains it.
@@ -102,7 +96,7 @@ Result<Json> save(Server& server, const Json& args) {
   }
   if (trim_blanks(r.TemplateType).empty()) return Error(Errc::invalid_argument, "a template needs its name");
   // A file name without an extension leaves the stored type as it was.
-  r.TemplateFormat = extension_of(r.FileName);
+  r.TemplateFormat = core::fnGetFileExtension(r.FileName);
   if (r.TemplateFormat.empty()) {
     auto list = read_templates(server);
     if (!list.ok()) return list.error();

@@ -36,9 +36,11 @@ std::string connection_report(const std::string& header, const Error& e) {
          errc_name(e.code) + "-" + e.message;
 }
 
+// A database file there under exactly this name. Not CheckFileExists: its match ignores case,
+// and the file is then opened under the name asked for.
 bool file_present(const fs::path& p) {
   std::error_code ec;
-  return fs::is_regular_file(p, ec);
+  return fnFileExists(p) && !fs::is_directory(p, ec);
 }
 
 bool is_read_only(const fs::path& p) {

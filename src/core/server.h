@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/databases.h"
 #include "core/installation_settings.h"
@@ -53,6 +54,9 @@ struct Server {
   StatusLog log;
 
   ServerSettingsRecord settings;  // the register's server settings, read at start-up
+  // The names IsNameInList looks in (the signed-in user's groups in the document system's
+  // own programs); nothing in this server fills it.
+  std::vector<std::string> NameList;
 };
 
 // The environment of this process as a map.

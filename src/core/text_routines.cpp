@@ -55,21 +55,35 @@ std::vector<std::string> subSplitDelimited(std::string_view text, std::string_vi
   return pieces;
 }
 
-void subAddToDelimitedList(platform::ui::Host& host, std::string& list, std::string_view item,
-                           std::string_view delimiter, std::size_t max_length) {
+namespace {
+
+// The append of both forms; host is null only when there is no limit to warn about.
+void add_to_list(platform::ui::Host* host, std::string& list, std::string_view item, std::string_view delimiter,
+                 std::size_t max_length) {
   if (item.empty()) return;
   for (const auto& piece : subSplitDelimited(list, delimiter))
     if (ascii_iequals(piece, item)) return;
   std::size_t would_be = CharCount(item) + CharCount(list);
-  if (max_length != 0 && would_be >= max_length) {
+  if (host && max_length != 0 && would_be >= max_length) {
     platform::ui::Box box;
     box.text = "Addition will make entry too long";
     box.icon = platform::ui::Icon::exclamation;
-    host.message_box(box);
+    host->message_box(box);
     return;
   }
   if (!list.empty()) list += delimiter;
   list += item;
+}
+
+}  // namespace
+
+void subAddToDelimitedList(platform::ui::Host& host, std::string& list, std::string_view item,
+                           std::string_view delimiter, std::size_t max_length) {
+  add_to_list(&host, list, item, delimiter, max_length);
+}
+
+void subAddToDelimitedList(std::string& list, std::string_view item, std::string_view delimiter) {
+  add_to_list(nullptr, list, item, delimiter, 0);
 }
 
 Status SplitTripleList(std::string_view list, std::vector<std::string>& a, std::vector<std::string>& b,

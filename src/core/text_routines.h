@@ -29,6 +29,8 @@ std::vector<std::string> subSplitDelimited(std::string_view text, std::string_vi
 // "Addition will make entry too long" and the list is left alone.
 void subAddToDelimitedList(platform::ui::Host& host, std::string& list, std::string_view item,
                            std::string_view delimiter, std::size_t max_length);
+// The same without a maximum length: nothing is refused, so no box is needed.
+void subAddToDelimitedList(std::string& list, std::string_view item, std::string_view delimiter);
 
 // Splits 'a,b,c;d,e,f' into three parallel arrays. start 0 or 1 makes the arrays new with
 // positions 0..n; start >= 2 resizes them to start+n keeping what they held. Item k (from 1)

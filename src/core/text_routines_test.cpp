@@ -83,6 +83,15 @@ TEST(SubAddToDelimitedList, AddsOnceAndWarnsWhenTooLong) {
   }
 }
 
+TEST(SubAddToDelimitedList, WithoutALimitNeedsNoHost) {
+  std::string list;
+  for (const char* item : {"Name1", "", "name1", "Name2"}) subAddToDelimitedList(list, item, ";");
+  EXPECT_EQ(list, "Name1;Name2");
+  std::string long_list(40000, 'x');
+  subAddToDelimitedList(long_list, "y", ";");
+  EXPECT_EQ(long_list.size(), 40002u);
+}
+
 TEST(SplitTripleList, FillsParallelArrays) {
   Pieces a, b, c;
   ASSERT_TRUE(SplitTripleList("x,y,z;p,q,r,s", a, b, c, 0).ok());

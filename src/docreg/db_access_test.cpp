@@ -129,6 +129,35 @@ TEST_P(SiteTest, MissingColumnIsAddedAndResizeNeverLosesValues) {
   EXPECT_NE(testing::read_file(f_.central() / "ErrorLog.txt").find("'fnRedefineFieldSize'"), std::string::npos);
 }
 
+TEST_P(SiteTest, CopyFieldValuesCopiesEveryRowAndFailsSilently) {
+  auto& s = f_.server;
+  EXPECT_FALSE(core::fnCopyFieldValues(s, "MAIN", "PROJECTBL", "Description", "CODE"));  // no row changed
+  auto t = core::OpenDBTable(s, "PROJECTBL", "MAIN");
+  ASSERT_TRUE(t.ok());
+  for (const char* p : {"P1", "P'2"}) {
+    ASSERT_TRUE(t->conn()
+                    .execute("INSERT INTO " + t->quoted() + " (" + db::quote_ident("Project") + ", " +
+                                 db::quote_ident("Description") + ") VALUES (?, ?)",
+                             {p, std::string("d-") + p})
+                    .ok());
+  }
+  EXPECT_TRUE(core::fnCopyFieldValues(s, "krvdb", "projectbl", "description", "code"));
+  auto rows = t->conn().query("SELECT * FROM " + t->quoted() + " ORDER BY " + db::quote_ident("Project"));
+  ASSERT_TRUE(rows.ok());
+  ASSERT_EQ(rows->size(), 2u);
+  for (const auto& r : *rows) EXPECT_EQ(r.text("CODE"), "d-" + r.text("Project"));
+
+  EXPECT_FALSE(core::fnCopyFieldValues(s, "MAIN", "PROJECTBL", "NOSUCH", "CODE"));
+  EXPECT_FALSE(core::fnCopyFieldValues(s, "MAIN", "NOSUCHTABLE", "A", "B"));
+  // A database opened for the copy is closed again; the system database stays open.
+  EXPECT_FALSE(core::fnCopyFieldValues(s, "ARCHDB", "NEWMAIN", "TITLE", "USE"));
+  if (!sql()) {
+    EXPECT_FALSE(s.db.keys["ARCH"]->is_open());
+    EXPECT_TRUE(s.db.keys["MAIN"]->is_open());
+  }
+  EXPECT_TRUE(f_.host.boxes.empty());
+}
+
 TEST_P(SiteTest, DataSetSwitchRewritesBothFiles) {
   auto* d = core::OpenDesktopDB(f_.server);
   ASSERT_NE(d, nullptr);

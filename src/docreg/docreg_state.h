@@ -17,8 +17,6 @@ struct DocRegState {
   CurrentUserRecord CurrentUser;
   // The document system's signed-in user name; nothing in this server signs in to it.
   std::string CurrentUserName;
-  // Groups of the signed-in user for rights checks; nothing in this server fills it.
-  std::vector<std::string> NameList;
   // Register columns the row writer has no field for, each logged once per run.
   std::set<std::string> unknown_columns_logged;
 

@@ -23,7 +23,7 @@ std::string trimmed(const db::Row& row, const char* column) {
 
 std::string trimmed(const std::string& text) { return std::string(platform::text::trim_blanks(text)); }
 
-Status write_history(const core::DbContext& dbs, const std::string& key, const HistoryItem& item) {
+Status write_history_row(const core::DbContext& dbs, const std::string& key, const HistoryItem& item) {
   auto t = core::OpenDBTable(dbs, "HISTORY", key);
   if (!t) return t.error();
   auto tx = db::Transaction::begin(t->conn(), db::TxKind::immediate);
@@ -48,14 +48,15 @@ Status write_history(const core::DbContext& dbs, const std::string& key, const H
   return tx->commit();
 }
 
-Status write_dev_history(const core::DbContext& dbs, const std::string& key, const DevHistoryItem& item) {
+Status write_dev_history_row(const core::DbContext& dbs, const std::string& key, const DevHistoryItem& item) {
   auto t = core::OpenDBTable(dbs, "DEVHISTORY", key);
   if (!t) return t.error();
   auto tx = db::Transaction::begin(t->conn(), db::TxKind::immediate);
   if (!tx) return tx.error();
+  // Looked for as stored (trimmed), so a padded key cannot add a second row of it.
   auto found = t->conn().query_one("SELECT 1 AS X FROM " + t->quoted() + " WHERE " + q("Dwgno") + " = ? AND " +
                                        q("Sheetno") + " = ? AND " + q("Revfrom") + " = ?",
-                                   {item.number, item.sheet, item.rev_from});
+                                   {trimmed(item.number), trimmed(item.sheet), trimmed(item.rev_from)});
   if (!found) return found.error();
   if (*found) return tx->commit();
   auto r = t->conn().execute("INSERT INTO " + t->quoted() + " (" + q("Dwgno") + ", " + q("Sheetno") + ", " +
@@ -88,13 +89,13 @@ Status move_rows(const core::DbContext& dbs, const char* table, const std::strin
 }  // namespace
 
 Status AddHistoryItem(const core::DbContext& dbs, const std::string& key, const HistoryItem& item) {
-  auto st = write_history(dbs, key, item);
+  auto st = write_history_row(dbs, key, item);
   if (!st) core::show_box(dbs.host(), "AddHistoryItem\n" + st.error().message, Icon::exclamation, kErrorTitle);
   return st;
 }
 
 Status AddDevHistoryItem(const core::DbContext& dbs, const std::string& key, const DevHistoryItem& item) {
-  auto st = write_dev_history(dbs, key, item);
+  auto st = write_dev_history_row(dbs, key, item);
   if (!st) {
     core::show_box(dbs.host(), "An error occured updating the development history\n" + st.error().message,
                    Icon::exclamation, kErrorTitle);
@@ -104,9 +105,9 @@ Status AddDevHistoryItem(const core::DbContext& dbs, const std::string& key, con
 
 Status HistArch(const core::DbContext& dbs, const std::string& number, const std::string& sheet) {
   auto st = move_rows(dbs, "HISTORY", number, sheet, [&](const db::Row& row) {
-    return write_history(dbs, "ARCH",
-                         {number, sheet, trimmed(row, "Revfrom"), trimmed(row, "Revto"), trimmed(row, "revDate"),
-                          trimmed(row, "Revby"), trimmed(row, "reason"), trimmed(row, "WfId")});
+    return AddHistoryItem(dbs, "ARCH",
+                          {number, sheet, trimmed(row, "Revfrom"), trimmed(row, "Revto"), trimmed(row, "revDate"),
+                           trimmed(row, "Revby"), trimmed(row, "reason"), trimmed(row, "WfId")});
   });
   if (!st) core::show_box(dbs.host(), "HistArch:" + st.error().message, Icon::critical);
   return st;
@@ -114,9 +115,9 @@ Status HistArch(const core::DbContext& dbs, const std::string& number, const std
 
 Status DevHistArch(const core::DbContext& dbs, const std::string& number, const std::string& sheet) {
   auto st = move_rows(dbs, "DEVHISTORY", number, sheet, [&](const db::Row& row) {
-    return write_dev_history(dbs, "ARCH",
-                             {number, sheet, trimmed(row, "Revfrom"), trimmed(row, "revDate"), trimmed(row, "revtime"),
-                              trimmed(row, "Revby"), trimmed(row, "reason")});
+    return AddDevHistoryItem(dbs, "ARCH",
+                             {number, sheet, trimmed(row, "Revfrom"), trimmed(row, "revDate"),
+                              trimmed(row, "revtime"), trimmed(row, "Revby"), trimmed(row, "reason")});
   });
   if (!st) {
     core::show_box(dbs.host(), "An error occured Archiving the development history\n" + st.error().message,

@@ -24,7 +24,7 @@ struct DevHistoryItem {
 Status AddHistoryItem(const core::DbContext& dbs, const std::string& key, const HistoryItem& item);
 
 // One DEVHISTORY row of `key` per number, sheet and revision-from, values trimmed; an existing
-// row is left unchanged. Failures are shown and returned.
+// row (looked for with the trimmed key) is left unchanged. Failures are shown and returned.
 Status AddDevHistoryItem(const core::DbContext& dbs, const std::string& key, const DevHistoryItem& item);
 
 // Move the document's HISTORY / DEVHISTORY rows from the system database to the archive in

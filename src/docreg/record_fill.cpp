@@ -81,17 +81,4 @@ Result<std::vector<ColumnValue>> FillRecordFields(Server& server,
   return out;
 }
 
-std::string ExtractQuotedValue(std::string_view text, std::string_view key) {
-  std::string upper_text = ascii_upper(text);
-  std::string upper_key = ascii_upper(key);
-  std::size_t found = upper_text.find(upper_key);
-  // The value starts one separator character after the key; a missing key counts as found
-  // just before the text, as the original's 1-based search did.
-  std::size_t start = found == std::string::npos ? key.size() : found + key.size() + 1;
-  if (start > text.size()) return "";
-  std::size_t quote = text.find('\'', start);
-  if (quote == std::string::npos) return "";
-  return std::string(text.substr(start, quote - start));
-}
-
 }  // namespace vexra::docreg

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error_text.h"
 #include "docreg/document_record.h"
 #include "platform/db/catalog.h"
 #include "platform/db/value.h"
@@ -30,8 +31,7 @@ Result<std::vector<ColumnValue>> FillRecordFields(Server& server,
                                                   const std::vector<platform::db::ColumnInfo>& columns,
                                                   const docreg::DocumentRecord& record);
 
-// The text after `key` and one separator character, up to the next apostrophe; both
-// searches ignore case. Without an apostrophe after that point there is no value: "".
-std::string ExtractQuotedValue(std::string_view text, std::string_view key);
+// The register writer reads the failing column out of an error description with this.
+using core::ExtractQuotedValue;
 
 }  // namespace vexra::docreg

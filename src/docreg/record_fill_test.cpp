@@ -10,19 +10,6 @@ namespace {
 namespace db = platform::db;
 using testing::DocregFixture;
 
-TEST(ExtractQuotedValue, CutsTheNameAfterTheKey) {
-  struct Case {
-    std::string text, key, out;
-  } cases[] = {
-      {"Field NEWMAIN.TITLE' is too long", "NEWMAIN", "TITLE"},
-      {"NEWMAIN.X'", "newmain", "X"},      // key at the very start
-      {"no key here'", "NEWMAIN", "here"},  // absent key: cut from its length + 1
-      {"NEWMAIN.TITLE without quote", "NEWMAIN", ""},
-      {"NEWMAIN", "NEWMAIN", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ExtractQuotedValue(c.text, c.key), c.out) << c.text;
-}
-
 std::vector<db::ColumnInfo> columns() {
   return {{"UI", db::ColType::autonumber, 0, false},
           {"TITLE", db::ColType::text, 5, false},

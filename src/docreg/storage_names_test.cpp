@@ -69,17 +69,33 @@ TEST(StorageNames, GetNewFileNoPicksAFreeNameWhenTheTargetExists) {
 }
 
 TEST(PathText, StripExtensionAndFileNameOfPath) {
-  EXPECT_EQ(StripExtension("A.B.C"), "A.B");
-  EXPECT_EQ(StripExtension(".TXT"), "");
-  EXPECT_EQ(StripExtension("NAME"), "");
-  std::string name = "keep";
-  FileNameOfPath("/a/b/B.TXT", name);
-  EXPECT_EQ(name, "B.TXT");
-  name = "keep";
-  FileNameOfPath("B.TXT", name);
-  EXPECT_EQ(name, "keep");
-  EXPECT_EQ(*StripSuffix("AB-12", "12", true), "AB-");
-  EXPECT_EQ(*StripSuffix("AB-12", "12", false), "AB");
+  struct Strip {
+    std::string text, out;
+  } strips[] = {{"A.B.C", "A.B"}, {".TXT", ""}, {"NAME", ""}, {"", ""}, {"a.dir/name", "a"}, {"DOC.", "DOC"}};
+  for (const auto& c : strips) EXPECT_EQ(StripExtension(c.text), c.out) << c.text;
+
+  struct Name {
+    std::string path, out;
+  } names[] = {{"/a/b/B.TXT", "B.TXT"}, {"B.TXT", "keep"}, {"/a/b/", ""}, {"/B.TXT", "B.TXT"}, {"a\\b.txt", "keep"}};
+  for (const auto& c : names) {
+    std::string name = "keep";
+    FileNameOfPath(c.path, name);
+    EXPECT_EQ(name, c.out) << c.path;
+  }
+}
+
+TEST(StripSuffix, KeepSeparatorFlag) {
+  struct Case {
+    std::string number, revision;
+    bool keep;
+    std::string out;
+  } cases[] = {
+      {"AB-12", "12", true, "AB-"}, {"AB-12", "12", false, "AB"}, {"X1,", "", true, "X1,"},
+      {"X1,", "", false, "X1"},     {"A--B", "B", false, "A-"},   {"SUB42/A", "A", true, "SUB42/"},
+      {"AB", "B", false, "A"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(*StripSuffix(c.number, c.revision, c.keep), c.out) << c.number;
+  EXPECT_FALSE(StripSuffix("A", "AB", true).ok());  // a revision longer than the number
 }
 
 }  // namespace

@@ -210,8 +210,8 @@ Result<std::vector<std::string>> ReadMemberGroups(const core::DbContext& dbs, co
   return groups;
 }
 
-Result<DocRights> ReadProjectRights(Server& server, const std::string& project, const std::string& user) {
-  auto t = core::OpenDBTable(server, "SECPROJECT", "KRVDB");
+Result<DocRights> ReadProjectRights(const RightsContext& ctx, const std::string& project, const std::string& user) {
+  auto t = core::OpenDBTable(ctx.dbs, "SECPROJECT", "KRVDB");
   if (!t) return t.error();
   auto rows = t->conn().query("SELECT * FROM " + t->quoted() + " WHERE " + db::quote_ident("PROJECT") +
                                   " = ? ORDER BY " + db::quote_ident("TYPE"),
@@ -220,27 +220,31 @@ Result<DocRights> ReadProjectRights(Server& server, const std::string& project, 
   if (rows->empty()) return DocRights::all();
   DocRights r;
   for (const auto& row : *rows) {
-    if (row_applies(row, "Name", user, server.docreg.NameList)) or_rights(row, r);
+    if (row_applies(row, "Name", user, ctx.name_list)) or_rights(row, r);
   }
   return r;
 }
 
-Status CheckDocRights(Server& server, const std::string& dwgno, const std::string& sheet,
-                      const std::string& project, const std::string& user, DocRights& rights) {
-  const bool project_security = server.settings.ProjectSecurity;
-  const bool document_security = server.settings.DocumentSecurity;
-  const std::string doc = core::CleanStr(dwgno), sht = core::CleanStr(sheet), prj = core::CleanStr(project);
-  if (project_security) {
-    auto r = ReadProjectRights(server, prj, user);
+Status CheckDocRights(const RightsContext& ctx, const DocumentRecord& record, const DocRightsQuery& query,
+                      DocRights& rights) {
+  std::string doc = core::CleanStr(query.dwgno), sht = core::CleanStr(query.sheet),
+              prj = core::CleanStr(query.project);
+  if (doc.empty()) {
+    doc = core::CleanStr(record.DWGNO);
+    sht = core::CleanStr(record.SHEETNO);
+    prj = core::CleanStr(record.PROJECT);
+  }
+  if (ctx.project_security) {
+    auto r = ReadProjectRights(ctx, prj, query.user);
     if (!r) return r.error();
     rights = *r;
   }
-  if (document_security) {
-    if (user == "MANAGER") {
+  if (ctx.document_security) {
+    if (query.user == "MANAGER") {
       rights = DocRights::all();
       return ok_status();
     }
-    auto t = core::OpenDBTable(server, "SECURITYTBL", "KRVDB");
+    auto t = core::OpenDBTable(ctx.dbs, "SECURITYTBL", "KRVDB");
     if (!t) return t.error();
     auto rows = t->conn().query("SELECT * FROM " + t->quoted() + " WHERE " + db::quote_ident("DWGNO") +
                                     " = ? AND " + db::quote_ident("SHEETNO") + " = ? ORDER BY " +
@@ -250,10 +254,10 @@ Status CheckDocRights(Server& server, const std::string& dwgno, const std::strin
     if (!rows->empty()) {
       rights = DocRights{};
       for (const auto& row : *rows) {
-        if (row_applies(row, "Person", user, server.docreg.NameList)) or_rights(row, rights);
+        if (row_applies(row, "Person", query.user, ctx.name_list)) or_rights(row, rights);
       }
     }
-  } else if (!project_security) {
+  } else if (!ctx.project_security) {
     rights = DocRights::all();
   }
   return ok_status();

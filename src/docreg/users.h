@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/db_context.h"
+#include "docreg/document_record.h"
 #include "platform/result.h"
 
 namespace vexra::docreg {
@@ -82,13 +83,30 @@ Result<std::vector<std::string>> ReadGroupMembers(const core::DbContext& dbs, co
 // The groups (trimmed) that list `member`, in GroupName order.
 Result<std::vector<std::string>> ReadMemberGroups(const core::DbContext& dbs, const std::string& member);
 
-// Rights of a user on a project: all when the project has no SECPROJECT rows; else the OR of
-// the rows about the user (exact name) or about a group of server.docreg.NameList.
-Result<DocRights> ReadProjectRights(Server& server, const std::string& project, const std::string& user);
+// What the rights look-ups read besides SECPROJECT and SECURITYTBL of KRVDB: the server
+// settings' two switches and the name list that rows about a group ("G") are looked up in.
+struct RightsContext {
+  const core::DbContext& dbs;
+  bool project_security = false;   // ServerSettingsRecord::ProjectSecurity
+  bool document_security = false;  // ServerSettingsRecord::DocumentSecurity
+  const std::vector<std::string>& name_list;  // the server's NameList
+};
 
-// Rights of a user on one document, under the server settings' ProjectSecurity and
-// DocumentSecurity. `rights` comes in as the caller's starting value.
-Status CheckDocRights(Server& server, const std::string& dwgno, const std::string& sheet,
-                      const std::string& project, const std::string& user, DocRights& rights);
+// Rights of a user on a project: all when the project has no SECPROJECT rows; else the OR of
+// the rows about the user (trimmed name, exact case) or about a group in the name list.
+Result<DocRights> ReadProjectRights(const RightsContext& ctx, const std::string& project, const std::string& user);
+
+// The document asked about, and whose rights.
+struct DocRightsQuery {
+  std::string dwgno, sheet, project;  // a number that is empty when cleaned: the record's three
+  std::string user;
+};
+
+// Rights of a user on one document: the project's rights under project security; under
+// document security all for "MANAGER", else the OR of the document's SECURITYTBL rows that
+// apply (replacing the project's when the document has any); neither switch: all. `rights`
+// comes in as the caller's starting value and stays where no step sets it.
+Status CheckDocRights(const RightsContext& ctx, const DocumentRecord& record, const DocRightsQuery& query,
+                      DocRights& rights);
 
 }  // namespace vexra::docreg

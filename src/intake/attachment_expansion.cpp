@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/file_routines.h"
 #include "core/text_routines.h"
 #include "intake/expanded_files.h"
 #include "intake/field_text.h"
@@ -16,6 +17,13 @@ using platform::text::iequals;
 namespace {
 
 constexpr const char* kTerminated = "Submission Terminated";
+
+// The file name of a saved attachment's path; a path without a folder is the name itself.
+std::string file_name_of(const std::string& path) {
+  std::string folder, name = path;
+  core::SplitFilePath(path, folder, name);
+  return name;
+}
 
 ExpansionRoad road_of(const std::string& path) {
   if (path.size() <= 4) return ExpansionRoad::none;
@@ -124,7 +132,7 @@ class Expander {
 
   Status cab() {
     services_.status(sub_id_ + ":Decompressing Attachments");
-    const std::string cab_name = fs::path(record_.AttachPath).filename().string();
+    const std::string cab_name = file_name_of(record_.AttachPath);
     const fs::path dest = extraction_folder();
     const fs::path cab_copy = work_ / (platform::text::safe_name(record_.AttachID, "attachment") + ".CAB");
     VEXRA_TRY(copy_over(record_.AttachPath, cab_copy));
@@ -171,7 +179,7 @@ class Expander {
   }
 
   Status copy() {
-    const std::string name = fs::path(record_.AttachPath).filename().string();
+    const std::string name = file_name_of(record_.AttachPath);
     const fs::path target = work_ / platform::text::safe_name(name);
     VEXRA_TRY(copy_over(record_.AttachPath, target));
     services_.pump();

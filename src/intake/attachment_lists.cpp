@@ -1,6 +1,7 @@
 #include "intake/attachment_lists.h"
 
 #include "core/text_routines.h"
+#include "docreg/storage_names.h"
 #include "intake/doc_merge.h"
 #include "intake/field_text.h"
 #include "intake/item_stream.h"
@@ -112,11 +113,11 @@ class Matcher {
       if (trace) line(":Trying a match - " + to_upper(atts_[i].OrigName));
       if (iequals(atts_[i].OrigName, name)) return i;
     }
-    const std::string base = strip_extension(name);
+    const std::string base = docreg::StripExtension(name);
     if (base.empty()) return 0;
     for (std::size_t i = 1; i < atts_.size(); ++i) {
       if (taken_[i] != taken || !is_archive_name(atts_[i].OrigName)) continue;
-      if (iequals(strip_extension(atts_[i].OrigName), base)) return i;
+      if (iequals(docreg::StripExtension(atts_[i].OrigName), base)) return i;
     }
     return 0;
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/file_routines.h"
+#include "core/text_routines.h"
 #include "intake/expanded_files.h"
 #include "platform/text/case.h"
 #include "platform/text/safe_name.h"
@@ -16,8 +18,7 @@ using platform::text::to_upper;
 namespace {
 
 bool has_extension(const std::string& name, std::string_view ext) {
-  const auto dot = name.rfind('.');
-  return dot != std::string::npos && name.find('/', dot) == std::string::npos && iequals(name.substr(dot), ext);
+  return iequals(core::fnGetFileExtension(name), ext);
 }
 
 // A plain file name: no folder part, not "." or "..".
@@ -92,10 +93,12 @@ void clsAttachment::set(const std::string& attach_file_name, int position, ItemF
 
 void clsAttachment::AddApplication(const std::string& attach_file_name, int position, const std::string& application) {
   auto* item = find_mutable(attach_file_name, position);
-  if (!item || application.empty()) return;
+  if (!item) return;
+  // Every ";" separates names here, one-letter names included (the list routine keeps a list
+  // of one-letter pieces whole), so a name already listed is caught first.
   for (const auto& n : split_list(item->APPLICATION))
     if (iequals(n, application)) return;
-  item->APPLICATION += (item->APPLICATION.empty() ? "" : ";") + application;
+  core::subAddToDelimitedList(item->APPLICATION, application, ";");
 }
 
 std::vector<std::string> clsAttachment::ReturnAttachNames(const std::string& attach_file_name, int position) const {

@@ -106,9 +106,10 @@ DetailRead invalid(IntakeContext& ctx, DetailRead out, const Error& error, const
   return out;
 }
 
-// Entries whose FIELDNAME is name; each gets the cleaned value.
-std::vector<std::size_t> set_by_name(std::vector<store::SubFieldRecord>& map, const std::string& name,
-                                     const std::string& value) {
+}  // namespace
+
+std::vector<std::size_t> subSetSubValueByName(std::vector<store::SubFieldRecord>& map, const std::string& name,
+                                              const std::string& value) {
   std::vector<std::size_t> set;
   const std::string cleaned = clean_field_value(value, false, false);
   for (std::size_t i = 0; i < map.size(); ++i) {
@@ -117,12 +118,6 @@ std::vector<std::size_t> set_by_name(std::vector<store::SubFieldRecord>& map, co
     set.push_back(i);
   }
   return set;
-}
-
-}  // namespace
-
-void subSetSubValueByName(std::vector<store::SubFieldRecord>& map, const std::string& name, const std::string& value) {
-  set_by_name(map, name, value);
 }
 
 DetailRead RegisterSubDetails(IntakeContext& ctx, store::SubmissionRecord& sub, const fs::path& path,
@@ -164,7 +159,7 @@ DetailRead RegisterSubDetailsXML(IntakeContext& ctx, store::SubmissionRecord& su
   for (const auto& child : details.children()) {
     ++out.items;
     const std::string text = child.text();
-    for (std::size_t i : set_by_name(ctx.sub_fields, child.name(), text)) raw[i] = text;
+    for (std::size_t i : subSetSubValueByName(ctx.sub_fields, child.name(), text)) raw[i] = text;
   }
   RoleWriter roles(ctx, sub, doc, sub_id, bc_id, out, Reader::form_file);
   roles.set_id_fields();

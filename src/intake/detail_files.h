@@ -48,8 +48,10 @@ DetailRead RegisterSubDetails(IntakeContext& ctx, store::SubmissionRecord& sub, 
 DetailRead RegisterSubDetailsXML(IntakeContext& ctx, store::SubmissionRecord& sub, const std::filesystem::path& path,
                                  docreg::DocumentRecord& doc, const std::string& sub_id, const std::string& bc_id);
 
-// Gives every map entry whose FIELDNAME is `name` (without regard to case) the value,
-// cleaned in text mode with line feeds kept.
-void subSetSubValueByName(std::vector<store::SubFieldRecord>& map, const std::string& name, const std::string& value);
+// Gives every map entry whose FIELDNAME is `name` (without regard to case, a namespace prefix
+// being part of the name) the value, cleaned in text mode with line feeds kept. The positions
+// of the entries set, in map order; none when no entry has the name.
+std::vector<std::size_t> subSetSubValueByName(std::vector<store::SubFieldRecord>& map, const std::string& name,
+                                              const std::string& value);
 
 }  // namespace vexra::intake

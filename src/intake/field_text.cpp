@@ -38,10 +38,4 @@ Result<std::filesystem::path> work_folder(const store::GeneralSettings& settings
   return std::filesystem::path(settings.TEMPDIR) / "VEXRA" / std::string(sub_id);
 }
 
-std::string strip_extension(std::string_view name) {
-  auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return std::string(name.substr(0, dot));
-}
-
 }  // namespace vexra::intake

@@ -24,7 +24,4 @@ std::string received_name(std::string_view name);
 // is not a plain name, is refused.
 Result<std::filesystem::path> work_folder(const store::GeneralSettings& settings, std::string_view sub_id);
 
-// The text up to its last "." ("" when there is none or it is the first character).
-std::string strip_extension(std::string_view name);
-
 }  // namespace vexra::intake

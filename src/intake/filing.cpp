@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "intake/server.h"
+#include "core/file_routines.h"
 #include "core/table_access.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
@@ -112,12 +113,6 @@ db::DateTime today_date(const core::DbContext& dbs) {
   db::DateTime d = core::local_datetime(dbs.env.now());
   d.hour = d.minute = d.second = 0;
   return d;
-}
-
-std::string extension_of(const std::string& path) {
-  const std::string name = fs::path(path).filename().string();
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string::npos ? "" : name.substr(dot);
 }
 
 namespace {
@@ -360,7 +355,7 @@ AttachmentFiling subRegisterAttachMents(Server& server, IntakeContext& ctx, cons
       out.without_number.push_back(i);
       continue;
     }
-    std::string ext = plain_or_none(log, sub_id, extension_of(att.AttachPath));
+    std::string ext = plain_or_none(log, sub_id, core::fnGetFileExtension(att.AttachPath));
     doc.DWGNO = std::string(trim_blanks(doc.DWGNO)) + "/" + to_upper(trim_blanks(doc.REVDESCRIPTION));
     const auto filed = file_document(server, ctx, road, doc, att.AttachPath, ext);
     if (!filed) {

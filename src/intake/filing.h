@@ -41,9 +41,6 @@ bool is_plain_extension(const std::string& extension);
 // Today's date without a time part, on the server's clock.
 platform::db::DateTime today_date(const core::DbContext& dbs);
 
-// The extension of a path's file name, dot included ("" without one).
-std::string extension_of(const std::string& path);
-
 // The extension when it is plain (or empty); else "" and an error line: the file is then
 // stored without one.
 std::string plain_or_none(Services& log, const std::string& sub_id, const std::string& ext);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "intake/server.h"
+#include "core/file_routines.h"
 #include "core/status_log.h"
 #include "core/text_routines.h"
 #include "core/time_text.h"
@@ -87,7 +88,7 @@ PlanningFiling subRegisterAttachMentClasses(Server& server, IntakeContext& ctx, 
     doc.PROJECT = project;
     log.status("Attachment filename is " + to_upper(item.EXPANDEDFILE));
     if (core::CleanStr(item.DWGNO).empty()) continue;
-    const std::string ext = plain_or_none(log, sub_id, extension_of(item.FileName));
+    const std::string ext = plain_or_none(log, sub_id, core::fnGetFileExtension(item.FileName));
     const std::string rev = to_upper(trim_blanks(item.REVD));
     doc.DWGNO = sub_id + "/" + std::string(trim_blanks(item.DWGNO)) + "/" + rev;
     doc.SHEETNO = item.SHTNO;

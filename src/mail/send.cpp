@@ -1,7 +1,5 @@
 #include "mail/send.h"
 
-#include <filesystem>
-
 #include "core/boxes.h"
 #include "core/dialogs.h"
 #include "core/file_routines.h"
@@ -11,6 +9,7 @@
 #include "core/time_text.h"
 #include "docreg/counters.h"
 #include "docreg/internal_mail.h"
+#include "docreg/storage_names.h"
 #include "mail/mail_identity.h"
 #include "mail/addresses.h"
 #include "platform/mailbox/outgoing.h"
@@ -75,9 +74,10 @@ mb::OutgoingMessage compose(const core::LogContext& ctx, const ComposedMail& mai
   out.subject(mail.subject).text(mail.body + std::string(mail.attachments.size() + 1, ' '));
   if (!mail.once_key.empty()) out.once(mail.once_key);
   for (const auto& path : mail.attachments) {
-    std::filesystem::path p(path);
-    core::log_line(ctx, w.attachment + (w.attachment_by_name ? p.filename().string() : path));
-    out.attach_file(p);
+    std::string name = path;
+    docreg::FileNameOfPath(path, name);
+    core::log_line(ctx, w.attachment + (w.attachment_by_name ? name : path));
+    out.attach_file(path);
     ctx.host().pump();
   }
   return out;
@@ -266,7 +266,7 @@ SendNowResult SendCdoMessageNow(Server& server, MailSession& session, const std:
                             server.installation.AutoMailWebAddress + ") - AutoMail");
   for (const auto& path : attachments) {
     if (path.empty()) continue;
-    std::string folder, name = std::filesystem::path(path).filename().string();
+    std::string folder, name = path;  // a path without a folder is its own name
     core::SplitPathUpper(path, folder, name);
     server.host.pump();
     msg.attach_file(path, name);

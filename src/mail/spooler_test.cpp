@@ -86,19 +86,5 @@ TEST(SupportQuery, SendsTheAnswerWithVersionOrNothing) {
   EXPECT_EQ(mails[0].text().rfind(std::string("Vexra Server -V.") + VEXRA_VERSION + "\r\nThe receipts stopped", 0), 0u);
 }
 
-TEST(SupportQuery, LimitKeyLength) {
-  struct Case {
-    int key;
-    std::string text;
-    int want;
-  };
-  const Case cases[] = {{'a', "abcd", 0}, {8, "abcd", 8}, {'a', "abc", 'a'}, {'a', "\xC3\xA9\xC3\xA9\xC3\xA9", 'a'}};
-  for (const auto& c : cases) {
-    int key = c.key;
-    mail::LimitKeyLength(key, c.text, 4);
-    EXPECT_EQ(key, c.want) << c.text;
-  }
-}
-
 }  // namespace
 }  // namespace vexra::mail

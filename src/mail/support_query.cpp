@@ -20,8 +20,4 @@ Result<mail::Delivery> SendSupportQuery(Server& server) {
   return mail::SendCdoMessageToAnyone(server, {user.EMAILPROFILE, "", user.EmailPassword}, m);
 }
 
-void LimitKeyLength(int& key_code, const std::string& text, int max_length) {
-  if (static_cast<long>(core::CharCount(text)) >= max_length && key_code != 8) key_code = 0;
-}
-
 }  // namespace vexra::mail

@@ -18,8 +18,4 @@ namespace vexra::mail {
 // (Delivery::none); a failed send is returned (the sender has logged it).
 Result<mail::Delivery> SendSupportQuery(Server& server);
 
-// The key filter of length-limited text boxes: a key typed into a full box (text of
-// max_length characters or more) is swallowed (set to 0); backspace always passes.
-void LimitKeyLength(int& key_code, const std::string& text, int max_length);
-
 }  // namespace vexra::mail

@@ -102,44 +102,15 @@ TEST(Users, UnknownNameKeepsFieldsButStillMergesGroups) {
   EXPECT_TRUE(site.host.boxes.empty());
 }
 
-TEST(Users, TypesMembersAndRights) {
+TEST(Users, TypesAndMembers) {
   MailSite site;
   site.insert("NAMESTBL", {"NAME", "UserType"}, {"CHASERS", "GROUP"});
   for (const char* m : {"zoe", "", "adam"}) site.insert("GROUPTABLE", {"GroupName", "GroupMember"}, {"CHASERS", m});
-  site.insert("SECPROJECT", {"PROJECT", "TYPE", "Name", "View", "Edit"}, {"P1", "U", "adam", true, false});
-  site.insert("SECPROJECT", {"PROJECT", "TYPE", "Name", "Edit"}, {"P1", "U", "Adam", true});
-  site.insert("SECPROJECT", {"PROJECT", "TYPE", "Name", "issue"}, {"P1", "G", "CHASERS", true});
 
   EXPECT_EQ(*GetUserType(site.server, "CHASERS"), "GROUP");
   EXPECT_EQ(*GetUserType(site.server, "nobody"), "");
   EXPECT_EQ(*ReadGroupMembers(site.server, "CHASERS"), (std::vector<std::string>{"adam", "zoe"}));
   EXPECT_EQ(*ReadMemberGroups(site.server, "zoe"), std::vector<std::string>{"CHASERS"});
-
-  EXPECT_EQ(*ReadProjectRights(site.server, "P2", "adam"), DocRights::all());
-  // Names match exactly; group rows apply only through the (empty) name list.
-  EXPECT_EQ(*ReadProjectRights(site.server, "P1", "adam"), (DocRights{false, true, false, false, false}));
-  EXPECT_EQ(*ReadProjectRights(site.server, "P1", "eve"), DocRights{});
-
-  site.insert("SECURITYTBL", {"DWGNO", "SHEETNO", "TYPE", "Person", "Edit"}, {"D1", "1", "U", "adam", true});
-  struct Case {
-    bool project_security, document_security;
-    std::string dwgno, user;
-    DocRights want;
-  };
-  const Case cases[] = {
-      {false, false, "D1", "eve", DocRights::all()},
-      {true, false, "D1", "adam", {false, true, false, false, false}},
-      {true, true, "D1", "adam", {false, false, true, false, false}},  // the document's rows replace the project's
-      {true, true, "D2", "adam", {false, true, false, false, false}},  // a document without rows keeps them
-      {true, true, "D1", "MANAGER", DocRights::all()},
-  };
-  for (const auto& c : cases) {
-    site.server.settings.ProjectSecurity = c.project_security;
-    site.server.settings.DocumentSecurity = c.document_security;
-    DocRights r;
-    ASSERT_TRUE(CheckDocRights(site.server, c.dwgno, " 1 ", "P1", c.user, r).ok());
-    EXPECT_EQ(r, c.want) << c.dwgno << " " << c.user;
-  }
 }
 
 }  // namespace
