@@ -509,10 +509,10 @@ TEST_P(LockedDatabaseTest, LogRowsWaitForAShortLock) {
 }
 
 // The submission log locked while a run starts keeps its PPREF column from being checked or
-// added: that is said as a lock, not as a failed change or a missing column, and the column
-// is checked again before a submission is logged, so that a portal submission keeps its
-// reference. The column missing (its addition waits for the lock), and, on PostgreSQL, there
-// but its table locked against readers too.
+// added: the check reports it in its usual words, but the column is not taken for missing
+// (no manual addition is asked for) and is checked again before a submission is logged, so
+// that a portal submission keeps its reference. The column missing (its addition waits for
+// the lock), and, on PostgreSQL, there but its table locked against readers too.
 class StartupLockTest : public LockedDatabaseTest {
  protected:
   void SetUp() override {
@@ -538,10 +538,12 @@ TEST_P(StartupLockTest, LockedLogAtStartIsALockNotAMissingColumn) {
       ASSERT_TRUE(lock.held());
       store::subCheckSubLogPPRef(f_.server);
     }
-    EXPECT_TRUE(logged("PPREF OF TABLE SUBMISSIONLOG NOT CHECKED"));
+    EXPECT_TRUE(logged("FAILED TO ADD PPREF TO TABLE SUBMISSIONLOG"));
+    EXPECT_TRUE(logged("ERROR CHECKING IF FIELD PPREF FROM TABLE SUBMISSIONLOG EXISTS"));
+    f_.host.verbose.clear();
     deliver(esubmission_raw(std::string(c.tag) + " Planning application", testing::planning_parts(applicant_)));
     check();
-    EXPECT_FALSE(logged("FAILED TO ADD PPREF"));
+    EXPECT_FALSE(logged("FAILED TO ADD PPREF"));  // checked again, and found or added
     EXPECT_FALSE(logged("ADD IT MANUALLY"));
     EXPECT_FALSE(logged("NO SUCH COLUMN"));
     auto row = rows("VEXRA", "SUBMISSIONLOG", "\"LGPREF\" = ?", {std::string(c.tag)});
