@@ -4,6 +4,7 @@
 // nothing. On a Maildir over SQLite, and on dovecot IMAP with the SMTP sink over PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -539,7 +540,9 @@ TEST_P(StartupLockTest, LockedLogAtStartIsALockNotAMissingColumn) {
       store::subCheckSubLogPPRef(f_.server);
     }
     EXPECT_TRUE(logged("FAILED TO ADD PPREF TO TABLE SUBMISSIONLOG"));
-    EXPECT_TRUE(logged("ERROR CHECKING IF FIELD PPREF FROM TABLE SUBMISSIONLOG EXISTS"));
+    EXPECT_TRUE(std::any_of(f_.host.boxes.begin(), f_.host.boxes.end(), [](const auto& box) {
+      return box.text.rfind("Error checking if field PPREF from Table SUBMISSIONLOG Exists\r\n", 0) == 0;
+    }));
     f_.host.verbose.clear();
     deliver(esubmission_raw(std::string(c.tag) + " Planning application", testing::planning_parts(applicant_)));
     check();
