@@ -184,6 +184,8 @@ TEST_P(DbEngineTest, FailuresComeBackAsTypedErrorsNamingTheObject) {
        Errc::value_too_long, "NAME"},
       {"UPDATE " + people + " SET " + quote_ident("USE") + " = ?", {"12345678901"}, Errc::value_too_long, "USE"},
       {"INSERT INTO " + people + " (" + quote_ident("NAME") + ") VALUES (?)", {"ALICE"}, Errc::duplicate, ""},
+      // A required column left empty is named with its table.
+      {"INSERT INTO " + people + " (" + quote_ident("USE") + ") VALUES (?)", {"u"}, Errc::database, "PEOPLE.NAME"},
       {"SELECT * FROM " + people + " WHERE " + quote_ident("ID") + " = ?", {}, Errc::invalid_argument, ""},
   };
   for (const auto& c : cases) {

@@ -156,18 +156,33 @@ TEST_F(AttachmentListsTest, MissingAndUnreadableLists) {
   EXPECT_EQ(f.services.rows[0].action, "Submission Aborted");
 }
 
-TEST_F(AttachmentListsTest, ListWithoutALineOfValuesIsInvalidNamingTheFile) {
+// A list with only its line of descriptions is a submission without listed documents:
+// NUMDOCS 0, nothing matched, no error row; a status line names the file.
+TEST_F(AttachmentListsTest, ListWithoutALineOfValuesListsNoDocuments) {
   f.settings.ATTACHFILEHASDESC = true;
   mail({"A.PDF"});
   sub.NUMDOCS = 9;
   auto out = read_inv("File,Number,Sheet,Rev,Title,Project\n");
-  EXPECT_EQ(out.outcome, ListOutcome::invalid);
-  EXPECT_EQ(sub.NUMDOCS, 9);
-  ASSERT_EQ(f.services.rows.size(), 1u);
-  EXPECT_EQ(f.services.rows[0].description,
-            "There was a problem extracting information from the .inv file." + (f.dir / "TAG.INV").string() +
-                " has no line of values below its first line, which ATTACHFILEHASDESC has read as descriptions");
-  EXPECT_TRUE(f.services.logged_error("AssignAttachMents:" + (f.dir / "TAG.INV").string() + " has no line of values"));
+  EXPECT_EQ(out.outcome, ListOutcome::read);
+  EXPECT_TRUE(out.documents.empty());
+  EXPECT_EQ(sub.NUMDOCS, 0);
+  EXPECT_EQ(atts[1].DWGNO, "");
+  EXPECT_TRUE(f.services.rows.empty());
+  EXPECT_TRUE(f.services.errors.empty());
+  EXPECT_TRUE(f.services.attach_log.empty());
+  EXPECT_TRUE(f.services.logged((f.dir / "TAG.INV").string() +
+                                " has no line of values below its first line, which ATTACHFILEHASDESC has read as "
+                                "descriptions"));
+
+  // An empty list without a line of descriptions: the same, without the line.
+  f.settings.ATTACHFILEHASDESC = false;
+  f.services.lines.clear();
+  sub.NUMDOCS = 9;
+  out = read_inv("");
+  EXPECT_EQ(out.outcome, ListOutcome::read);
+  EXPECT_EQ(sub.NUMDOCS, 0);
+  EXPECT_TRUE(f.services.rows.empty());
+  EXPECT_FALSE(f.services.logged("has no line of values"));
 }
 
 TEST_F(AttachmentListsTest, FormFileDocuments) {

@@ -80,39 +80,49 @@ TEST_F(DetailFilesTest, ItemsFillEntriesByPositionOnly) {
   EXPECT_EQ(values(), (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
-// A file that gives no line of values would make a submission with every field empty: it is
-// invalid, and the error names the file (and the setting that took its one line).
-TEST_F(DetailFilesTest, FileWithoutALineOfValuesIsInvalidNamingTheFile) {
-  f.sub_fields = {sub_field("A", "APPNAME")};
+// A file without a line of values is read as one without items: only the three register
+// fields are set. When SUBFILEHASDESC took its one line, a status line names the file, so
+// that a setting that does not fit the files shows in the log.
+TEST_F(DetailFilesTest, FileWithoutALineOfValuesGivesNoItems) {
+  f.sub_fields = {sub_field("A", "APPNAME", "", "DVUSER1")};
+  const std::string note =
+      (f.dir / "TAG.CSV").string() + " has no line of values below its first line, which SUBFILEHASDESC has read as descriptions";
   struct Case {
     bool described;
     const char* bytes;
-    const char* error;
+    std::size_t items;
+    bool noted;
   } cases[] = {
-      {true, "Name,Mail,Site\r\n", "TAG.CSV has no line of values below its first line, which SUBFILEHASDESC has read as descriptions"},
-      {true, "Name,Mail,Site\r\n \r\n\t\n", "TAG.CSV has no line of values below its first line"},
-      {false, "", "TAG.CSV has no line of values"},
-      {false, "\r\n\r\n", "TAG.CSV has no line of values"},
+      {true, "Name,Mail,Site\r\n", 0, true},
+      {true, "Name,Mail,Site", 0, true},
+      {true, "Name,Mail,Site\r\n \r\n\t\n", 2, true},  // blank lines are empty items all the same
+      {false, "", 0, false},
+      {false, "\r\n", 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     f.settings.SUBFILEHASDESC = c.described;
-    f.services.rows.clear();
+    f.services.lines.clear();
+    doc = {};
+    sub.MailFrom = "from the mail";
     auto out = read_csv(c.bytes);
-    EXPECT_EQ(out.outcome, DetailOutcome::invalid);
-    ASSERT_TRUE(out.error);
-    const std::string named = (f.dir / c.error).string();
-    EXPECT_EQ(out.error->message.rfind(named, 0), 0u) << out.error->message;
-    EXPECT_TRUE(f.services.logged_error("RegisterSubDetails:" + named));
-    ASSERT_EQ(f.services.rows.size(), 1u);
-    EXPECT_EQ(f.services.rows[0].action, "Submission Aborted");
-    EXPECT_EQ(sub.MailFrom, "from the mail");
+    EXPECT_EQ(out.outcome, DetailOutcome::read);
+    EXPECT_EQ(out.items, c.items);
+    EXPECT_FALSE(out.error);
+    EXPECT_TRUE(f.services.rows.empty());
+    EXPECT_TRUE(f.services.errors.empty());
+    EXPECT_EQ(f.services.lines, c.noted ? std::vector<std::string>{note} : std::vector<std::string>{});
+    EXPECT_EQ(doc.DVUSER2, kSub);
+    EXPECT_EQ(doc.DVUSER3, "{TAG}");
+    EXPECT_EQ(doc.DVUSER1, "");
+    EXPECT_EQ(sub.MailFrom, c.items ? "" : "from the mail");  // an empty item is a value all the same
   }
   // A line of empty values is a line of values.
   f.settings.SUBFILEHASDESC = true;
+  f.services.lines.clear();
   auto out = read_csv("Name\r\n,\r\n");
-  EXPECT_EQ(out.outcome, DetailOutcome::read);
   EXPECT_EQ(out.items, 2u);
+  EXPECT_TRUE(f.services.lines.empty());
 }
 
 TEST_F(DetailFilesTest, AddressesAreCheckedAndInvalidOnesGetNoMail) {

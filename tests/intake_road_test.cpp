@@ -173,6 +173,53 @@ TEST_P(RoadTest, InvalidSubmissionsAreFiledAsFailuresWithoutReceipts) {
   EXPECT_EQ(count_in(kSuccessFolder), 1u);
 }
 
+// A detail file or an attachment list holding only its line of descriptions is filed with
+// what it has: details without values (the default project), a submission without listed
+// documents (NUMDOCS 0). A status line names each such file, so that a setting that does
+// not fit the files shows in the log.
+TEST_P(RoadTest, FilesWithOnlyTheirDescriptionLineAreFiled) {
+  set_up_portal_road();  // the default project takes the mail whose details give no post code
+  auto& g = f_.server.store.general;
+  g.SUBFILEHASDESC = true;
+  g.ATTACHFILEHASDESC = true;
+  const std::string csv_head = "Applicant name,Applicant email,Site address,Site postcode\r\n";
+  const std::string inv_head = "File name,Document number,Sheet,Revision,Title\r\n";
+  auto parts = testing::complete_parts("{E1}", "AB1 2CD", applicant_);
+  parts[0].data = csv_head;
+  parts[1].data = inv_head + parts[1].data;
+  deliver(esubmission_raw("{E1}", parts));
+  deliver(esubmission_raw("{E2}", {{"{E2}.CSV", csv_head + testing::detail_csv("AB1 2CD", applicant_)},
+                                   {"{E2}.INV", inv_head}}));
+  check();
+
+  EXPECT_EQ(count_in(kSuccessFolder), 2u);
+  EXPECT_EQ(count_in(kFailureFolder), 0u);
+  for (const auto& row : rows("VEXRA", "ERRORLOG")) {  // nothing said against the files
+    for (const char* type : {"RegisterSubDetails", "AssignAttachMents", "ATTACHMENT", "subActionSubmissions"})
+      EXPECT_NE(row.text("ERRORTYPE"), type) << row.text("ERRORDESCRIPTION");
+  }
+  auto sub_of = [&](const std::string& tag) {
+    auto r = rows("VEXRA", "SUBMISSIONLOG", "\"LGPREF\" = ?", {tag});
+    return r.size() == 1 ? r[0].text("SubID") : "(no row)";
+  };
+  const std::string without_details = sub_of("{E1}"), without_documents = sub_of("{E2}");
+  EXPECT_EQ(register_rows(without_details).size(), 4u);
+  EXPECT_EQ(sublog(without_details, "NUMDOCS"), "3");
+  EXPECT_NE(sublog(without_details, "ReceiptRef"), kNotRegistered);
+  auto sheet_only = register_rows(without_documents);
+  ASSERT_EQ(sheet_only.size(), 1u);
+  EXPECT_EQ(sheet_only[0].text("DWGNO"), without_documents + "/A");
+  EXPECT_EQ(sublog(without_documents, "NUMDOCS"), "0");
+  EXPECT_NE(sublog(without_documents, "ReceiptRef"), kNotRegistered);
+
+  const std::string daily = f_.daily_log();
+  for (const char* setting : {"SUBFILEHASDESC", "ATTACHFILEHASDESC"}) {
+    const std::string line =
+        std::string(" has no line of values below its first line, which ") + setting + " has read as descriptions";
+    EXPECT_NE(daily.find(line), std::string::npos) << line;
+  }
+}
+
 TEST_P(RoadTest, SubjectMustStartWithItsTagOnceTrimmed) {
   deliver(esubmission_raw("Re: {AB12} plans", testing::complete_parts("{AB12}")));
   deliver(esubmission_raw("  {CD34} plans", testing::complete_parts("{CD34}")));

@@ -123,7 +123,8 @@ TEST(SampleSite, SeededOnPostgreSqlFilesMailsFromImap) {
 
 // A mail made from the README's description of the format alone ("Try it by hand": its
 // example files word for word) is filed on the sample installation with its fields; the same
-// mail whose detail file holds only the line of descriptions fails, naming the file.
+// mail whose detail file holds only the line of descriptions is filed without them, under the
+// default project, and a status line names the file.
 TEST(SampleSite, MailMadeAsTheReadmeDescribesIsFiledWithItsFields) {
   testing::TempDir dir;
   const fs::path mail = dir / "mail";
@@ -143,16 +144,15 @@ TEST(SampleSite, MailMadeAsTheReadmeDescribesIsFiledWithItsFields) {
 
   auto run = testing::run_vexra_captured(dir.path(), {"[START=CHECKSUBS]", "[END=AUTO]"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(maildir_files(mail / "submissions" / ".Lodgeport Success").size(), 1u);
-  EXPECT_EQ(maildir_files(mail / "submissions" / ".Lodgeport Failure").size(), 1u);
-  // Named by its copy in the work folder, which the failed submission keeps.
-  const auto named = run.err.find("CSV has no line of values below its first line, which SUBFILEHASDESC has read as "
-                                  "descriptions");
-  ASSERT_NE(named, std::string::npos) << run.err;
-  const auto line = run.err.rfind("ER:RegisterSubDetails:", named);
-  ASSERT_NE(line, std::string::npos) << run.err;
-  const std::string copy = run.err.substr(line + 22, named + 3 - line - 22);
-  EXPECT_EQ(testing::read_file(copy), descriptions);
+  EXPECT_EQ(maildir_files(mail / "submissions" / ".Lodgeport Success").size(), 2u);
+  EXPECT_TRUE(maildir_files(mail / "submissions" / ".Lodgeport Failure").empty());
+  std::string daily;
+  for (const auto& e : fs::directory_iterator(dir / "central")) {
+    if (e.path().filename().string().rfind("VEXRALOG", 0) == 0) daily += testing::read_file(e.path());
+  }
+  EXPECT_NE(daily.find("CSV has no line of values below its first line, which SUBFILEHASDESC has read as descriptions"),
+            std::string::npos)
+      << daily;
 
   auto server_db = platform::db::open_sqlite(dir / "data" / "Vexra.mdb");
   ASSERT_TRUE(server_db.ok());

@@ -46,17 +46,12 @@ bool fnDoesFieldExist(const DbContext& dbs, const std::string& key, const std::s
 
 Result<bool> ensure_field(const DbContext& dbs, const std::string& key, const std::string& table, const std::string& field,
                           const std::string& type_name, int size, bool add) {
-  // A lock or a lost database says nothing of the table's shape: it is told as what it is.
-  auto passing = [&](const Error& e) -> Result<bool> {
-    show_box(dbs.host(), "Field " + field + " of Table " + table + " cannot be checked now\r\n" + e.message);
-    subAppendErrorLog(dbs.local, dbs.env.now(), "fnDoesFieldExist", &e, "Checked again later");
-    return e;
-  };
   auto report = [&](const Error& e) -> Result<bool> {
-    if (passing_fault(e)) return passing(e);
     show_box(dbs.host(),
              "Error checking if field " + field + " from Table " + table + " Exists\r\n" + e.message);
     subAppendErrorLog(dbs.local, dbs.env.now(), "fnDoesFieldExist", &e, "Resuming next");
+    // A lock or a lost database says nothing of the table's shape: the column is not missing.
+    if (passing_fault(e)) return e;
     return false;
   };
   DoesTableExist(dbs, key, table, true);
@@ -77,7 +72,7 @@ Result<bool> ensure_field(const DbContext& dbs, const std::string& key, const st
   auto st = catalog.add_column(cat->table(), *def);
   if (!st.ok()) {
     if (st.error().code == Errc::duplicate) return true;
-    if (passing_fault(st.error())) return passing(st.error());
+    if (passing_fault(st.error())) return report(st.error());
     show_box(dbs.host(), "An attempt to add Field " + field + "\r\nto table " + table + "\r\nof Type " + type_name +
                          "\r\nLength " + std::to_string(size) +
                          "\r\nfailed. As this could not be performed you may need to add it manually",

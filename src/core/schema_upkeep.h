@@ -20,9 +20,10 @@ bool fnDoesFieldExist(const DbContext& dbs, const std::string& key, const std::s
                       int attributes);
 
 // fnDoesFieldExist with a passing fault kept apart: a lock held past the busy time-out or a
-// database out of reach, met while reading the table's columns or adding one, is the error
-// (reported as such, not as a missing column or a failed change); other failures are
-// reported as fnDoesFieldExist reports them and answer false.
+// database out of reach, met while reading the table's columns or adding one, is reported as
+// any failure to check is ("Error checking if field ... Exists", error-log entry "Resuming
+// next") but answered as the error, never as a missing column or a failed change; other
+// failures answer false.
 Result<bool> ensure_field(const DbContext& dbs, const std::string& key, const std::string& table, const std::string& field,
                           const std::string& type_name, int size, bool add);
 

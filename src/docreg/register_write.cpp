@@ -1,5 +1,7 @@
 #include "docreg/register_write.h"
 
+#include <algorithm>
+
 #include "core/boxes.h"
 #include "docreg/record_fill.h"
 #include "docreg/server.h"
@@ -73,6 +75,11 @@ struct SaveContext {
   const std::string& key;
   DocumentRecord& record;
   std::string& note;
+  // The table as stored and its columns, as the last attempt found them.
+  std::string table;
+  std::vector<db::ColumnInfo> columns;
+  // Columns given a single blank because the engine refused them empty.
+  std::vector<std::string> blanked;
 };
 
 std::string doc_words(const SaveContext& c) { return c.number + " Sht. " + c.sheet; }
@@ -97,10 +104,37 @@ Result<std::vector<std::int64_t>> matching_rows(const SaveContext& c, core::Tabl
   return ids;
 }
 
-Result<std::vector<docreg::ColumnValue>> row_values(const SaveContext& c, core::TableAccess& t) {
+Result<std::vector<docreg::ColumnValue>> row_values(SaveContext& c, core::TableAccess& t) {
   auto cols = db::Catalog(t.conn()).columns(t.table());
   if (!cols) return cols.error();
-  return docreg::FillRecordFields(c.server, *cols, c.record);
+  c.table = t.table();
+  c.columns = *cols;
+  auto values = docreg::FillRecordFields(c.server, *cols, c.record);
+  if (!values) return values;
+  for (const auto& name : c.blanked) {
+    auto it = std::find_if(values->begin(), values->end(),
+                           [&](const docreg::ColumnValue& v) { return ascii_iequals(v.column, name); });
+    if (it != values->end()) it->value = db::Value(std::string(" "));
+    else values->push_back({name, db::Value(std::string(" "))});
+  }
+  return values;
+}
+
+// When the engine refused the row because a text column may not stay empty (a required
+// column the record has no value for), names that column as blanked and answers true, so
+// that the step is made again. Each column is blanked once: the repeats end.
+bool blank_refused_column(SaveContext& c, const Error& e) {
+  if (c.table.empty()) return false;
+  const std::string named = ExtractQuotedValue(e.message, c.table);
+  if (named.empty()) return false;
+  auto col = std::find_if(c.columns.begin(), c.columns.end(),
+                          [&](const db::ColumnInfo& ci) { return ascii_iequals(ci.name, named); });
+  if (col == c.columns.end() || (col->type != db::ColType::text && col->type != db::ColType::memo)) return false;
+  for (const auto& done : c.blanked) {
+    if (ascii_iequals(done, col->name)) return false;
+  }
+  c.blanked.push_back(col->name);
+  return true;
 }
 
 Status insert_row(core::TableAccess& t, const std::vector<docreg::ColumnValue>& values) {
@@ -223,9 +257,13 @@ bool fnSaveDoc(Server& server, std::string& number, std::string& sheet,
     return false;
   }
 
-  SaveContext c{server, number, sheet, act, key, record, note};
+  SaveContext c{server, number, sheet, act, key, record, note, {}, {}, {}};
   Result<Outcome> r = attempt(c);
   if (!r.ok() && (r.error().code == Errc::busy || r.error().code == Errc::connection_lost)) {
+    r = attempt(c);
+  }
+  while (!r.ok() && blank_refused_column(c, r.error())) {
+    note += ":" + r.error().message;
     r = attempt(c);
   }
   server.host.pump();

@@ -26,7 +26,10 @@ namespace vexra::docreg {
 //  - "NULL"/"DELETE": deletes the one row (none: true); duplicates delete nothing.
 //  - anything else writes nothing and answers false.
 // A failing column fails the whole save, nothing written, and the note names it. A lost
-// connection or a busy database is retried once. Returns true when the action was done.
+// connection or a busy database is retried once. A text column the engine refuses empty (a
+// required column the record has no field for: the refusal names "<table>.<column>") is
+// given a single blank and the save made again, once per column; each such refusal appends
+// ":" and its description to the note. Returns true when the action was done.
 bool fnSaveDoc(Server& server, std::string& number, std::string& sheet,
                const std::string& action, std::string& key, DocumentRecord& record,
                std::string& note);

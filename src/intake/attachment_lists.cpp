@@ -212,7 +212,7 @@ ListRead AssignAttachMents(IntakeContext& ctx, const std::string& sub_id, Attach
     return out;
   }
   ctx.services.status(sub_id + ":Extracting Attachment Info.");
-  auto text = read_list_file(path, ctx.state.detail_charset, ctx.settings.ATTACHFILEHASDESC, "ATTACHFILEHASDESC");
+  auto text = read_list_file(path, ctx.state.detail_charset, ctx.settings.ATTACHFILEHASDESC);
   if (!text) {
     out.outcome = ListOutcome::invalid;
     out.error = text.error();
@@ -222,6 +222,9 @@ ListRead AssignAttachMents(IntakeContext& ctx, const std::string& sub_id, Attach
                            sub_id, "Submission Aborted");
     return out;
   }
+  if (auto note = descriptions_only_note(path, *text, ctx.settings.ATTACHFILEHASDESC, "ATTACHFILEHASDESC");
+      !note.empty())
+    ctx.services.status(note);
   out.outcome = ListOutcome::read;
   const auto items = split_items(*text);
   const std::size_t width = ctx.attach_fields.size();

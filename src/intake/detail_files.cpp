@@ -124,8 +124,10 @@ DetailRead RegisterSubDetails(IntakeContext& ctx, store::SubmissionRecord& sub, 
                               docreg::DocumentRecord& doc, const std::string& sub_id, const std::string& bc_id) {
   DetailRead out;
   if (file_missing(path)) return out;
-  auto text = read_list_file(path, ctx.state.detail_charset, ctx.settings.SUBFILEHASDESC, "SUBFILEHASDESC");
+  auto text = read_list_file(path, ctx.state.detail_charset, ctx.settings.SUBFILEHASDESC);
   if (!text) return invalid(ctx, out, text.error(), "RegisterSubDetails", "RegisterSubDetails", sub.SubID);
+  if (auto note = descriptions_only_note(path, *text, ctx.settings.SUBFILEHASDESC, "SUBFILEHASDESC"); !note.empty())
+    ctx.services.status(note);
 
   out.outcome = DetailOutcome::read;
   RoleWriter roles(ctx, sub, doc, sub_id, bc_id, out, Reader::detail_file);

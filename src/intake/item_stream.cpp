@@ -50,7 +50,7 @@ std::vector<std::string> split_items(std::string_view s) {
 }
 
 Result<std::string> read_list_file(const std::filesystem::path& path, std::string_view charset,
-                                   bool drop_first_line, std::string_view setting) {
+                                   bool drop_first_line) {
   auto bytes = platform::text::read_file_bytes(path, kMaxListFileBytes);
   if (!bytes) return bytes.error();
   std::string text = platform::text::to_utf8_or_legacy(*bytes, charset);
@@ -59,15 +59,14 @@ Result<std::string> read_list_file(const std::filesystem::path& path, std::strin
     while (end < text.size() && !is_line_end(text[end])) ++end;
     text.erase(0, skip_separator(text, end));
   }
-  // Read on, such a file would make a submission with every value empty, without a word.
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-    // The copy in the work folder, which a failed submission keeps for a look.
-    const std::string name = path.string();
-    return Error(Errc::parse, drop_first_line ? name + " has no line of values below its first line, which " +
-                                                    std::string(setting) + " has read as descriptions"
-                                              : name + " has no line of values");
-  }
   return text;
+}
+
+std::string descriptions_only_note(const std::filesystem::path& path, std::string_view text, bool drop_first_line,
+                                   std::string_view setting) {
+  if (!drop_first_line || text.find_first_not_of(" \t\r\n") != std::string_view::npos) return "";
+  return path.string() + " has no line of values below its first line, which " + std::string(setting) +
+         " has read as descriptions";
 }
 
 }  // namespace vexra::intake

@@ -23,11 +23,16 @@ inline constexpr std::uintmax_t kMaxListFileBytes = 8u << 20;
 std::vector<std::string> split_items(std::string_view text);
 
 // The file as UTF-8 text (converted from `charset`; an unusable charset name means the
-// legacy code page), without its first line when `drop_first_line` is set (`setting` names
-// the setting that asks for it, for the error). Errors: not_found, refused (too large), io,
-// parse when no line of values is left (nothing but blanks and line ends), naming the file's
-// path.
+// legacy code page), without its first line when `drop_first_line` is set. What is left may
+// hold no item at all. Errors: not_found, refused (too large), io.
 Result<std::string> read_list_file(const std::filesystem::path& path, std::string_view charset,
-                                   bool drop_first_line, std::string_view setting);
+                                   bool drop_first_line);
+
+// The status line for a file whose only line was dropped as descriptions (`text` as
+// read_list_file gave it, `setting` the setting that asked for the drop), naming the file so
+// that a setting that does not fit the files is seen; "" when a line of values is left or
+// nothing was dropped.
+std::string descriptions_only_note(const std::filesystem::path& path, std::string_view text, bool drop_first_line,
+                                   std::string_view setting);
 
 }  // namespace vexra::intake

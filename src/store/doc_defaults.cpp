@@ -66,7 +66,6 @@ std::string* DocDefaults::text_field(const std::string& column) {
 
 void ReadDvDefaults(Server& server) {
   constexpr const char* where = "ReadDvDefaults";
-  core::log_line(server, "Loading Document Defaults");
   DocDefaults& d = server.store.DefaultDocRecord;
   auto t = open_vexra_table(server, "DVMAINDEFAULTS");
   if (!t.ok()) return core::log_failure(server, where, t.error());

@@ -18,7 +18,6 @@ constexpr size_t kMaxEntries = 32768;
 // at least its empty entry 0.
 template <class Record, class Fill>
 void load_map(Server& server, const char* table, const char* where, std::vector<Record>& map, Fill fill) {
-  core::log_line(server, std::string("Loading ") + table);
   map.assign(1, Record{});
   auto t = open_vexra_table(server, table);
   if (!t.ok()) return core::log_failure(server, where, t.error());

@@ -100,7 +100,6 @@ std::string system_temp_folder(const Server& server) {
 }  // namespace
 
 void LoadGeneralSettings(Server& server) {
-  core::log_line(server, "Loading General Settings");
   GeneralSettings& g = server.store.general;
   core::DoesTableExist(server, "VEXRA", kTable, true);
   auto row = read_first_row(server);

@@ -30,7 +30,6 @@ const MailboxSettings* MailboxSet::of(const std::string& mail_type) const {
 }
 
 void LoadMailSettings(Server& server, MailboxSettings& record, const std::string& mail_type) {
-  core::log_line(server, "Loading Mail Settings " + mail_type);
   auto t = open_vexra_table(server, kTable);
   if (!t.ok()) return core::log_failure(server, kWhere, t.error());
   auto row = t->conn().query_one("SELECT * FROM " + t->quoted() + " WHERE " + db::quote_ident("MAILTYPE") + " = ?",

@@ -1,13 +1,11 @@
 #include "store/start_services.h"
 
 #include "store/server.h"
-#include "core/status_log.h"
 #include "store/mailbox_settings.h"
 
 namespace vexra::store {
 
 void StartServices(Server& server) {
-  core::log_line(server, "Starting Services");
   for (const char* type : kMailTypes) LoadMailSettings(server, *server.store.working_mailboxes.of(type), type);
 }
 

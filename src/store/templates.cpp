@@ -72,7 +72,6 @@ Result<db::Rows> LoadTemplateAll(const core::DbContext& dbs) {
 }
 
 void LoadAllTemplates(Server& server) {
-  core::log_line(server, "Loading Templates");
   TemplateSet& s = server.store.templates;
   // The payment request's template is loaded with the others: without it no payment request
   // could ever be made.

@@ -22,7 +22,6 @@ void report(const core::DbContext& dbs, const Error& e) {
 }  // namespace
 
 void subLoadTrackingColumns(Server& server) {
-  core::log_line(server, "Loading Tracking Columns");
   auto& columns = server.store.TrackingColumns;
   auto t = store::open_vexra_table(server, "TRACKINGCOLUMNS");
   if (!t.ok()) return report(server, t.error());
@@ -47,13 +46,10 @@ void subLoadTrackingColumns(Server& server) {
 
 void subCheckSubLogPPRef(Server& server) {
   auto there = core::ensure_field(server, "VEXRA", "SUBMISSIONLOG", "PPREF", "STRING", 30, true);
+  // A lock or a database out of reach left the column unchecked, not missing: checked again
+  // before a submission is logged.
   server.store.sublog_ppref_unchecked = !there;
-  if (!there) {
-    core::log_error_line(server, "PPREF of Table SUBMISSIONLOG not checked: " + there.error().message +
-                                     "; checked again before a submission is logged");
-    return;
-  }
-  if (!*there) core::log_error_line(server, "Failed to add PPREF to Table SUBMISSIONLOG");
+  if (!there || !*there) core::log_error_line(server, "Failed to add PPREF to Table SUBMISSIONLOG");
   core::fnSetFieldProperty(server, "VEXRA", "SUBMISSIONLOG", "PPREF", "Jet OLEDB:Allow Zero Length", true);
 }
 

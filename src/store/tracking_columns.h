@@ -22,9 +22,10 @@ struct TrackingColumnRecord {
 // its empty form and the load goes on; a failed query ends the load.
 void subLoadTrackingColumns(Server& server);
 
-// Makes sure SUBMISSIONLOG has PPREF (text of 30). When a lock or a database out of reach
-// keeps it from telling, that is logged and sublog_ppref_unchecked set, so that the intake
-// checks again before it logs a submission.
+// Makes sure SUBMISSIONLOG has PPREF (text of 30); a column neither there nor added is
+// logged as "Failed to add PPREF to Table SUBMISSIONLOG". When a lock or a database out of
+// reach keeps the check from telling, the same line is logged and sublog_ppref_unchecked
+// set, so that the intake checks again before it logs a submission.
 void subCheckSubLogPPRef(Server& server);
 
 }  // namespace vexra::store

@@ -17,7 +17,6 @@ constexpr size_t kMaxRules = 32768;
 
 void LoadAllWorkflowRules(Server& server) {
   constexpr const char* where = "LoadAllWorkflowRules";
-  core::log_line(server, "Loading Workflow Rules");
   auto& rules = server.store.WorkflowRules;
   rules.assign(1, WorkflowRuleRecord{});
   auto t = open_vexra_table(server, "WORKFLOWRULES");

@@ -4,7 +4,8 @@
 //  - failures come back as typed errors: Errc::missing_table, missing_column,
 //    value_too_long, duplicate, connection_lost, busy, else Errc::database. The message starts
 //    with the object concerned in single quotes where the engine names one (see
-//    error_object), and never holds a password or a bound value;
+//    error_object; a value refused by a NOT NULL column names 'TABLE.COLUMN'), and never
+//    holds a password or a bound value;
 //  - flags are stored as -1 / 0, dates at second precision;
 //  - on PostgreSQL a failed statement spoils the transaction it ran in: roll that
 //    transaction (or the Transaction guard's savepoint) back before going on;

@@ -402,6 +402,9 @@ class PgConnection final : public Connection {
     if (state == "42703") return typed(Errc::missing_column, quoted_name(msg));
     if (state == "22001") return typed(Errc::value_too_long, r ? field(r, PG_DIAG_COLUMN_NAME) : "");
     if (state == "23505") return typed(Errc::duplicate, r ? field(r, PG_DIAG_CONSTRAINT_NAME) : "");
+    if (state == "23502" && r && !field(r, PG_DIAG_TABLE_NAME).empty() && !field(r, PG_DIAG_COLUMN_NAME).empty()) {
+      return typed(Errc::database, field(r, PG_DIAG_TABLE_NAME) + "." + field(r, PG_DIAG_COLUMN_NAME));
+    }
     if (state == "23514") {
       // Length limits are CHECK constraints named "vx_len_<column>".
       std::string name = r ? field(r, PG_DIAG_CONSTRAINT_NAME) : "";

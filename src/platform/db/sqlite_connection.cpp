@@ -49,6 +49,14 @@ Error sqlite_error(sqlite3* db, int rc, std::string_view sql) {
       if (ascii_iequals(name.substr(0, 7), "vx_len_")) return typed(Errc::value_too_long, name.substr(7));
       return typed(Errc::database, name);
     }
+    case SQLITE_CONSTRAINT_NOTNULL: {
+      // "NOT NULL constraint failed: TABLE.COLUMN": the object keeps its table.
+      constexpr std::string_view kNotNull = "constraint failed: ";
+      auto p = msg.find(kNotNull);
+      std::string object = p == std::string::npos ? "" : msg.substr(p + kNotNull.size());
+      object = object.substr(0, object.find_first_of(" ,"));
+      return typed(Errc::database, object);
+    }
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
       return typed(Errc::duplicate, after(msg, "constraint failed: "));
