@@ -252,10 +252,10 @@ int DataWrite(Server& server, int kind, const gw::Request& request) {
 int fnUpdateID(Server& server, const std::string& origin, const std::string& old_id, const std::string& new_id) {
   if (origin == "LINKRA") core::log_line(server, "Request received from Linkra for an ID Update");
   if (origin == "COMM-LINE") core::log_line(server, "Request received via listener for an ID Update");
-  auto found = find_submission(server, platform::text::trimmed(old_id), platform::text::trimmed(new_id),
-                               kCommandLineFailure);
+  const std::string new_trimmed = platform::text::trimmed(new_id);
+  auto found = find_submission(server, platform::text::trimmed(old_id), new_trimmed, kCommandLineFailure);
   if (const int* answer = std::get_if<int>(&found)) return *answer;
-  auto result = update_ids(server, std::get<Found>(found), platform::text::trimmed(new_id));
+  auto result = update_ids(server, std::get<Found>(found), new_trimmed);
   if (!result) {
     core::log_error_line(server, kCommandLineFailure + result.error().message);
     return gw::kFailed;
