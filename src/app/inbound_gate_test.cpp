@@ -42,7 +42,12 @@ TEST(InboundGate, ARequestWaitsForASafePointAndOneThatWaitedTooLongNeverRuns) {
     started.raise();
     late_given_up.wait();
     go_on.wait();
-    work.safe_point();  // between mails
+    // Between mails, until the queued request is served: under load its thread may queue it
+    // only after a first safe point.
+    for (auto until = std::chrono::steady_clock::now() + 10s; runs.load() == 0 && std::chrono::steady_clock::now() < until;) {
+      work.safe_point();
+      std::this_thread::sleep_for(1ms);
+    }
     at_safe_point.raise();
     finish.wait();
   });
