@@ -146,10 +146,23 @@ TEST(ShippedFiles, MksiteHelpIsAnAnswerAndAUsageErrorIsNot) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("--mails MAILDIR N"), std::string::npos) << help.out;
-  for (const char* args : {"", "/tmp/x", "/tmp/x pw --unknown"}) {
+  for (const char* args : {"", "/tmp/x"}) {
     const auto bad = run_shell("'" + kMksite.string() + "' " + args + " 2>&1");
     EXPECT_EQ(bad.status, 2) << args;
     EXPECT_EQ(bad.out.rfind("usage: ", 0), 0u) << args << ": " << bad.out;
+  }
+  // A word it does not take is named on a line of its own before the usage.
+  struct Case {
+    const char* args;
+    const char* named;
+  };
+  for (const Case& c : {Case{"/tmp/x pw --unknown", "\"--unknown\", which is not an option"},
+                        Case{"/tmp/x pw --sample --pg", "\"--pg\" without its value"},
+                        Case{"/tmp/x pw --mails /tmp/m", "\"--mails\" without its folder and count"}}) {
+    const auto bad = run_shell("'" + kMksite.string() + "' " + c.args + " 2>&1");
+    EXPECT_EQ(bad.status, 2) << c.args;
+    EXPECT_EQ(bad.out.rfind(std::string("vexra-mksite: the command line holds ") + c.named + "\nusage: ", 0), 0u)
+        << c.args << ": " << bad.out;
   }
 }
 

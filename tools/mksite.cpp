@@ -22,6 +22,19 @@ int usage(const char* self) {
   return 2;
 }
 
+// A word it does not take is named before the usage, so a typo is found at once.
+int not_understood(const char* self, const std::string& what) {
+  std::fprintf(stderr, "vexra-mksite: the command line holds %s\n", what.c_str());
+  return usage(self);
+}
+
+bool takes_values(const char* word, int* count) {
+  if (!std::strcmp(word, "--pg") || !std::strcmp(word, "--pg-password") || !std::strcmp(word, "--ini")) *count = 1;
+  else if (!std::strcmp(word, "--mails")) *count = 2;
+  else return false;
+  return true;
+}
+
 // Asked for, the usage is an answer: standard output and status 0.
 int help(const char* self) {
   std::printf(kUsage, self);
@@ -77,7 +90,12 @@ int main(int argc, char** argv) {
       mails = std::strtol(argv[++i], &end, 10);
       if (*end || mails < 0 || mails > 9999) return fail(std::string("bad mail count ") + argv[i]);
     } else {
-      return usage(argv[0]);
+      int count = 0;
+      if (takes_values(argv[i], &count)) {
+        return not_understood(argv[0], std::string("\"") + argv[i] + "\" without its " +
+                                           (count == 2 ? "folder and count" : "value"));
+      }
+      return not_understood(argv[0], std::string("\"") + argv[i] + "\", which is not an option");
     }
   }
   auto st = vexra::tools::create_site(o);
