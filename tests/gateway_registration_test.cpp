@@ -317,11 +317,23 @@ TEST_P(Registration, AnEmptyIdOrOneTooLongForAColumnIsRefusedAndWritesNothing) {
     for (const auto& d : documents(esub_)) EXPECT_EQ(d.get("DVUSER2")->as_text(), "BC1001") << id.size();
   };
   const std::string forty(40, '4'), huge(3'900'000, 'Z'), blank("  ");
-  for (const std::string* id : {&forty, &huge, &blank}) {
-    EXPECT_EQ(send("BC1001", *id), platform::gateway::kFailed) << id->size();
-    unchanged(*id);
-    EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", "BC1001", *id), platform::gateway::kFailed) << id->size();
-    unchanged(*id);
+  // The old ID is looked up first: one that no submission has answers 8 whatever the new ID.
+  struct Case {
+    std::string old_id;
+    const std::string* new_id;
+    int answer;
+  };
+  for (const auto& c : std::vector<Case>{{"BC1001", &forty, platform::gateway::kFailed},
+                                         {"BC1001", &huge, platform::gateway::kFailed},
+                                         {"BC1001", &blank, platform::gateway::kFailed},
+                                         {"NOSUCH", &blank, platform::gateway::kIdNotFound},
+                                         {"NOSUCH", &forty, platform::gateway::kIdNotFound},
+                                         {"", &blank, platform::gateway::kIdNotFound}}) {
+    const std::string& id = *c.new_id;
+    EXPECT_EQ(send(c.old_id, id), c.answer) << c.old_id << " " << id.size();
+    unchanged(id);
+    EXPECT_EQ(fnUpdateID(f_.server, "COMM-LINE", c.old_id, id), c.answer) << c.old_id << " " << id.size();
+    unchanged(id);
   }
   EXPECT_TRUE(logged("SUBMISSIONLOG.BCREF HOLDS 30"));
   EXPECT_TRUE(logged("THE NEW ID IS EMPTY"));

@@ -86,6 +86,37 @@ TEST_F(AttachmentListsTest, ListedDocumentsGetTheirAttachments) {
   EXPECT_TRUE(f.services.logged("SUB42:Match Found"));
 }
 
+// A list written in UTF-8 and one in windows-1252 name the same attachments, with or
+// without a byte order mark and a line of descriptions.
+TEST_F(AttachmentListsTest, ListInUtf8OrWindows1252NamesTheSameAttachments) {
+  struct Case {
+    const char* encoding;
+    std::string bytes;
+    bool described;
+  };
+  const std::string utf8 = "EELANAL\xC3\x9C\xC3\x9CSI P\xC3\x84RING.JPG,1,01,A,P\xC3\xA4ring \xE2\x80\x93 \xC3\xB5u,P\r\n"
+                           "plaan \xC3\x95UE.pdf,2,01,A,Plaan,P\r\n";
+  const std::string cp1252 = "EELANAL\xDC\xDCSI P\xC4RING.JPG,1,01,A,P\xE4ring \x96 \xF5u,P\r\nplaan \xD5UE.pdf,2,01,A,Plaan,P\r\n";
+  const std::vector<Case> cases{{"UTF-8", utf8, false},
+                                {"windows-1252", cp1252, false},
+                                {"UTF-8 with BOM", "\xEF\xBB\xBF" + utf8, false},
+                                {"UTF-8 described", "Fail,Nr,Leht,Rev,Pealkiri \xC3\xB5u,Projekt\r\n" + utf8, true},
+                                {"windows-1252 described", "Fail,Nr,Leht,Rev,Pealkiri \xF5u,Projekt\r\n" + cp1252, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    f.settings.ATTACHFILEHASDESC = c.described;
+    f.services.rows.clear();
+    mail({"TAG.CSV", "TAG.INV", "EELANALÜÜSI PÄRING.JPG", "Plaan Õue.PDF"});
+    auto out = read_inv(c.bytes);
+    EXPECT_EQ(out.matched, 2);
+    EXPECT_TRUE(out.unmatched.empty());
+    EXPECT_TRUE(f.services.rows.empty());
+    EXPECT_EQ(atts[3].DWGNO, "SUB42-1-1");
+    EXPECT_EQ(atts[3].TITLE, "Päring – õu");
+    EXPECT_EQ(atts[4].DWGNO, "SUB42-2-2");
+  }
+}
+
 TEST_F(AttachmentListsTest, RowWithoutNumberIsSkippedAndReported) {
   mail({"A.PDF", "B.PDF"});
   auto out = read_inv("A.PDF,,01,A,a,P\nB.PDF,102,01,A,b,P\n");

@@ -70,6 +70,26 @@ TEST_F(DetailFilesTest, RolesQuotedItemsAndWindows1252) {
   EXPECT_EQ(f.sub_fields[1].Value, "O Brien J\u2019s");
 }
 
+// A detail file written in UTF-8 and one in windows-1252 give the same values.
+TEST_F(DetailFilesTest, FileInUtf8OrWindows1252GivesTheSameValues) {
+  struct Case {
+    const char* encoding;
+    std::string bytes;
+  };
+  const std::string utf8 = "J\xC3\xBCri \xC3\x95unapuu,M\xC3\xA4" "e t\xC3\xA4nav 1 \xE2\x80\x93 Tallinn,\xE2\x82\xAC 5\r\n";
+  const std::string cp1252 = "J\xFCri \xD5unapuu,M\xE4" "e t\xE4nav 1 \x96 Tallinn,\x80 5\r\n";
+  for (const auto& c : std::vector<Case>{{"UTF-8", utf8}, {"windows-1252", cp1252}, {"UTF-8 with BOM", "\xEF\xBB\xBF" + utf8}}) {
+    SCOPED_TRACE(c.encoding);
+    f.sub_fields = {sub_field("Name", "APPNAME"), sub_field("Site", "", "LOC_ADD1"), sub_field("Fee", "", "", "DVUSER1")};
+    auto out = read_csv(c.bytes);
+    EXPECT_EQ(out.outcome, DetailOutcome::read);
+    EXPECT_EQ(values(), (std::vector<std::string>{"Jüri Õunapuu", "Mäe tänav 1 – Tallinn", "€ 5"}));
+    EXPECT_EQ(sub.MailFrom, "Jüri Õunapuu");
+    EXPECT_EQ(sub.LocAdd1, "Mäe tänav 1 – Tallinn");
+    EXPECT_EQ(doc.DVUSER1, "€ 5");
+  }
+}
+
 TEST_F(DetailFilesTest, ItemsFillEntriesByPositionOnly) {
   f.sub_fields = {sub_field("A"), sub_field("B"), sub_field("C"), sub_field("D", "APPNAME")};
   read_csv("a\n\nc");  // the blank line is entry B's empty item

@@ -531,9 +531,18 @@ TEST_P(StartupLockTest, LockedLogAtStartIsALockNotAMissingColumn) {
   };
   std::vector<Case> cases{{"{pk1}", false}};
   if (pg_) cases.push_back({"{pk2}", true});
+  // The field check's entries in ErrorLog.txt.
+  auto resuming_entries = [&] {
+    const std::string text = testing::read_file(f_.central() / "ErrorLog.txt");
+    const std::string needle = "'fnDoesFieldExist','Resuming next'";
+    int n = 0;
+    for (auto p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
+    return n;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     f_.host.verbose.clear();
+    const int entries_before = resuming_entries();
     {
       LockHolder lock(lock_of("VEXRA", "SUBMISSIONLOG", c.readers_too), 600000);
       ASSERT_TRUE(lock.held());
@@ -543,9 +552,11 @@ TEST_P(StartupLockTest, LockedLogAtStartIsALockNotAMissingColumn) {
     EXPECT_TRUE(std::any_of(f_.host.boxes.begin(), f_.host.boxes.end(), [](const auto& box) {
       return box.text.rfind("Error checking if field PPREF from Table SUBMISSIONLOG Exists\r\n", 0) == 0;
     }));
+    EXPECT_EQ(resuming_entries(), entries_before + 1);
     f_.host.verbose.clear();
     deliver(esubmission_raw(std::string(c.tag) + " Planning application", testing::planning_parts(applicant_)));
     check();
+    EXPECT_EQ(resuming_entries(), entries_before + 1);  // the check after the lock found no fault
     EXPECT_FALSE(logged("FAILED TO ADD PPREF"));  // checked again, and found or added
     EXPECT_FALSE(logged("ADD IT MANUALLY"));
     EXPECT_FALSE(logged("NO SUCH COLUMN"));

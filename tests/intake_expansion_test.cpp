@@ -67,6 +67,21 @@ TEST_F(ExpansionTest, ZipKeepsItsNameAndPointsAtTheFirstFileByName) {
   EXPECT_TRUE(f.services.logged("SUB42:Decompressing attachments"));
 }
 
+// A safe name already taken gets a counter before its extension; a name without one (its
+// folder's dot is no extension) gets it at the end.
+TEST_F(ExpansionTest, SafeNamesThatCollideGetACounter) {
+  auto zip = f.dir / "temp" / "DRAWINGS.ZIP";
+  fs::create_directories(zip.parent_path());
+  testing::write_zip(zip, {{"a b.pdf", "1"}, {"a_b.pdf", "2"}, {"v1.2/c d", "3"}, {"c_d", "4"}});
+  auto rec = saved_as(zip.string());
+  auto ctx = f.context();
+  ASSERT_EQ(subDecompressAttachment(ctx, rec, kSub).outcome, ExpansionOutcome::prepared);
+  const fs::path dest = f.work(kSub) / "ATT7";
+  EXPECT_EQ(names_in(dest), (std::vector<std::string>{"a_b.pdf", "a_b_2.pdf", "c_d", "c_d_2"}));
+  EXPECT_EQ(read_file(dest / "a_b_2.pdf"), "1");
+  EXPECT_EQ(read_file(dest / "c_d_2"), "3");
+}
+
 TEST_F(ExpansionTest, CabinetFirstFileWithCommaIsRecordedUnderItsCleanedName) {
   if (std::system("command -v gcab >/dev/null 2>&1") != 0) GTEST_SKIP() << "gcab not installed";
   auto src = f.dir / "src";

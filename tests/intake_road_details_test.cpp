@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/assembly.h"
 #include "intake/submissions.h"
@@ -76,6 +78,31 @@ TEST_P(RoadDetails, TemplatePathWithoutItsSeparatorFindsEveryTemplate) {
   check();
   EXPECT_EQ(count_in(kSuccessFolder), 1u);
   EXPECT_EQ(rows("MAIN", "NEWMAIN", "\"DVUSER1\" = ?", {"SUB1"}).size(), 4u);
+  EXPECT_EQ(sent_containing(applicant_).size(), 1u);
+}
+
+// Attachment names with letters past ASCII, one in RFC 2231 form and one as raw UTF-8 in the
+// header, named by a list written in UTF-8: the list finds both and the submission is filed.
+TEST_P(RoadDetails, ListInUtf8FindsAttachmentsWithNonAsciiNames) {
+  const std::string jpg = "EELANAL\xC3\x9C\xC3\x9CSI P\xC3\x84RING.JPG", pdf = "Plaan \xC3\x95ue.pdf";
+  insert("DESKTOP", "AppsTable", {{"EXT", ".JPG"}, {"TYPE", "VIEW"}, {"AppName", "Viewer"}});
+  std::string raw = esubmission_raw(
+      "{U1}", {{"{U1}.CSV", testing::detail_csv("AB1 2CD", applicant_)},
+               {"{U1}.INV", jpg + ",101,01,A,Eelanal\xC3\xBC\xC3\xBCs\r\n" + pdf + ",102,01,A,Plaan\r\n"},
+               {jpg, "\xFF\xD8\xFF\xE0 photo"},
+               {pdf, "%PDF-1.4 plan"}});
+  const std::string quoted = "filename=\"" + pdf + "\"";
+  raw.replace(raw.find(quoted), quoted.size(), "filename*=UTF-8''Plaan%20%C3%95ue.pdf");
+  deliver(raw);
+  check();
+  EXPECT_EQ(count_in(kSuccessFolder), 1u);
+  EXPECT_EQ(count_in(kFailureFolder), 0u);
+  EXPECT_FALSE(logged("not carried by the mail") || logged("NOT CARRIED BY THE MAIL"));
+  auto docs = rows("MAIN", "NEWMAIN", "\"DVUSER1\" = ?", {"SUB1"});
+  EXPECT_EQ(docs.size(), 3u);  // the two listed files and the submission's workbook
+  std::vector<std::string> titles;
+  for (const auto& d : docs) titles.push_back(d.text("TITLE"));
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Eelanal\xC3\xBC\xC3\xBCs"), titles.end());
   EXPECT_EQ(sent_containing(applicant_).size(), 1u);
 }
 

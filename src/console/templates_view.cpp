@@ -118,15 +118,15 @@ Result<Json> browse(Server& server, const Json& args) {
   if (one_of(*type, kHtml)) dialog = ui::FileDialog{"Open", "HTML Files ", "*.HTM*", *path};
   auto chosen = server.host.open_file(dialog);
   std::string file(chosen ? trim_blanks(*chosen) : "");
-  auto slash = file.rfind('/');
+  std::string folder, file_name;
+  core::SplitFilePath(file, folder, file_name);
   // OK with only a folder in the dialog picks no file: the row keeps its file name.
   std::error_code ec;
-  if (file.empty() || slash == std::string::npos || slash + 1 == file.size() ||
-      std::filesystem::is_directory(file, ec)) {
+  if (folder.empty() || file_name.empty() || std::filesystem::is_directory(file, ec)) {
     return Json{{"chosen", false}};
   }
   dvCmdlg_FileBrowse(server, file, nullptr);
-  return Json{{"chosen", true}, {"path", file.substr(0, slash + 1)}, {"file_name", file.substr(slash + 1)}};
+  return Json{{"chosen", true}, {"path", folder}, {"file_name", file_name}};
 }
 
 Result<Json> add(const core::DbContext& dbs, const Json&) {

@@ -3,6 +3,7 @@
 #include <set>
 #include <system_error>
 
+#include "docreg/storage_names.h"
 #include "platform/text/case.h"
 #include "platform/text/safe_name.h"
 
@@ -17,9 +18,10 @@ namespace {
 std::string unique_safe_name(const std::string& name, std::set<std::string>& taken) {
   const std::string safe = platform::text::safe_name(name);
   std::string candidate = safe;
-  const auto dot = safe.rfind('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? safe : safe.substr(0, dot);
-  const std::string ext = stem.size() == safe.size() ? "" : safe.substr(dot);
+  // A name with no dot, or one dot that starts it, has no extension.
+  std::string stem = docreg::StripExtension(safe);
+  if (stem.empty()) stem = safe;
+  const std::string ext = safe.substr(stem.size());
   for (int n = 2; taken.count(to_upper(candidate)); ++n) candidate = stem + "_" + std::to_string(n) + ext;
   taken.insert(to_upper(candidate));
   return candidate;

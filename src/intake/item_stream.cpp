@@ -53,7 +53,7 @@ Result<std::string> read_list_file(const std::filesystem::path& path, std::strin
                                    bool drop_first_line) {
   auto bytes = platform::text::read_file_bytes(path, kMaxListFileBytes);
   if (!bytes) return bytes.error();
-  std::string text = platform::text::to_utf8_or_legacy(*bytes, charset);
+  std::string text = platform::text::to_utf8_detecting_utf8(*bytes, charset);
   if (drop_first_line) {
     std::size_t end = 0;
     while (end < text.size() && !is_line_end(text[end])) ++end;

@@ -22,8 +22,8 @@ inline constexpr std::uintmax_t kMaxListFileBytes = 8u << 20;
 // part of it; a line end at the very end of the text starts no further item.
 std::vector<std::string> split_items(std::string_view text);
 
-// The file as UTF-8 text (converted from `charset`; an unusable charset name means the
-// legacy code page), without its first line when `drop_first_line` is set. What is left may
+// The file as UTF-8 text (read as UTF-8 when it is valid UTF-8 and `charset` keeps ASCII,
+// else converted from `charset`; an unusable charset name means the legacy code page), without its first line when `drop_first_line` is set. What is left may
 // hold no item at all. Errors: not_found, refused (too large), io.
 Result<std::string> read_list_file(const std::filesystem::path& path, std::string_view charset,
                                    bool drop_first_line);

@@ -127,16 +127,12 @@ struct Found {
   store::SubmissionRecord record;
 };
 
-// Refuses an empty or too long new ID and finds the submission the old ID names: that
+// Finds the submission the old ID names and refuses an empty or too long new ID for it: that
 // submission, or the answer to end with (the reason logged, `failure` starting the line of a
 // failure).
 std::variant<int, Found> find_submission(Server& server, const std::string& old_id, const std::string& new_id,
                                          const char* failure) {
   core::log_line(server, "Old ID=" + old_id + " New ID=" + new_id);
-  if (new_id.empty()) {
-    core::log_error_line(server, "Refused the ID update of " + old_id + ": the new ID is empty");
-    return gw::kFailed;
-  }
   Found out;
   std::string bc_ref = old_id;
   // An empty old ID would look a submission up by its Sub ID instead.
@@ -153,6 +149,10 @@ std::variant<int, Found> find_submission(Server& server, const std::string& old_
   }
   core::log_line(server, "Old ID relates to subid of " + out.sub_id);
 
+  if (new_id.empty()) {
+    core::log_error_line(server, "Refused the ID update of " + old_id + ": the new ID is empty");
+    return gw::kFailed;
+  }
   auto narrow = too_narrow_for(server, core::CharCount(new_id));
   if (!narrow) {
     core::log_error_line(server, failure + narrow.error().message);

@@ -24,8 +24,8 @@ namespace vexra::tasks {
 // everything or nothing: the submission table's APPNO (its row added when missing), every
 // register document (with the register columns the field map gives the request's other
 // fields) and BCREF move to the new ID in one transaction, and afterwards the unissued
-// spreadsheet is refreshed. Answer: -1 done; 8 the old ID is known to no submission; 1 a
-// refused new ID, no documents, or a failure (nothing written then).
+// spreadsheet is refreshed. Answer: -1 done; 8 the old ID is known to no submission (looked
+// up before the new ID is judged); 1 a refused new ID, no documents, or a failure (nothing written then).
 int DataWrite(Server& server, int kind, const platform::gateway::Request& request);
 
 // The ID update of the command line. `origin` ("LINKRA" or "COMM-LINE") picks the first log

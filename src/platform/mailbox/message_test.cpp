@@ -263,6 +263,21 @@ TEST(MessageParse, ControlCharactersLeaveAttachmentNames) {
   EXPECT_EQ(m->attachments()[3].name(), "Oldmail.eml");
 }
 
+// Names with letters past ASCII as mailers write them: RFC 2231, RFC 2047, and raw UTF-8 in
+// the header, quoted or not.
+TEST(MessageParse, NonAsciiAttachmentNamesInEveryForm) {
+  auto m = Message::parse(
+      "Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n"
+      "--b\nContent-Disposition: attachment; filename*=UTF-8''EELANAL%C3%9C%C3%9CSI%20P%C3%84RING.JPG\n\nA\n"
+      "--b\nContent-Disposition: attachment; filename=\"=?UTF-8?B?RUVMQU5BTMOcw5xTSSBQw4RSSU5HLkpQRw==?=\"\n\nB\n"
+      "--b\nContent-Disposition: attachment; filename=\"EELANAL\xC3\x9C\xC3\x9CSI P\xC3\x84RING.JPG\"\n\nC\n"
+      "--b\nContent-Type: image/jpeg; name=\xC3\x95U.JPG\n\nD\n--b--\n");
+  ASSERT_TRUE(m.ok()) << m.error().message;
+  ASSERT_EQ(m->attachments().size(), 4u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(m->attachments()[i].name(), "EELANALÜÜSI PÄRING.JPG") << i;
+  EXPECT_EQ(m->attachments()[3].name(), "ÕU.JPG");
+}
+
 // A PDF sent x-uuencoded, its lines stripped of their trailing blanks on the way.
 std::string uuencoded_mail(std::string_view body_lines) {
   return "Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n"

@@ -113,6 +113,19 @@ std::string to_utf8_or_legacy(std::string_view bytes, std::string_view charset) 
   return std::move(converted.value());
 }
 
+bool is_ascii_compatible(std::string_view charset) {
+  std::string probe = "\t\n\r";
+  for (char c = ' '; c < 0x7F; ++c) probe += c;
+  return to_utf8_or_legacy(probe, charset) == probe;
+}
+
+std::string to_utf8_detecting_utf8(std::string_view bytes, std::string_view charset) {
+  const bool beyond_ascii =
+      std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (beyond_ascii && is_valid_utf8(bytes) && is_ascii_compatible(charset)) return to_utf8_or_legacy(bytes, "UTF-8");
+  return to_utf8_or_legacy(bytes, charset);
+}
+
 Result<std::string> to_utf8(std::string_view bytes, std::string_view charset) {
   if (bytes.starts_with(kUtf8Bom)) return repair_utf8(bytes.substr(kUtf8Bom.size()));
   if (charset.empty()) charset = kDefaultCharset;

@@ -25,6 +25,16 @@ Result<std::string> to_utf8(std::string_view bytes, std::string_view charset = k
 // software never stops its text from being read, nor leaks into the result.
 std::string to_utf8_or_legacy(std::string_view bytes, std::string_view charset);
 
+// As to_utf8_or_legacy, but bytes that hold characters past ASCII and are well-formed UTF-8
+// are read as UTF-8 when the charset keeps ASCII as it is (windows-1252 and the like; not
+// UTF-16, UTF-32 or EBCDIC, whose bytes can happen to form UTF-8). Text in a single-byte
+// charset with letters past ASCII is almost never valid UTF-8.
+std::string to_utf8_detecting_utf8(std::string_view bytes, std::string_view charset);
+
+// True when the charset (read as to_utf8_or_legacy reads it) gives every printable ASCII
+// character, tab, CR and LF as the same byte.
+bool is_ascii_compatible(std::string_view charset);
+
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 

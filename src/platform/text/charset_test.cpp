@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/text/case.h"
 
 namespace vexra::platform::text {
@@ -62,6 +64,34 @@ TEST(Charset, LabelsThatAreNoPlainKnownNameMeanTheLegacyCodePage) {
   EXPECT_EQ(to_utf8_or_legacy("\xD2\xC5\xC6", "KOI8-R"), "реф");
   EXPECT_EQ(to_utf8_or_legacy(bytes, "UTF-8"), *to_utf8(bytes, "UTF-8"));
   EXPECT_TRUE(is_valid_utf8(to_utf8_or_legacy(bytes, "UTF-8")));
+}
+
+// Well-formed UTF-8 past ASCII is read as UTF-8 under a charset that keeps ASCII; charsets
+// whose bytes can happen to form UTF-8 keep their own meaning.
+TEST(Charset, TextThatIsUtf8IsReadAsUtf8UnderAnAsciiCharset) {
+  struct Case {
+    std::string bytes, charset, text;
+  };
+  const std::vector<Case> cases{
+      {"P\xC3\x84RING \xE2\x82\xAC", "windows-1252", "PÄRING €"},
+      {"P\xC4RING \x80", "windows-1252", "PÄRING €"},
+      {"\xEF\xBB\xBFP\xC3\x84RING", "windows-1252", "PÄRING"},
+      {"P\xC3\x84RING", "ISO-8859-1", "PÄRING"},
+      {"\xD1\x80\xD0\xB5\xD1\x84", "KOI8-R", "реф"},
+      {"\xD2\xC5\xC6", "KOI8-R", "реф"},
+      {"P\xC3\x84RING", "no-such-charset", "PÄRING"},
+      {"A\xC3\x83", "windows-1252", "AÃ"},
+      {"A\xC3", "windows-1252", "AÃ"},
+      {"\xC3\xA9", "UTF-16BE", "쎩"},
+      {std::string("\0\0\xC3\xA9", 4), "UTF-32BE", "쎩"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_utf8_detecting_utf8(c.bytes, c.charset), c.text) << c.charset;
+  for (const char* label : {"windows-1252", "ISO-8859-15", "KOI8-R", "UTF-8", "bogus name"}) {
+    EXPECT_TRUE(is_ascii_compatible(label)) << label;
+  }
+  for (const char* label : {"UTF-16", "UTF-16LE", "UTF-32BE", "UCS-2", "UTF-7", "IBM037"}) {
+    EXPECT_FALSE(is_ascii_compatible(label)) << label;
+  }
 }
 
 TEST(Case, FoldsAsciiAndLatin1Only) {
