@@ -69,6 +69,12 @@ int main(int argc, char** argv) {
   // kept and reused; a very large attachment is still mapped and handed back at once.
   mallopt(M_MMAP_THRESHOLD, 16 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  // Under that threshold a thread's arena keeps the free memory at its top for good, and
+  // malloc_trim does not reach it. By default each listener thread of a flood of connections
+  // may get an arena of its own (up to eight per core): answers to a console page polling
+  // meanwhile left a state answer's worth in each of dozens of them. The work thread and the
+  // mail readers need no more than these.
+  mallopt(M_ARENA_MAX, 8);
   if (auto status = app::answer_information_request(argc, argv, std::cout)) return *status;
   // A typo must never turn a scheduled run into a manual start that waits for an operator.
   auto checked = app::check_command_line(app::join_command_line(argc, argv));
