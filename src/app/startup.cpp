@@ -284,6 +284,14 @@ int start_run(Server& server, std::vector<core::InstanceLock>& held) {
   return FormLoad(server);
 }
 
+// How long a page signed in is given to learn that the start-up ended: it polls every 0.4 s.
+constexpr auto kEndedTellWait = std::chrono::seconds(5);
+
+std::string ended_text(const Server& server) {
+  const std::string& why = server.log.last_error;
+  return why.empty() ? "Vexra Server has ended." : "Vexra Server has ended: " + why;
+}
+
 bool console_stays(const Server& server) {
   return platform::text::ascii_upper(server.run.strEndMode) != "AUTO" && server.console;
 }
@@ -330,7 +338,11 @@ int Main(Server& server, WorkThread& work) {
     if (ended.ok() || ended.error().code != Errc::busy) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  if (server.console) server.console->stop();
+  if (server.console) {
+    // A page signed in meanwhile follows the start-up: it learns that the run ended, and why.
+    if (!loaded) server.console->ended(ended_text(server), kEndedTellWait);
+    server.console->stop();
+  }
   server.work = nullptr;
   return status;
 }
