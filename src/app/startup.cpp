@@ -331,6 +331,8 @@ int Main(Server& server, WorkThread& work) {
   auto started = work.request_job("start-up", [&server, &lock] { return start_run(server, lock); }).get();
   const int status = started.ok() ? *started : kExitFatal;
   const bool loaded = status == kExitOk || status == kExitUnreachable;
+  // Said before the close-down can log lines of its own.
+  const std::string why_ended = status == kExitFatal ? ended_text(server) : "";
   // Manual mode: the console runs its jobs until the operator chooses Exit.
   if (loaded && console_stays(server)) server.console->wait_for_exit();
   for (;;) {
@@ -339,8 +341,8 @@ int Main(Server& server, WorkThread& work) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (server.console) {
-    // A page signed in meanwhile follows the start-up: it learns that the run ended, and why.
-    if (!loaded) server.console->ended(ended_text(server), kEndedTellWait);
+    // A page signed in meanwhile follows the start-up: it learns that the run failed, and why.
+    if (!why_ended.empty()) server.console->ended(why_ended, kEndedTellWait);
     server.console->stop();
   }
   server.work = nullptr;
