@@ -50,6 +50,7 @@ test('a Sub ID clicked while a check runs changes neither the line nor the pages
     const rows = await page.textContent('#report-info-table');
 
     for (const f of fs.readdirSync(aside)) fs.renameSync(path.join(aside, f), path.join(inbox, f));
+    fs.rmdirSync(aside);
     await checkSubmissions(page);
     await page.click('#report-results-table tbody tr:nth-child(2) td:first-child');
     await page.waitForFunction(() => document.getElementById('report-info-error').textContent ===
