@@ -226,6 +226,23 @@ void ConsoleWeb::stop() {
   if (http_) http_->stop();
 }
 
+void ConsoleWeb::ended(const std::string& text, std::chrono::milliseconds wait) {
+  std::unique_lock lock(exit_mutex_);
+  ended_text_ = text;
+  if (!signed_in_) return;
+  exit_cv_.wait_for(lock, wait, [this] { return ended_read_; });
+}
+
+std::optional<std::string> ConsoleWeb::ended_answer(const HttpRequest& req) {
+  std::lock_guard lock(exit_mutex_);
+  if (!ended_text_) return std::nullopt;
+  if (!ended_read_ && gate_.find(cookie_token(req), console::SessionGate::Clock::now())) {
+    ended_read_ = true;
+    exit_cv_.notify_all();
+  }
+  return ended_text_;
+}
+
 std::optional<HttpResponse> ConsoleWeb::screen(const HttpRequest& head) {
   // Before sign-in only small requests come: a large body is refused before it is read.
   if (head.content_length <= kSignedOutMaxBody) return std::nullopt;
@@ -237,6 +254,9 @@ HttpResponse ConsoleWeb::handle(const HttpRequest& req) {
   const std::string& path = req.path;
   if (req.method == "GET" && public_file(path)) return asset(path);
   if (req.method == "GET" && path == "/logo") return logo();
+  if (path.rfind("/api/", 0) == 0) {
+    if (auto text = ended_answer(req)) return fail(410, *text);
+  }
   if (req.method == "POST") {
     // Another site's page cannot send JSON here without asking first (which is never
     // answered), nor from our own origin.

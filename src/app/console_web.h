@@ -20,11 +20,13 @@
 //   POST /api/call/<name>     a view's named call, as a job
 // Answers are {"ok":true,"result":...} or {"ok":false,"error":"..."}; 401 without a session,
 // 403 with a bad token. A request whose Host is not the console's own address is refused
-// (421), and so, before it is read, is a body larger than a sign-in's without a session (413). The page is a browser tab: no window of it is kept on top or centred
+// (421), and so, before it is read, is a body larger than a sign-in's without a session (413).
+// Once the run has ended on its own every /api/ request gets 410 with the reason. The page is a browser tab: no window of it is kept on top or centred
 // (SetTopMost, SetNotTopMost and CentreForm mean nothing there); dialogs are modal in the page.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -58,6 +60,11 @@ class ConsoleWeb {
   void wait_for_exit();
   void stop();
 
+  // The run has ended without the operator's Exit (a start-up that failed after the sign-in):
+  // from now on every /api/ request is answered 410 with `text`. A page signed in is given up
+  // to `wait` to read it (one request of its session answered so) before this returns.
+  void ended(const std::string& text, std::chrono::milliseconds wait);
+
   platform::web::HttpResponse handle(const platform::web::HttpRequest& req);
 
  private:
@@ -66,6 +73,8 @@ class ConsoleWeb {
 
   // A request's head, before its body is read.
   std::optional<HttpResponse> screen(const HttpRequest& head);
+  // The reason the run ended, once it has; a session's request marks it read.
+  std::optional<std::string> ended_answer(const HttpRequest& req);
   HttpResponse sign_in_request(const HttpRequest& req);
   HttpResponse shell();
   HttpResponse state();
@@ -88,6 +97,8 @@ class ConsoleWeb {
   std::mutex exit_mutex_;
   std::condition_variable exit_cv_;
   bool exit_ = false;
+  std::optional<std::string> ended_text_;  // set once the run has ended
+  bool ended_read_ = false;                // a session's request was answered with it
   std::string logo_path_;  // set before the listener runs
   std::unique_ptr<platform::web::HttpServer> http_;
 };

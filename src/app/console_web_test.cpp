@@ -137,5 +137,31 @@ TEST(ConsoleWeb, TheOperatorsPageIsAnsweredWhileConnectionsAreHeld) {
   EXPECT_EQ(site.send("POST", "/api/signin", R"({"password":"right"})").status, 200);
 }
 
+// A run that ends after the sign-in says why to every request, and waits for the page signed
+// in (not for any other client) to have been told before its listener stops.
+TEST(ConsoleWeb, ARunThatEndsTellsThePageSignedInWhy) {
+  ConsoleSite site;
+  const auto signed_in = site.send("POST", "/api/signin", R"({"password":"right"})");
+  ASSERT_EQ(signed_in.status, 200);
+  const std::size_t at = signed_in.head.find("vexra_session=");
+  ASSERT_NE(at, std::string::npos);
+  const std::string cookie = "Cookie: " + signed_in.head.substr(at, signed_in.head.find(';', at) - at) + "\r\n";
+
+  auto ended = std::async(std::launch::async,
+                          [&site] { site.console.ended("Vexra Server has ended: why", std::chrono::seconds(30)); });
+  auto stranger = site.send("GET", "/api/state");
+  for (int i = 0; i < 500 && stranger.status != 410; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stranger = site.send("GET", "/api/state");
+  }
+  EXPECT_EQ(stranger.status, 410);
+  EXPECT_NE(stranger.body.find("Vexra Server has ended: why"), std::string::npos);
+  EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  const auto page = site.send("GET", "/api/state", "", cookie);
+  EXPECT_EQ(page.status, 410);
+  EXPECT_NE(page.body.find("Vexra Server has ended: why"), std::string::npos);
+  EXPECT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
 }  // namespace
 }  // namespace vexra::app

@@ -284,6 +284,14 @@ int start_run(Server& server, std::vector<core::InstanceLock>& held) {
   return FormLoad(server);
 }
 
+// How long a page signed in is given to learn that the start-up ended: it polls every 0.4 s.
+constexpr auto kEndedTellWait = std::chrono::seconds(5);
+
+std::string ended_text(const Server& server) {
+  const std::string& why = server.log.last_error;
+  return why.empty() ? "Vexra Server has ended." : "Vexra Server has ended: " + why;
+}
+
 bool console_stays(const Server& server) {
   return platform::text::ascii_upper(server.run.strEndMode) != "AUTO" && server.console;
 }
@@ -323,6 +331,8 @@ int Main(Server& server, WorkThread& work) {
   auto started = work.request_job("start-up", [&server, &lock] { return start_run(server, lock); }).get();
   const int status = started.ok() ? *started : kExitFatal;
   const bool loaded = status == kExitOk || status == kExitUnreachable;
+  // Said before the close-down can log lines of its own.
+  const std::string why_ended = status == kExitFatal ? ended_text(server) : "";
   // Manual mode: the console runs its jobs until the operator chooses Exit.
   if (loaded && console_stays(server)) server.console->wait_for_exit();
   for (;;) {
@@ -330,7 +340,11 @@ int Main(Server& server, WorkThread& work) {
     if (ended.ok() || ended.error().code != Errc::busy) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  if (server.console) server.console->stop();
+  if (server.console) {
+    // A page signed in meanwhile follows the start-up: it learns that the run failed, and why.
+    if (!why_ended.empty()) server.console->ended(why_ended, kEndedTellWait);
+    server.console->stop();
+  }
   server.work = nullptr;
   return status;
 }

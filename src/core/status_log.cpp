@@ -126,6 +126,7 @@ Status check_daily_log(Server& server) {
 void subLogStatus(const LogContext& ctx, std::string& message, bool window, bool is_error, bool to_file) {
   if (is_error) {
     tell_terminal(ctx, "ER:" + message);
+    ctx.log.last_error = one_line(without_secrets(ctx.log, message));
     message = "ER:" + ascii_upper(message);
   }
   const std::string line = one_line(message);

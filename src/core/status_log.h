@@ -30,6 +30,9 @@ struct StatusLog {
   std::deque<std::pair<std::string, std::string>> verbose_rows;
   // The newest line logged, whatever outputs it reached: the console's status cell shows it.
   std::string last_line;
+  // The newest error line as the terminal got it (its own case, secrets hidden, without
+  // "ER:"): what a run that ends says as its reason.
+  std::string last_error;
   // The terminal of the run (standard error in the program; unset in tests): every error line
   // also goes here as the caller wrote it, "ER:" and the text in its own case, so that a path
   // in it can be copied.

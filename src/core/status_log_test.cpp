@@ -57,6 +57,8 @@ TEST(StatusLog, TerminalGetsErrorsInTheirCaseOnOneLineWithSecretsHidden) {
   add_secret(f.server, "o");  // a short one must not spoil the log
   log_line(f.server, "no secret is looked for in plain lines");
   EXPECT_EQ(f.server.log.verbose_rows[0].second, "no secret is looked for in plain lines");
+  // The newest error line as the terminal had it, which plain lines and notes leave alone.
+  EXPECT_EQ(f.server.log.last_error, "logon to /srv/Mail/Sub with ******** refused");
 }
 
 // A megabyte value from outside keeps only its two ends in the line, cut between characters;

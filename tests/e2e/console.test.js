@@ -2,7 +2,8 @@
 // a box answered in the page, and Exit.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeSite, startVexra, launch, settle, fs, path } from './harness.js';
+import net from 'node:net';
+import { makeSite, setListen, startVexra, launch, settle, fs, path } from './harness.js';
 
 const views = [
   ['GENSETTINGS', 'Vexra Server - General Settings', false],
@@ -46,6 +47,41 @@ test('Escape in the sign-in cancels it: CLOSE.DAT written, status 3', async () =
     await page.waitForSelector('#ended:not([hidden])');
   } finally {
     await browser.close();
+  }
+});
+
+test('a start that ends right after the sign-in (its gateway address held) is said to have ended, and why', async () => {
+  const holder = net.createServer();
+  await new Promise((resolve) => holder.listen(0, '127.0.0.1', resolve));
+  const address = `127.0.0.1:${holder.address().port}`;
+  const site = makeSite(0);
+  setListen(site, 'gateway', address);
+  const vexra = startVexra(site);
+  const browser = await launch();
+  try {
+    const page = await signedIn(browser, await vexra.url);
+    const uncaught = [];
+    page.on('pageerror', (e) => uncaught.push(e.message));
+    await page.fill('#password', 'manager');
+    await page.click('#signin-ok');
+    // Boxes of the start-up on the way are answered (the back office is not running).
+    let status = null;
+    vexra.exited.then((code) => { status = code; });
+    while (status === null) {
+      try {
+        await page.click('#dialog-buttons button:visible:enabled', { timeout: 300 });
+      } catch { /* none open */ }
+    }
+    assert.equal(status, 1);
+    // Within the page's allowance for a server that does not answer.
+    await page.waitForSelector('#ended:not([hidden])', { timeout: 20000 });
+    assert.equal(await page.textContent('#ended-text'),
+      `Vexra Server has ended: Linkra listener:something else listens on ${address}`);
+    await page.waitForTimeout(1500);  // the polls that would have failed meanwhile
+    assert.deepEqual(uncaught, []);
+  } finally {
+    await browser.close();
+    holder.close();
   }
 });
 

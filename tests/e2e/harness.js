@@ -23,6 +23,15 @@ export function makeSite(mails = 2) {
   return site;
 }
 
+// Sets the `Listen` address of a VEXRA.INI section ([console] or [gateway]) of the site.
+export function setListen(site, section, address) {
+  const ini = path.join(site, 'VEXRA.INI');
+  const text = fs.readFileSync(ini, 'utf8');
+  const changed = text.replace(new RegExp(`(\\[${section}\\][^[]*?^Listen = )\\S+`, 'm'), `$1${address}`);
+  if (changed === text) throw new Error(`no [${section}] Listen in ${ini}`);
+  fs.writeFileSync(ini, changed, { mode: 0o600 });
+}
+
 // A test that fails half-way leaves its vexra running; its open pipes would keep the test
 // process (and the whole run) waiting, so every test ends by killing what it started. A vexra
 // that several tests share is killed when the file's tests end (or by stopShared).

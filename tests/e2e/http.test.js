@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
-import { makeSite, startVexra, Client, waitFor, fs, path } from './harness.js';
+import { makeSite, setListen, startVexra, Client, waitFor } from './harness.js';
 
 test('nothing but the sign-in page without a session; changes need the CSRF token', async () => {
   const vexra = startVexra(makeSite(0));
@@ -73,14 +73,6 @@ async function freePort() {
   const { port } = probe.address();
   await new Promise((resolve) => probe.close(resolve));
   return port;
-}
-
-function setListen(site, section, address) {
-  const ini = path.join(site, 'VEXRA.INI');
-  const text = fs.readFileSync(ini, 'utf8');
-  const changed = text.replace(new RegExp(`(\\[${section}\\][^[]*?^Listen = )\\S+`, 'm'), `$1${address}`);
-  assert.notEqual(changed, text, section);
-  fs.writeFileSync(ini, changed, { mode: 0o600 });
 }
 
 test('a second start on an address its listener would share ends with status 1 and says why', async () => {

@@ -92,6 +92,21 @@ test('general settings: a value too long for its column is refused by name and p
   assert.ok(await inWindow('#view-error'), 'the reason is shown where the operator is looking');
   assert.equal(await page.inputValue('#setting-30'), hour, 'the stored value is shown again');
 
+  // Typed back to what is stored, the field saves nothing and the refusal no longer applies.
+  let saves = 0;
+  const count = (r) => { if (r.url().endsWith('/api/call/settings.save')) saves++; };
+  page.on('request', count);
+  await page.click('#setting-30');
+  await page.press('#setting-30', 'End');
+  await page.keyboard.type('5');
+  assert.notEqual(await text('#view-error'), '', 'the field does not hold what is stored yet');
+  await page.keyboard.press('Backspace');
+  await page.waitForFunction(() => document.getElementById('view-error').textContent === '');
+  await page.press('#setting-30', 'Enter');
+  await page.waitForTimeout(300);
+  page.off('request', count);
+  assert.equal(saves, 0);
+
   // The next save of the view goes through, and the refused value went nowhere.
   await page.fill('#setting-21', 'E2E Website');
   await page.press('#setting-21', 'Enter');

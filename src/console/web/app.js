@@ -15,6 +15,8 @@ async function request(method, path, body, signal) {
     credentials: 'same-origin', signal });
   let data = null;
   try { data = await res.json(); } catch { data = { ok: false, error: `HTTP ${res.status}` }; }
+  // The run has ended on its own (a start-up that failed after the sign-in); the answer says why.
+  if (res.status === 410) ended(data.error);
   if (!data.ok) {
     const e = new Error(data.error || `HTTP ${res.status}`);
     e.status = res.status;
@@ -61,7 +63,7 @@ function pollSignIn() {
 }
 
 function showSignIn(s) {
-  if ($('signin').hidden) return;  // signed in meanwhile
+  if ($('signin').hidden || csrf) return;  // signed in meanwhile
   if (!s.open && s.signed_in) return ended(SESSION_ENDED);
   if (!s.open) {
     $('signin-message').textContent = 'Waiting for Vexra Server…';
@@ -103,7 +105,6 @@ $('signin-form').addEventListener('submit', async (ev) => {
     const r = await post('/api/signin', { password: $('password').value, data_set: $('dataset').value });
     $('password').value = '';
     csrf = r.csrf;
-    clearInterval(polling);
     startShell();
   } catch (e) {
     $('signin-message').textContent = e.message;
@@ -319,16 +320,25 @@ function pollState() {
   return poll('/api/state', showState, (e) => { if (e.status === 401) ended(SESSION_ENDED); });
 }
 
-async function startShell() {
-  shell = await get('/api/shell');
+// The shell is asked for as the state is polled: a server that ends before it answers is said
+// to have ended, with the reason when it gave one.
+function startShell() {
+  clearInterval(polling);
+  answered();
+  const load = () => poll('/api/shell', openShell, (e) => { if (e.status === 401) ended(SESSION_ENDED); });
+  load();
+  polling = setInterval(load, 1000);
+}
+
+function openShell(s) {
+  clearInterval(polling);
+  shell = s;
   show('shell');
   menuBar(shell.menus);
   treeView(shell.tree);
   applyView(shell.view);
-  clearInterval(polling);
-  answered();
-  pollState();
   polling = setInterval(pollState, 400);
+  setTimeout(pollState);
 }
 
 document.addEventListener('click', (ev) => {
@@ -338,9 +348,10 @@ document.addEventListener('click', (ev) => {
 async function boot() {
   try {
     csrf = (await get('/api/session')).csrf;
-    await startShell();
-  } catch {
-    startSignIn();
+  } catch (e) {
+    if (e.status !== 410) startSignIn();
+    return;
   }
+  startShell();
 }
 boot();

@@ -98,18 +98,22 @@ export function pagedGrid(parent, id, load, options = {}) {
     pager.hidden = false;
   }
 
+  // Answers whether the page asked for is the one shown now (not refused, nor overtaken by a
+  // later request).
   async function show(at) {
     const mine = ++request;
     error.textContent = '';
     try {
       const page = await load(Math.max(0, at), PAGE_SIZE);
-      if (mine !== request) return;  // a later request has been made since
+      if (mine !== request) return false;  // a later request has been made since
       offset = page.offset;
       // The same rows again keep the table as it is, so that a click on it is not lost.
       if (JSON.stringify(page) !== shown) draw(page);
+      return true;
     } catch (e) {
-      if (mine !== request) return;
+      if (mine !== request) return false;
       error.textContent = e.message;
+      return false;
     }
   }
 
@@ -117,7 +121,8 @@ export function pagedGrid(parent, id, load, options = {}) {
   next.addEventListener('click', () => show(offset + PAGE_SIZE));
 
   return {
-    // Shows the first page (or, with keepPage, the page shown now) again.
+    // Shows the first page (or, with keepPage, the page shown now) again; answers whether it
+    // is shown (see show).
     reload: (keepPage = false) => show(keepPage ? offset : 0),
     selectedIndex: () => selected,
     rowAt: (i) => (current && i >= 0 && i < current.rows.length ? current.rows[i] : null),

@@ -18,28 +18,37 @@ export function gridTable(id, titles) {
   return { table, body };
 }
 
+// What a text input (textInput) tells when it holds what is stored again.
+const BACK_TO_STORED = 'back-to-stored';
+
 // A line for errors from the server, under the grid; an error about one field (a refused
 // save) is shown right under that field instead, where the operator is looking, since the
-// grid's end may lie below the window's fold.
+// grid's end may lie below the window's fold. It goes once that field holds what is stored
+// again: the refusal no longer applies to what it shows.
 export function errorLine(id = 'view-error') {
   const line = el('div', { id, class: 'view-error', role: 'alert' });
   const home = document.createComment('errors');
-  const goHome = () => { if (home.parentNode) home.replaceWith(line); };
+  let owner = null;  // the field the line is under
+  const clear = () => {
+    if (owner) owner.removeEventListener(BACK_TO_STORED, clear);
+    owner = null;
+    if (home.parentNode) home.replaceWith(line);
+    line.textContent = '';
+  };
   return {
     node: line,
     show(err, field) {
-      goHome();
+      clear();
       line.textContent = err && err.message ? err.message : String(err || '');
       if (field && field.isConnected) {
         line.replaceWith(home);
         field.after(line);
+        owner = field;
+        field.addEventListener(BACK_TO_STORED, clear);
         line.scrollIntoView({ block: 'nearest' });
       }
     },
-    clear() {
-      goHome();
-      line.textContent = '';
-    },
+    clear,
   };
 }
 
@@ -56,17 +65,22 @@ export function oneAtATime() {
 
 // A text input that reports a finished edit (Enter or leaving it) once per change.
 // onCommit(typed, show, input): show(text) puts what is stored in the box (the typed text once
-// saved, the value as it was when the save was refused).
+// saved, the value as it was when the save was refused). Typed back to what is stored, it
+// tells its error line (errorLine), which then goes.
 export function textInput(name, value, onCommit) {
   const input = el('input', { type: 'text', name, id: name });
   input.value = value;
   let committed = value;
   const commit = () => {
-    if (input.value === committed) return;
+    if (input.value === committed) {
+      input.dispatchEvent(new Event(BACK_TO_STORED));
+      return;
+    }
     const typed = input.value;
     committed = typed;
     onCommit(typed, (shown) => { input.value = shown; committed = shown; }, input);
   };
+  input.addEventListener('input', () => { if (input.value === committed) input.dispatchEvent(new Event(BACK_TO_STORED)); });
   input.addEventListener('change', commit);
   input.addEventListener('keydown', (e) => { if (e.key === 'Enter') commit(); });
   return input;

@@ -35,10 +35,10 @@ export async function render(root, ctx) {
   let relisted = Promise.resolve();
   // The selected submission: the toolbar acts on it.
   let current = { subId: '', from: '' };
-  // The submission whose logs the pages below show (all submissions' while empty), and its sender.
-  let pagesSubId = '';
-  let pagesFrom = '';
-  let tab = 0;
+  // What the pages below show: the log (its tab) and the submission (every submission while
+  // empty) with its sender; and what they are being loaded for.
+  let pagesFor = { tab: 0, subId: '', from: '' };
+  let wanted = pagesFor;
 
   const results = pagedGrid(root, 'report-results', (offset, limit) =>
     ctx.call('report.find', { ...listing, offset, limit }), {
@@ -48,12 +48,7 @@ export async function render(root, ctx) {
       await relisted;  // leaving the search box for the list lists again first
       current = { subId: cells[0], from: cells[2] };
       results.selectKey(cells[0]);
-      if (c === 0) {  // only the Sub ID column shows the submission's logs
-        pagesSubId = cells[0];
-        pagesFrom = cells[2];
-        showChosen();
-        info.reload();
-      }
+      if (c === 0) showPages({ ...wanted, subId: cells[0], from: cells[2] });  // only the Sub ID column shows its logs
     },
     cellTitle: (c) => (c === 0 ? 'Show this submission' : ''),
   });
@@ -61,13 +56,28 @@ export async function render(root, ctx) {
   const tabs = el('div', { id: 'report-tabs', class: 'tabs', role: 'tablist' });
   root.append(chosen, tabs);
   const info = pagedGrid(root, 'report-info', (offset, limit) =>
-    ctx.call('logs.list', { log: pages[tab].log, subId: pagesSubId, offset, limit }), { selectable: true });
+    ctx.call('logs.list', { log: pages[wanted.tab].log, subId: wanted.subId, offset, limit }), { selectable: true });
 
-  // Names the submission of the pages below, never the row selected for the toolbar.
+  // Names the submission of the pages below, never the row selected for the toolbar, and marks
+  // their tab.
   function showChosen() {
-    chosen.textContent = pagesSubId
-      ? `Sub ID: ${pagesSubId}${pagesFrom ? ` (${pagesFrom})` : ''}`
+    tabs.querySelectorAll('button').forEach((x, j) => x.setAttribute('aria-selected', j === pagesFor.tab ? 'true' : 'false'));
+    const { subId, from } = pagesFor;
+    chosen.textContent = subId
+      ? `Sub ID: ${subId}${from ? ` (${from})` : ''}`
       : 'No submission chosen: the pages show the rows of every submission';
+  }
+
+  // Loads the pages for a tab and submission; the line and tabs above them say so once they
+  // show those rows. A load refused (the server busy with a job) leaves all as it was.
+  async function showPages(next, keepPage = false) {
+    wanted = next;
+    if (await info.reload(keepPage)) {
+      pagesFor = next;
+      showChosen();
+    } else if (wanted === next) {
+      wanted = pagesFor;
+    }
   }
 
   function list(next) {
@@ -86,12 +96,7 @@ export async function render(root, ctx) {
   }
   pages.forEach((p, i) => {
     const b = el('button', { id: `report-tab-${i}`, name: `tab-${i}`, type: 'button', role: 'tab', text: p.caption });
-    b.addEventListener('click', () => {
-      tab = i;
-      tabs.querySelectorAll('button').forEach((x, j) => x.setAttribute('aria-selected', j === i ? 'true' : 'false'));
-      info.reload();
-    });
-    b.setAttribute('aria-selected', i === 0 ? 'true' : 'false');
+    b.addEventListener('click', () => showPages({ ...wanted, tab: i }));
     tabs.append(b);
   });
   showChosen();
@@ -122,7 +127,7 @@ export async function render(root, ctx) {
     if (action === 'BC-REG') await m.bcRegister(ctx, subId);
     else await m.openRemoval(ctx, subId, current.from, action);
     if (listing) results.reload(true);
-    info.reload(true);
+    showPages(wanted, true);
   }
 
   ctx.onToolbar(async (key) => {

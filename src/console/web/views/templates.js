@@ -48,7 +48,8 @@ export async function render(root, ctx) {
         refresh(current);
       }
     });
-    const field = (key) => textInput(id(key), row[key], (value, _show, input) => save({ [key]: value }, input));
+    const field = (key) => textInput(id(key), row[key],
+      (value, show, input) => save({ [key]: value }, input).then(() => show(current[key])));
 
     cells.description = tr.appendChild(el('td')).appendChild(field('description'));
     const fileCell = tr.appendChild(el('td'));
