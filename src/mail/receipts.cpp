@@ -131,7 +131,7 @@ ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store
   store::ReceiptRecord rec = make_receipt_record(server, record, receipt_id);
 
   std::optional<std::string> not_sent;
-  bool failed = false, final = false;
+  bool failed = false, for_good = false;
   Result<fs::path> file = Error(Errc::not_found, "no receipt template");
   if (has_template) {
     file = make_receipt_file(server, rec, template_file);
@@ -150,7 +150,7 @@ ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store
     not_sent = kNoAddress;
   } else if (auto unusable = unusable_address(rec.RecEmail)) {
     not_sent = std::move(unusable);
-    failed = final = true;
+    failed = for_good = true;
   } else if (!file.ok()) {
     not_sent = "the receipt document could not be made: " + file.error().message;
     failed = true;
@@ -177,10 +177,10 @@ ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store
     auto sent = SendCdoMessageInSession(server, session, mail);
     not_sent = not_mailed(sent);
     failed = not_sent.has_value();
-    final = !sent.ok() && sent.error().code == Errc::rejected;
+    for_good = !sent.ok() && sent.error().code == Errc::rejected;
   }
 
-  if (final) *not_sent += kNotTriedAgain;  // said in the comment, the line and the entry alike
+  if (for_good) *not_sent += kNotTriedAgain;  // said in the comment, the line and the entry alike
   if (not_sent) rec.SubRecComment += std::string(kCrLf) + kNotSentMark + *not_sent;
   if (failed) {
     core::log_error_line(server, "SendReceipt:" + record.SubID + " receipt not sent - " + *not_sent);
