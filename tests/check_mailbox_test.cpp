@@ -106,7 +106,7 @@ TEST_P(CheckSubsRun, ForwardsUnknownMailLeavesSubmissionsAndRecordsTheCheck) {
   // The intake writes its own rows for the submission it could not register.
   std::erase_if(rows.rows, [](const auto& r) { return r.text("ERRORTYPE") != "SUBCHECK"; });
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].text("ERRORDESCRIPTION"), "Submission Check Complete: account Submissions");
+  EXPECT_EQ(rows[0].text("ERRORDESCRIPTION"), "Submission Check Complete");
   EXPECT_EQ(rows[0].text("SUBID"), "Checked on Profile SUBMISSION");
   EXPECT_TRUE(site_->logged("Logged in with profile Submissions"));
   EXPECT_TRUE(site_->logged("Starting New mail - Querying Recipient"));
@@ -120,7 +120,7 @@ TEST_P(CheckSubsRun, WrongPasswordAbortsWithTheReason) {
   auto rows = site_->rows("ERRORLOG");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].text("ERRORACTION"), "InBox Check Aborted");
-  EXPECT_NE(rows[0].text("ERRORDESCRIPTION").find("logon to \"Submissions\" failed"), std::string::npos)
+  EXPECT_EQ(rows[0].text("ERRORDESCRIPTION").rfind("InBox check of account Submissions failed: logon to \"Submissions\" failed", 0), 0u)
       << rows[0].text("ERRORDESCRIPTION");
   EXPECT_EQ(rows[0].text("ERRORDESCRIPTION").find("wrong"), std::string::npos) << "no password in the log";
 }

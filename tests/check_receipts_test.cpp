@@ -100,24 +100,29 @@ TEST_F(ReceiptTest, SecondReceiptKeepsTheFirstFile) {
 }
 
 TEST_F(ReceiptTest, ReceiptThatDoesNotGoOutIsLoggedAsNotSent) {
+  auto fail_send = [&](Error e) { dynamic_cast<FakeTransport&>(session_.transport()).fail_next_send(std::move(e)); };
   struct Case {
     std::string name;
     std::function<void()> arrange;
     std::string reason;
     bool error_entry;
+    bool awaits;  // sent again by a later check
   } cases[] = {
-      {"switched off", [&] { site_.server.store.general.SendReceipts = false; }, "receipts are switched off", false},
-      {"no address", [&] { sub_.MailAddress.clear(), sub_.AgentEmail.clear(); }, "no address", false},
+      {"switched off", [&] { site_.server.store.general.SendReceipts = false; }, "receipts are switched off", false,
+       false},
+      {"no address", [&] { sub_.MailAddress.clear(), sub_.AgentEmail.clear(); }, "no address", false, false},
       {"fill failed",
        [&] {  // the receipts folder cannot be made: no stale file may go out
          write_file(site_.central() / "RECEIPTS", "a file where the folder should be");
        },
-       "the receipt document could not be made", true},
-      {"send failed",
-       [&] {
-         dynamic_cast<FakeTransport&>(session_.transport()).fail_next_send(Error(Errc::mail, "554 refused"));
-       },
-       "554 refused", true},
+       "the receipt document could not be made", true, true},
+      {"send failed", [&] { fail_send(Error(Errc::connection_lost, "451 try later")); }, "451 try later", true, true},
+      {"refused for good", [&] { fail_send(Error(Errc::rejected, "550 no such mailbox")); },
+       "550 no such mailbox - not tried again", true, false},
+      {"address with more than an address", [&] { sub_.MailAddress = "al@example.org 1 Broken Road AB1 5JK"; },
+       "not a single valid mail address: \"al@example.org 1 Broken Road AB1 5JK\" - not tried again", true, false},
+      {"address of blanks", [&] { sub_.MailAddress = "   "; }, "not a single valid mail address: \"\" - not tried again",
+       true, false},
   };
   const store::GeneralSettings settings = site_.server.store.general;
   const store::SubmissionRecord submission = sub_;
@@ -132,6 +137,7 @@ TEST_F(ReceiptTest, ReceiptThatDoesNotGoOutIsLoggedAsNotSent) {
     }
     EXPECT_NE(comment.find(std::string("\r\n") + kNotSentMark), std::string::npos) << comment;
     EXPECT_NE(comment.find(c.reason), std::string::npos) << comment;
+    EXPECT_EQ(receipt_awaits_sending(comment), c.awaits) << comment;
     error_entries += c.error_entry;
     EXPECT_EQ(site_.rows("ERRORLOG").size(), error_entries);
     site_.server.store.general = settings;

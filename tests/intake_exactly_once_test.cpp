@@ -187,6 +187,77 @@ TEST_P(ExactlyOnceTest, ReceiptsRefusedByTheMailServerAreSentByTheNextCheckOnce)
   EXPECT_EQ(sent_containing(applicant_).size(), 2u) << "nothing sent twice";
 }
 
+// A receipt that no later try can deliver (an address that is no address; on the servers, a
+// recipient the mail server refuses for good) is reported once, by its line, its entry and
+// its mail to ReportErrorsTo, and never tried again; one refused for now goes out with the
+// next check, once.
+TEST_P(ExactlyOnceTest, ReceiptsThatCanNeverGoOutAreReportedOnceAndNotTriedAgain) {
+  const std::string token = f_.dir.path().filename().string();
+  const std::string admin = "admin." + token + "@council.example";
+  auto& info = f_.server.store.working_mailboxes.INFORMATION;  // sends the error mails
+  info.EmailUserName = "Submissions";
+  info.EmailPassword = password_;
+  f_.server.store.general.ReportErrorsTo = admin;
+  struct Case {
+    std::string tag, address, reason;
+  };
+  std::vector<Case> never = {{"{n1}", "al." + token + "@example.org 1 Broken Road AB1 5JK",
+                              "not a single valid mail address"}};
+  const std::string later = "refuse-4xx-once." + token + "@example.org";
+  if (sink_) {
+    never.push_back({"{n2}", "refuse-5xx." + token + "@example.org", "550 5.1.1"});
+    deliver(esubmission_raw("{l1} Extension", testing::complete_parts("{l1}", "AB1 2CD", later)));
+  }
+  for (const auto& c : never) {
+    deliver(esubmission_raw(c.tag + " Extension", testing::complete_parts(c.tag, "AB1 2CD", c.address)));
+  }
+  const auto receipt_entries = [&] { return rows("VEXRA", "ERRORLOG", "\"ERRORTYPE\" = 'RECEIPT'").size(); };
+  const auto error_mails = [&] {
+    auto mails = sent_containing(admin);
+    return std::count_if(mails.begin(), mails.end(),
+                         [](const std::string& m) { return m.find("Northshire Council-RECEIPT") != std::string::npos; });
+  };
+  const auto error_lines = [&] {
+    const auto& v = f_.host.verbose;
+    return static_cast<std::size_t>(std::count_if(
+        v.begin(), v.end(), [](const std::string& l) { return l.find("ER:SENDRECEIPT:") != std::string::npos; }));
+  };
+  const std::size_t reported = never.size() + (sink_ ? 1 : 0);
+
+  check();
+  EXPECT_EQ(count_in(kSuccessFolder), reported);
+  EXPECT_EQ(receipt_entries(), reported);
+  EXPECT_EQ(error_lines(), reported);
+  if (sink_) {
+    EXPECT_EQ(error_mails(), static_cast<std::ptrdiff_t>(reported));
+  }
+  for (const auto& c : never) {
+    auto filed = rows("VEXRA", "SUBMISSIONLOG", "\"LGPREF\" = ?", {c.tag});
+    ASSERT_EQ(filed.size(), 1u) << c.tag;
+    auto receipt = rows("VEXRA", "RECLOG", "\"SUBID\" = ?", {filed[0].text("SubID")});
+    ASSERT_EQ(receipt.size(), 1u) << c.tag;
+    const std::string comment = receipt[0].text("SubRecComment");
+    EXPECT_NE(comment.find("NOT SENT: "), std::string::npos) << comment;
+    EXPECT_NE(comment.find(c.reason), std::string::npos) << comment;
+    EXPECT_FALSE(mail::receipt_awaits_sending(comment)) << comment;
+  }
+
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    check();
+    EXPECT_EQ(receipt_entries(), reported) << "no further entry";
+    EXPECT_EQ(error_lines(), reported) << "no further line";
+    if (sink_) {
+      EXPECT_EQ(error_mails(), static_cast<std::ptrdiff_t>(reported)) << "no further mail";
+      EXPECT_EQ(sent_containing(later).size(), 1u) << "the receipt refused for now went out once";
+      EXPECT_TRUE(sent_containing("refuse-5xx." + token).empty());
+    }
+  }
+  for (const auto& r : rows("VEXRA", "RECLOG")) {
+    EXPECT_FALSE(mail::receipt_awaits_sending(r.text("SubRecComment"))) << r.text("SubRecComment");
+  }
+}
+
 // A receipt whose reference the log row refuses (another process's lock, a database gone)
 // leaves the mail in the Inbox; the check after it writes the reference and files the mail,
 // sending nothing twice.
@@ -268,6 +339,9 @@ TEST(ReceiptsAwaitingSending, OnlyFailuresWait) {
   EXPECT_FALSE(mail::receipt_awaits_sending("Council\r\nNOT SENT: receipts are switched off"));
   EXPECT_FALSE(mail::receipt_awaits_sending("Council\r\nNOT SENT: no address for the applicant or the agent"));
   EXPECT_TRUE(mail::receipt_awaits_sending("Council\r\nNOT SENT: connection refused"));
+  EXPECT_FALSE(mail::receipt_awaits_sending("Council\r\nNOT SENT: 550 no such mailbox - not tried again"));
+  // Written before failures were told apart: tried once more, and then marked if it is for good.
+  EXPECT_TRUE(mail::receipt_awaits_sending("Council\r\nNOT SENT: not a single valid mail address: \"\""));
 }
 
 // A listed document that storage refuses fails the submission: nothing of it stays

@@ -101,6 +101,41 @@ TEST(SmtpTransport, BadAddressSendsNothing) {
   EXPECT_TRUE(vexra::testing::sink_messages_containing(*sink, tag).empty());
 }
 
+// Only a 5xx refusal of an addressee is for good: a 4xx one is for now, and a copy's refusal
+// is left to its sender's settings. A mail refused is not sent to anyone.
+TEST(SmtpTransport, RefusalOfAnAddresseeForGoodIsToldApart) {
+  auto sink = vexra::testing::smtp_sink();
+  if (!sink) GTEST_SKIP() << "no test SMTP sink configured";
+  const std::string run = marker("refused");
+  struct Case {
+    std::string to, cc;
+    bool for_good;
+  } cases[] = {
+      {"refuse-5xx." + run + "@home.example", "", true},
+      {"applicant@home.example", "refuse-5xx." + run + "@agents.example", false},
+      {"refuse-4xx." + run + "@home.example", "", false},
+  };
+  auto t = open_transport(smtp_account(sink->url), "");
+  ASSERT_TRUE(t.ok());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to + " " + c.cc);
+    const std::string tag = marker("refusal");
+    OutgoingMessage mail;
+    mail.to(c.to).subject(tag).text("x");
+    if (!c.cc.empty()) mail.cc(c.cc);
+    auto st = (*t)->send(mail);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().code == Errc::rejected, c.for_good) << st.error().message;
+    EXPECT_NE(st.error().message.find(c.for_good || !c.cc.empty() ? "550" : "451"), std::string::npos)
+        << st.error().message;
+    EXPECT_TRUE(vexra::testing::sink_messages_containing(*sink, tag).empty());
+  }
+  // The link dropped by a refusal is made anew for the next mail.
+  const std::string tag = marker("after");
+  ASSERT_TRUE((*t)->send(OutgoingMessage().to("applicant@home.example").subject(tag).text("x")).ok());
+  EXPECT_EQ(vexra::testing::sink_messages_containing(*sink, tag).size(), 1u);
+}
+
 TEST(SmtpTransport, UnreachableServerIsAClearErrorWithoutThePassword) {
   Account acc = smtp_account("smtp://127.0.0.1:1");
   acc.login = "intake";

@@ -12,6 +12,7 @@
 #include "mail/handlers.h"
 #include "mail/pending_receipts.h"
 #include "mail/read_ahead.h"
+#include "platform/mailbox/account.h"
 #include "platform/mailbox/outgoing.h"
 #include "platform/proc/process.h"
 #include "platform/text/case.h"
@@ -94,6 +95,9 @@ class InboxCheck {
       profile = box->EmailUserName;
       password = box->EmailPassword;
     }
+    // Named before the logon, so that the entry of a failed one says which account it tried.
+    auto tried = mb::find_account(server_.installation.accounts, profile);
+    account_ = tried ? tried->name : profile;
     auto s = MailSession::logon(server_, profile, password, MailSession::Use::with_store);
     if (!s.ok()) {
       abort("logon to \"" + (profile.empty() ? std::string("(default account)") : profile) +
@@ -219,8 +223,8 @@ class InboxCheck {
       subLogError(server_, "SUBCHECK", "InBox check of account " + account + " failed: " + *abort_reason_,
                          server_.now(), checked_on, kAborted);
     } else {
-      subLogError(server_, "SUBCHECK", "Submission Check Complete: account " + account, server_.now(),
-                         checked_on, "None");
+      // The text alone: the entries double as the history of check runs, read by other programs.
+      subLogError(server_, "SUBCHECK", "Submission Check Complete", server_.now(), checked_on, "None");
     }
   }
 

@@ -39,7 +39,8 @@ enum class CheckOutcome {
 
 // Refused while another check runs (one "InBox Check Aborted" entry, nothing else). A failed
 // logon or Inbox walk ends the check with an "InBox Check Aborted" entry giving the reason;
-// otherwise the entry is "Submission Check Complete", naming the account. The mailbox and
+// otherwise the entry is "Submission Check Complete". The aborted entry names the account
+// tried ("(none)" without a profile or a default account). The mailbox and
 // the start command are reached through the Env; each mail goes to its handler.
 CheckOutcome subCheckMailBox(Server& server, const std::string& mode, const MailHandlers& handlers);
 // The same, telling the caller how it ended: Errc::busy when it was refused, Errc::mail with

@@ -104,7 +104,7 @@ TEST_F(CheckTest, FullCheckHandsEachTypeOnNewestFirstAndForwardsTheUnknown) {
   auto rows = entries();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].text("ERRORTYPE"), "SUBCHECK");
-  EXPECT_EQ(rows[0].text("ERRORDESCRIPTION"), "Submission Check Complete: account Fake");
+  EXPECT_EQ(rows[0].text("ERRORDESCRIPTION"), "Submission Check Complete");
   EXPECT_EQ(rows[0].text("SUBID"), "Checked on Profile ");
   EXPECT_EQ(rows[0].text("ERRORACTION"), "None");
   EXPECT_FALSE(server().run.check_in_progress);
@@ -160,21 +160,25 @@ TEST_F(CheckTest, SecondCheckWhileOneRunsIsRefusedAndTheFirstGoesOn) {
   EXPECT_EQ(rows[0].text("ERRORDESCRIPTION"), "A previous In-Box Check is already in progress");
   EXPECT_EQ(rows[0].text("SUBID"), "n/a");
   EXPECT_EQ(rows[0].text("ERRORACTION"), "InBox Check Aborted");
-  EXPECT_EQ(rows[1].text("ERRORDESCRIPTION"), "Submission Check Complete: account Fake");
+  EXPECT_EQ(rows[1].text("ERRORDESCRIPTION"), "Submission Check Complete");
   EXPECT_EQ(rows[1].text("SUBID"), "Checked on Profile TRACKING");
   EXPECT_FALSE(server().run.check_in_progress);
 }
 
 TEST_F(CheckTest, FailedLogonOrWalkEndsWithTheReason) {
+  // The entry names the account tried as its section names it, whatever the profile's case.
   struct Case {
+    std::string profile;
     bool logon_fails, snapshot_fails;
     std::string reason;
   } cases[] = {
-      {true, false, "logon to \"subs\" failed: password refused for \"subs\""},
-      {false, true, "the Inbox of \"subs\" could not be read: connection reset by peer"},
+      {"SUBS", true, false, "InBox check of account subs failed: logon to \"SUBS\" failed: password refused"},
+      {"nobody", false, false, "InBox check of account nobody failed: logon to \"nobody\" failed: Logon failed"},
+      {"subs", false, true, "InBox check of account subs failed: the Inbox of \"subs\" could not be read: "
+                            "connection reset by peer"},
   };
-  server().store.working_mailboxes.SUBMISSIONS.EmailUserName = "subs";
   for (const auto& c : cases) {
+    server().store.working_mailboxes.SUBMISSIONS.EmailUserName = c.profile;
     if (c.logon_fails) mail_.fail_next_logon(Error(Errc::auth, "password refused for \"subs\""));
     if (c.snapshot_fails) store_.fail_next_snapshot(Error(Errc::mail, "connection reset by peer"));
     site_.exec("DELETE FROM ERRORLOG");
@@ -187,7 +191,7 @@ TEST_F(CheckTest, FailedLogonOrWalkEndsWithTheReason) {
     EXPECT_FALSE(server().run.check_in_progress);
     EXPECT_FALSE(store_.logged_on());
   }
-  EXPECT_EQ(site_.lines_with("Completed MailBox check ").size(), 2u);
+  EXPECT_EQ(site_.lines_with("Completed MailBox check ").size(), 3u);
 }
 
 TEST_F(CheckTest, EachModeLogsOnWithItsMailbox) {

@@ -1,6 +1,7 @@
-// Receipts that a failure kept from going out (the mail server down, the receipt document not
-// made) stay in RECLOG marked as not sent; a later submissions check sends each of them again
-// under its own receipt ID, so a receipt is never sent under two.
+// Receipts that a failure kept from going out (the mail server down or refusing for now, the
+// receipt document not made) stay in RECLOG marked as not sent; a later submissions check
+// sends each of them again under its own receipt ID, so a receipt is never sent under two.
+// One that no try can deliver is marked so and left (see receipt_awaits_sending).
 #pragma once
 
 #include <functional>

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/boxes.h"
+#include "core/text_routines.h"
 #include "mail/server.h"
 #include "core/status_log.h"
 #include "core/time_text.h"
@@ -11,6 +12,7 @@
 #include "mail/template_copies.h"
 #include "mail/template_file.h"
 #include "mail/template_tokens.h"
+#include "platform/mailbox/address.h"
 #include "platform/text/case.h"
 #include "platform/text/safe_name.h"
 #include "mail/error_log.h"
@@ -24,10 +26,21 @@ namespace text = platform::text;
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-// Why a receipt was rightly not mailed; any other reason is a failure, sent again later.
+// Why a receipt was rightly not mailed; any other reason is a failure, sent again later
+// unless it ends with kNotTriedAgain.
 constexpr const char* kReceiptsOff = "receipts are switched off";
 constexpr const char* kNoAddress = "no address for the applicant or the agent";
 constexpr const char* kCutShort = "the run ended while it was being sent";
+// Ends the reason of a failure that no later try can change: no valid address, or the
+// recipient refused for good. Rows without it were all written to be sent again.
+constexpr std::string_view kNotTriedAgain = " - not tried again";
+
+// Why the recipient's address can take no mail, if it cannot.
+std::optional<std::string> unusable_address(const std::string& address) {
+  auto checked = platform::mailbox::normalise_address(core::CleanStr(address));
+  if (checked.ok()) return std::nullopt;
+  return checked.error().message;
+}
 
 // The filled receipt file; an error says why no receipt document can go out.
 Result<fs::path> make_receipt_file(Server& server, const store::ReceiptRecord& rec,
@@ -105,7 +118,7 @@ bool receipt_awaits_sending(const std::string& comment) {
   const std::size_t mark = comment.rfind(kNotSentMark);
   if (mark == std::string::npos) return false;
   const std::string reason = comment.substr(mark + std::string(kNotSentMark).size());
-  return reason != kReceiptsOff && reason != kNoAddress;
+  return reason != kReceiptsOff && reason != kNoAddress && !reason.ends_with(kNotTriedAgain);
 }
 
 ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store::SubmissionRecord& record,
@@ -118,7 +131,7 @@ ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store
   store::ReceiptRecord rec = make_receipt_record(server, record, receipt_id);
 
   std::optional<std::string> not_sent;
-  bool failed = false;
+  bool failed = false, for_good = false;
   Result<fs::path> file = Error(Errc::not_found, "no receipt template");
   if (has_template) {
     file = make_receipt_file(server, rec, template_file);
@@ -135,6 +148,9 @@ ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store
     not_sent = kReceiptsOff;
   } else if (rec.RecEmail.empty()) {
     not_sent = kNoAddress;
+  } else if (auto unusable = unusable_address(rec.RecEmail)) {
+    not_sent = std::move(unusable);
+    failed = for_good = true;
   } else if (!file.ok()) {
     not_sent = "the receipt document could not be made: " + file.error().message;
     failed = true;
@@ -158,10 +174,13 @@ ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store
     store::ReceiptRecord sending = rec;
     sending.SubRecComment += std::string(kCrLf) + kNotSentMark + kCutShort;
     if (!store::SaveReceiptLog(server, sending).ok()) return ReceiptOutcome::not_made;  // logged
-    not_sent = not_mailed(SendCdoMessageInSession(server, session, mail));
+    auto sent = SendCdoMessageInSession(server, session, mail);
+    not_sent = not_mailed(sent);
     failed = not_sent.has_value();
+    for_good = !sent.ok() && sent.error().code == Errc::rejected;
   }
 
+  if (for_good) *not_sent += kNotTriedAgain;  // said in the comment, the line and the entry alike
   if (not_sent) rec.SubRecComment += std::string(kCrLf) + kNotSentMark + *not_sent;
   if (failed) {
     core::log_error_line(server, "SendReceipt:" + record.SubID + " receipt not sent - " + *not_sent);

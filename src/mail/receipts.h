@@ -41,7 +41,9 @@ enum class ReceiptOutcome {
 // whose template is missing, is not sent. The RECLOG row is written in every case, and
 // before the mail goes (no row, no mail); a receipt that did not go out has kNotSentMark and
 // the reason as the comment's last line, and a failure also makes an error-log entry and an
-// error line naming the Sub ID. ReceiptRef is set also for a receipt that is not made: only
+// error line naming the Sub ID. A failure no later try can change (an address that is no
+// mail address, the server refusing the recipient for good) says so at the end of its
+// reason, and is never sent again. ReceiptRef is set also for a receipt that is not made: only
 // a caller told otherwise may store it.
 ReceiptOutcome SendReceipt(Server& server, MailSession& session, store::SubmissionRecord& record);
 
@@ -50,9 +52,9 @@ ReceiptOutcome SendReceipt(Server& server, MailSession& session, store::Submissi
 ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store::SubmissionRecord& record,
                                const std::string& receipt_id);
 
-// Whether a RECLOG comment says its receipt did not go out through a failure (the mail
-// server down, the document not made), rather than by the settings: such a receipt is sent
-// again by a later check.
+// Whether a RECLOG comment says its receipt did not go out through a failure that a later
+// try may mend (the mail server down or refusing for now, the document not made), rather
+// than by the settings or for good: such a receipt is sent again by a later check.
 bool receipt_awaits_sending(const std::string& comment);
 
 // Mails the website (ConfirmWebsiteName/Email) OrganisationName and the status lines, one per

@@ -10,6 +10,7 @@ const char* errc_name(Errc c) {
     case Errc::io: return "i/o error";
     case Errc::no_space: return "no space left";
     case Errc::unwritable: return "not writable";
+    case Errc::rejected: return "rejected";
     case Errc::parse: return "parse error";
     case Errc::refused: return "refused";
     case Errc::timeout: return "timed out";

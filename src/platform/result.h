@@ -33,6 +33,7 @@ enum class Errc {
   // Numbered after the others: the numbers stand in ErrorLog.txt.
   no_space,           // a file system full or over its quota (see write_error.h)
   unwritable,         // a folder that may not be written: rights, a read-only file system
+  rejected,           // a mail server refused a mail's addressee for good (a 5xx answer)
 };
 
 const char* errc_name(Errc c);

@@ -1,5 +1,6 @@
 #include "platform/mailbox/curl_session.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,9 @@ void CurlSession::reset_request() {
   too_big_ = false;
   sink_failed_ = false;
   last_line_.clear();
+  recipients_named_ = 0;
+  awaiting_recipient_answer_ = false;
+  recipient_answer_.clear();
   errbuf_[0] = '\0';
   curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, protocols_.c_str());
   curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
@@ -157,11 +161,23 @@ size_t CurlSession::on_read(char* buffer, size_t size, size_t n, void* self) {
 }
 
 int CurlSession::on_debug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
-  // Only what the server sends is kept: what we send holds the login.
+  auto* s = static_cast<CurlSession*>(self);
+  if (type == CURLINFO_HEADER_OUT) {
+    // Only whether it is a RCPT is looked at: what we send may hold the login.
+    const bool rcpt = size >= 5 && strncasecmp(data, "RCPT ", 5) == 0;
+    s->recipients_named_ += rcpt;
+    s->awaiting_recipient_answer_ = rcpt;
+    return 0;
+  }
   if (type != CURLINFO_HEADER_IN) return 0;
   std::string line(data, size);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  if (!line.empty()) static_cast<CurlSession*>(self)->last_line_ = clean_header_text(line.substr(0, 300));
+  if (line.empty()) return 0;
+  s->last_line_ = clean_header_text(line.substr(0, 300));
+  if (s->awaiting_recipient_answer_) {
+    s->recipient_answer_ = s->last_line_;
+    s->awaiting_recipient_answer_ = false;
+  }
   return 0;
 }
 

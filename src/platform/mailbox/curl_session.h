@@ -42,6 +42,10 @@ class CurlSession {
   CURL* handle() { return curl_; }
   // The last line the server answered with (never what we sent).
   const std::string& last_server_line() const { return last_line_; }
+  // How many recipients (RCPT commands) the last request named, and what the server
+  // answered to the last of them (a failed request ends with other lines, such as QUIT's).
+  std::size_t recipients_named() const { return recipients_named_; }
+  const std::string& recipient_answer() const { return recipient_answer_; }
 
   // An Error for a curl result, in words, naming the server; never the password.
   Error error_for(CURLcode rc, const std::string& what) const;
@@ -67,6 +71,9 @@ class CurlSession {
   std::string_view upload_;
   size_t upload_pos_ = 0;
   std::string last_line_;
+  std::size_t recipients_named_ = 0;
+  bool awaiting_recipient_answer_ = false;
+  std::string recipient_answer_;
   char errbuf_[CURL_ERROR_SIZE] = {};
 };
 

@@ -153,6 +153,7 @@ Result<BuiltMail> OutgoingMessage::build() const {
       add_mailbox(msg.get(), type, *r);
       out.recipients.push_back(r->address);
     }
+    if (type == GMIME_ADDRESS_TYPE_TO) out.addressees = out.recipients.size();
   }
   // As given, blanks at its ends included (the texts that name mails carry them); only what
   // could break the header goes.

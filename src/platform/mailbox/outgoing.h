@@ -16,6 +16,7 @@ namespace vexra::platform::mailbox {
 struct BuiltMail {
   std::string from;                     // envelope sender (addr-spec)
   std::vector<std::string> recipients;  // envelope recipients: To then Cc, addr-specs
+  std::size_t addressees = 0;           // how many of them, from the first, are To
   std::string data;                     // the message, CRLF line ends
   std::string once_key;                 // from OutgoingMessage::once(): hex, else empty
 };

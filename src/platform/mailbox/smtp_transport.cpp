@@ -45,8 +45,17 @@ Status SmtpTransport::send(const OutgoingMessage& mail) {
   curl_easy_setopt(session.handle(), CURLOPT_MAIL_RCPT, nullptr);
   curl_slist_free_all(rcpts);
   if (!r) {
+    // A recipient answered with 5xx is refused for good; only an addressee's refusal is
+    // told apart, as a copy's address is the sender's own setting to mend.
+    const std::string& answer = session.recipient_answer();
+    const bool for_good = answer.starts_with('5') && session.recipients_named() >= 1 &&
+                          session.recipients_named() <= built->addressees;
+    Error e = r.error();
+    // The server's last words after a refusal are its goodbye: say what it said to the recipient.
+    if (answer.starts_with('4') || answer.starts_with('5')) e.message += "; the recipient was refused: " + answer;
     link_->session.reset();
-    return r.error();
+    if (for_good) e.code = Errc::rejected;
+    return e;
   }
   return ok_status();
 }

@@ -15,7 +15,9 @@ class Transport {
   virtual ~Transport() = default;
   // Builds and sends one mail; a mail without a From gets the account's address and name.
   // Errc::invalid_argument for bad addresses (nothing is sent), Errc::auth for a refused
-  // login, Errc::mail when the server refuses or cannot be reached.
+  // login, Errc::rejected when the server refuses an addressee (To) for good (5xx), and
+  // another code (Errc::mail, Errc::connection_lost, ...) when it refuses for now (4xx),
+  // refuses anything else or cannot be reached.
   virtual Status send(const OutgoingMessage& mail) = 0;
 };
 
