@@ -11,7 +11,6 @@ const MAILS = 100;
 async function checkSubmissions(page) {
   await page.click('#mnuActions');
   await page.click('#mnuActionsCheckSubMissions');
-  await page.waitForFunction(() => document.body.dataset.job !== '');
 }
 
 // Until the line above the pages names the submission (and its sender, if any).
@@ -33,7 +32,10 @@ test('a Sub ID clicked while a check runs changes neither the line nor the pages
   try {
     const page = await browser.newPage();
     await signIn(page, await vexra.url);
+    // A check of four mails may begin and end between two polls: wait for its last line.
     await checkSubmissions(page);
+    await page.waitForFunction(() => document.getElementById('verbose').textContent.includes('Completed MailBox check'),
+      null, { timeout: 60000 });
     await settle(page);
 
     await page.click('#node-SUBMISSIONREPORT');
@@ -52,6 +54,7 @@ test('a Sub ID clicked while a check runs changes neither the line nor the pages
     for (const f of fs.readdirSync(aside)) fs.renameSync(path.join(aside, f), path.join(inbox, f));
     fs.rmdirSync(aside);
     await checkSubmissions(page);
+    await page.waitForFunction(() => document.body.dataset.job !== '');
     await page.click('#report-results-table tbody tr:nth-child(2) td:first-child');
     await page.waitForFunction(() => document.getElementById('report-info-error').textContent ===
       'Vexra Server is busy: Check Submissions is running');
