@@ -21,8 +21,9 @@
 // Answers are {"ok":true,"result":...} or {"ok":false,"error":"..."}; 401 without a session,
 // 403 with a bad token. A request whose Host is not the console's own address is refused
 // (421), and so, before it is read, is a body larger than a sign-in's without a session (413).
-// Once the run has ended on its own every /api/ request gets 410 with the reason. The page is a browser tab: no window of it is kept on top or centred
-// (SetTopMost, SetNotTopMost and CentreForm mean nothing there); dialogs are modal in the page.
+// Once the run has ended on its own every /api/ request gets 410 with the reason.
+// The page is a browser tab: no window of it is kept on top or centred (SetTopMost,
+// SetNotTopMost and CentreForm mean nothing there); dialogs are modal in the page.
 #pragma once
 
 #include <atomic>
