@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,13 +46,14 @@ class ExactlyOnceTest : public testing::RoadSite {
     for (const auto& e : fs::recursive_directory_iterator(storage_, ec)) n += e.is_regular_file();
     return n;
   }
-  // Points the Submissions account's outgoing mail at a port nobody listens on, or back.
-  void mail_server_down(bool down) {
+  // Points the Submissions account's outgoing mail at `url` (a port nobody listens on unless
+  // told), or back when `down` is false.
+  void mail_server_down(bool down, const std::string& url = "smtp://127.0.0.1:1") {
     for (auto& a : f_.server.installation.accounts) {
       if (a.name != "Submissions") continue;
       if (down) {
         saved_transport_ = a.transport_url;
-        a.transport_url = "smtp://127.0.0.1:1";
+        a.transport_url = url;
       } else {
         a.transport_url = saved_transport_;
       }
@@ -164,33 +167,73 @@ TEST_P(ExactlyOnceTest, WebsiteConfirmationCutShortIsSentByTheRerun) {
   EXPECT_EQ(sent_containing(applicant_).size(), 1u);
 }
 
-// Receipts refused by the mail server wait in RECLOG; the next check sends each once.
+// This machine's name when it names the loopback (a hosts entry): the sink reached under a
+// name off the loopback, where plain SMTP must be upgraded with STARTTLS.
+std::optional<std::string> loopback_by_another_name() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || platform::text::iequals(name, "localhost")) return std::nullopt;
+  addrinfo hints{}, *found = nullptr;
+  hints.ai_family = AF_INET;
+  if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return std::nullopt;
+  const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  const bool loopback = (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+  freeaddrinfo(found);
+  if (!loopback) return std::nullopt;
+  return std::string(name);
+}
+
+// Receipts that a mail server out of use refused wait in RECLOG; the next check sends each
+// once. A server down, and one off the loopback that offers no STARTTLS, are out of reach:
+// the check says so (its job ends with status 4).
 TEST_P(ExactlyOnceTest, ReceiptsRefusedByTheMailServerAreSentByTheNextCheckOnce) {
-  deliver(esubmission_raw("{r1} Extension", testing::complete_parts("{r1}", "AB1 2CD", applicant_)));
-  deliver(esubmission_raw("{pp7} Planning application", testing::planning_parts(applicant_)));
-  mail_server_down(true);
-  check();
-  EXPECT_EQ(count_in(kSuccessFolder), 2u);
-  EXPECT_TRUE(sent_containing(applicant_).empty());
-  auto waiting = rows("VEXRA", "RECLOG");
-  ASSERT_EQ(waiting.size(), 2u);
-  for (const auto& r : waiting) EXPECT_TRUE(mail::receipt_awaits_sending(r.text("SubRecComment"))) << r.text("SubRecID");
+  std::vector<std::pair<std::string, std::string>> servers = {{"down", "smtp://127.0.0.1:1"}};
+  if (sink_) {
+    if (auto name = loopback_by_another_name()) {
+      servers.push_back({"no STARTTLS", "smtp://" + *name + ":" + sink_->url.substr(sink_->url.rfind(':') + 1)});
+    }
+  }
+  std::size_t sent_before = 0;
+  int n = 0;
+  for (const auto& [what, url] : servers) {
+    SCOPED_TRACE(what + " " + url);
+    const std::string tag = "{r" + std::to_string(++n) + "}", second = "{rr" + std::to_string(n) + "}";
+    deliver(esubmission_raw(tag + " Extension", testing::complete_parts(tag, "AB1 2CD", applicant_)));
+    // A portal reference is registered once: the portal road is taken by the first server only.
+    deliver(n == 1 ? esubmission_raw("{pp7} Planning application", testing::planning_parts(applicant_))
+                   : esubmission_raw(second + " Extension", testing::complete_parts(second, "AB1 2CD", applicant_)));
+    mail_server_down(true, url);
+    f_.server.run.reach_failed = false;
+    check();
+    EXPECT_TRUE(f_.server.run.reach_failed);
+    EXPECT_EQ(count_in(kSuccessFolder), sent_before + 2);
+    EXPECT_EQ(sent_containing(applicant_).size(), sent_before);
+    auto waiting = rows("VEXRA", "RECLOG");
+    ASSERT_EQ(waiting.size(), sent_before + 2);
+    for (const auto& r : waiting) {
+      EXPECT_EQ(mail::receipt_awaits_sending(r.text("SubRecComment")), r.text("SubRecComment").find("NOT SENT") != std::string::npos)
+          << r.text("SubRecID");
+    }
 
-  mail_server_down(false);
-  check();
-  EXPECT_EQ(sent_containing(applicant_).size(), 2u);
-  auto sent = rows("VEXRA", "RECLOG");
-  ASSERT_EQ(sent.size(), 2u) << "resent under their own IDs";
-  for (const auto& r : sent) EXPECT_FALSE(mail::receipt_awaits_sending(r.text("SubRecComment"))) << r.text("SubRecID");
+    mail_server_down(false);
+    f_.server.run.reach_failed = false;
+    check();
+    EXPECT_FALSE(f_.server.run.reach_failed);
+    sent_before += 2;
+    EXPECT_EQ(sent_containing(applicant_).size(), sent_before);
+    auto sent = rows("VEXRA", "RECLOG");
+    ASSERT_EQ(sent.size(), sent_before) << "resent under their own IDs";
+    for (const auto& r : sent) EXPECT_FALSE(mail::receipt_awaits_sending(r.text("SubRecComment"))) << r.text("SubRecID");
 
-  check();
-  EXPECT_EQ(sent_containing(applicant_).size(), 2u) << "nothing sent twice";
+    check();
+    EXPECT_EQ(sent_containing(applicant_).size(), sent_before) << "nothing sent twice";
+  }
 }
 
 // A receipt that no later try can deliver (an address that is no address; on the servers, a
-// recipient the mail server refuses for good) is reported once, by its line, its entry and
-// its mail to ReportErrorsTo, and never tried again; one refused for now goes out with the
-// next check, once.
+// recipient whose address the mail server says is wrong) is reported once, by its line, its
+// entry and its mail to ReportErrorsTo, and never tried again; one refused for now (the server
+// busy, the mailbox full, the relay refused) goes out with the next check, once. A refused
+// recipient is a failure of one mail: no check counts it as a server out of reach.
 TEST_P(ExactlyOnceTest, ReceiptsThatCanNeverGoOutAreReportedOnceAndNotTriedAgain) {
   const std::string token = f_.dir.path().filename().string();
   const std::string admin = "admin." + token + "@council.example";
@@ -203,10 +246,14 @@ TEST_P(ExactlyOnceTest, ReceiptsThatCanNeverGoOutAreReportedOnceAndNotTriedAgain
   };
   std::vector<Case> never = {{"{n1}", "al." + token + "@example.org 1 Broken Road AB1 5JK",
                               "not a single valid mail address"}};
-  const std::string later = "refuse-4xx-once." + token + "@example.org";
+  std::vector<std::string> later;
   if (sink_) {
     never.push_back({"{n2}", "refuse-5xx." + token + "@example.org", "550 5.1.1"});
-    deliver(esubmission_raw("{l1} Extension", testing::complete_parts("{l1}", "AB1 2CD", later)));
+    for (const char* kind : {"4xx", "552", "554"}) {
+      later.push_back("refuse-" + std::string(kind) + "-once." + token + "@example.org");
+      const std::string tag = "{l" + std::string(kind) + "}";
+      deliver(esubmission_raw(tag + " Extension", testing::complete_parts(tag, "AB1 2CD", later.back())));
+    }
   }
   for (const auto& c : never) {
     deliver(esubmission_raw(c.tag + " Extension", testing::complete_parts(c.tag, "AB1 2CD", c.address)));
@@ -222,9 +269,10 @@ TEST_P(ExactlyOnceTest, ReceiptsThatCanNeverGoOutAreReportedOnceAndNotTriedAgain
     return static_cast<std::size_t>(std::count_if(
         v.begin(), v.end(), [](const std::string& l) { return l.find("ER:SENDRECEIPT:") != std::string::npos; }));
   };
-  const std::size_t reported = never.size() + (sink_ ? 1 : 0);
+  const std::size_t reported = never.size() + later.size();
 
   check();
+  EXPECT_FALSE(f_.server.run.reach_failed) << "a refused recipient is no server out of reach";
   EXPECT_EQ(count_in(kSuccessFolder), reported);
   EXPECT_EQ(receipt_entries(), reported);
   EXPECT_EQ(error_lines(), reported);
@@ -242,19 +290,73 @@ TEST_P(ExactlyOnceTest, ReceiptsThatCanNeverGoOutAreReportedOnceAndNotTriedAgain
     EXPECT_FALSE(mail::receipt_awaits_sending(comment)) << comment;
   }
 
+  // Mails to an address, not the error reports that name it.
+  const auto mailed_to = [&](const std::string& address) { return sent_containing("<" + address + ">").size(); };
+  for (const auto& address : later) EXPECT_EQ(mailed_to(address), 0u) << address;
+  if (sink_) {
+    // A row that an earlier version marked for good on its 552 answer is tried again as well.
+    auto full = rows("VEXRA", "RECLOG", "\"RECEMAIL\" LIKE ?", {"%refuse-552-once%"});
+    ASSERT_EQ(full.size(), 1u);
+    std::string comment = full[0].text("SubRecComment");
+    comment = comment.substr(0, comment.rfind("NOT SENT: ")) +
+              "NOT SENT: sending \"Receipt\" at 127.0.0.1:1 failed: RCPT failed: 552 (server said: 221 Bye); the "
+              "recipient was refused: 552 5.2.2 Mailbox full - not tried again";
+    exec("VEXRA", "RECLOG", "UPDATE {T} SET \"SUBRECCOMMENT\" = ? WHERE \"SUBRECID\" = ?",
+         {comment, full[0].text("SubRecID")});
+  }
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     check();
+    EXPECT_FALSE(f_.server.run.reach_failed);
     EXPECT_EQ(receipt_entries(), reported) << "no further entry";
     EXPECT_EQ(error_lines(), reported) << "no further line";
     if (sink_) {
       EXPECT_EQ(error_mails(), static_cast<std::ptrdiff_t>(reported)) << "no further mail";
-      EXPECT_EQ(sent_containing(later).size(), 1u) << "the receipt refused for now went out once";
-      EXPECT_TRUE(sent_containing("refuse-5xx." + token).empty());
+      for (const auto& address : later) {
+        EXPECT_EQ(mailed_to(address), 1u) << address << ": the receipt refused for now went out once";
+      }
+      EXPECT_EQ(mailed_to("refuse-5xx." + token + "@example.org"), 0u);
     }
   }
   for (const auto& r : rows("VEXRA", "RECLOG")) {
     EXPECT_FALSE(mail::receipt_awaits_sending(r.text("SubRecComment"))) << r.text("SubRecComment");
+  }
+}
+
+// An address that a pretty printer wrapped in line breaks and indentation is an address: the
+// receipt goes to it, and it is stored without them, whether the form file's applicant role
+// or the sender definition takes it, and from a Planning Portal file alike.
+TEST_P(ExactlyOnceTest, AddressWrappedInWhiteSpaceGetsItsReceipt) {
+  const std::string token = f_.dir.path().filename().string();
+  struct Case {
+    std::string tag;
+    bool portal, sender_definition;
+    std::string address;
+  } cases[] = {
+      {"{w1}", false, false, "w1." + token + "@example.org"},
+      {"{w2}", false, true, "w2." + token + "@example.org"},
+      {"{pw3}", true, false, "w3." + token + "@example.org"},
+  };
+  // The sender definition names the applicant's address by its register column.
+  exec("VEXRA", "SUBDETAILS", "ALTER TABLE {T} ADD \"APPEMAIL\" VARCHAR(100)", {});
+  for (auto& field : f_.server.store.SubFieldMap) {
+    if (field.SysField == "APPEMAIL") field.AppField = "APPEMAIL";
+  }
+  auto& g = f_.server.store.general;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const std::string wrapped = "\n      " + c.address + "\r\n\t    ";
+    deliver(esubmission_raw(c.tag + (c.portal ? " Planning application" : " Extension"),
+                            c.portal ? testing::planning_parts(wrapped) : testing::form_parts(c.tag, wrapped)));
+    g.SubFrom = c.sender_definition ? "[SUB:APPNAME]" : "";
+    g.SubFromEmail = c.sender_definition ? "[SUB:APPEMAIL]" : "";
+    check();
+    EXPECT_EQ(sent_containing("<" + c.address + ">").size(), 1u);
+    auto receipt = rows("VEXRA", "RECLOG", "\"RECEMAIL\" LIKE ?", {"%" + c.address + "%"});
+    ASSERT_EQ(receipt.size(), 1u);
+    EXPECT_EQ(receipt[0].text("RECEMAIL"), (c.portal ? "" : "SMTP:") + c.address);
+    EXPECT_FALSE(mail::receipt_awaits_sending(receipt[0].text("SubRecComment")));
+    EXPECT_EQ(receipt[0].text("SubRecComment").find("NOT SENT"), std::string::npos) << receipt[0].text("SubRecComment");
   }
 }
 
@@ -335,13 +437,34 @@ TEST_P(ExactlyOnceTest, ReceiptWithoutItsTemplateWaitsUntilTheTemplateIsBack) {
 }
 
 TEST(ReceiptsAwaitingSending, OnlyFailuresWait) {
-  EXPECT_FALSE(mail::receipt_awaits_sending("Council\r\nYour submission"));
-  EXPECT_FALSE(mail::receipt_awaits_sending("Council\r\nNOT SENT: receipts are switched off"));
-  EXPECT_FALSE(mail::receipt_awaits_sending("Council\r\nNOT SENT: no address for the applicant or the agent"));
-  EXPECT_TRUE(mail::receipt_awaits_sending("Council\r\nNOT SENT: connection refused"));
-  EXPECT_FALSE(mail::receipt_awaits_sending("Council\r\nNOT SENT: 550 no such mailbox - not tried again"));
-  // Written before failures were told apart: tried once more, and then marked if it is for good.
-  EXPECT_TRUE(mail::receipt_awaits_sending("Council\r\nNOT SENT: not a single valid mail address: \"\""));
+  // The reasons an earlier version wrote of a refused recipient, as its transport said them.
+  const auto refused_before = [](const std::string& answer) {
+    return "Council\r\nNOT SENT: sending \"Your Building Regulation application SUB1 Receipt\" at 127.0.0.1:2525 "
+           "failed: RCPT failed: " + answer.substr(0, 3) + " (server said: 221 Bye); the recipient was refused: " +
+           answer + " - not tried again";
+  };
+  struct Case {
+    std::string comment;
+    bool waits;
+  } cases[] = {
+      {"Council\r\nYour submission", false},
+      {"Council\r\nNOT SENT: receipts are switched off", false},
+      {"Council\r\nNOT SENT: no address for the applicant or the agent", false},
+      {"Council\r\nNOT SENT: connection refused", true},
+      {"Council\r\nNOT SENT: 550 no such mailbox - not tried again", false},
+      {"Council\r\nNOT SENT: not a single valid mail address: \"al@x 1 Road\" - not tried again", false},
+      {"Council\r\nNOT SENT: sending \"R\" at h:25 failed: the recipient a@b.example was refused: 550 5.1.1 No "
+       "such mailbox - not tried again", false},
+      // Written before failures were told apart: tried once more, and then marked if it is for good.
+      {"Council\r\nNOT SENT: not a single valid mail address: \"\"", true},
+      // Marked for good on any 5xx: tried again unless the answer says the address is wrong.
+      {refused_before("552 5.2.2 Mailbox full"), true},
+      {refused_before("554 5.7.1 Relay access denied"), true},
+      {refused_before("554 Transaction failed"), true},
+      {refused_before("550 5.1.1 No such mailbox here"), false},
+      {refused_before("553 Mailbox name not allowed"), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mail::receipt_awaits_sending(c.comment), c.waits) << c.comment;
 }
 
 // A listed document that storage refuses fails the submission: nothing of it stays

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "platform/mailbox/curl_session.h"
 #include "platform/mailbox/transport.h"
+#include "platform/mailbox/url.h"
 #include "support/services.h"
 
 namespace fs = std::filesystem;
@@ -101,19 +103,29 @@ TEST(SmtpTransport, BadAddressSendsNothing) {
   EXPECT_TRUE(vexra::testing::sink_messages_containing(*sink, tag).empty());
 }
 
-// Only a 5xx refusal of an addressee is for good: a 4xx one is for now, and a copy's refusal
-// is left to its sender's settings. A mail refused is not sent to anyone.
+// Only an addressee's address said to be wrong is refused for good: a full mailbox, a relay
+// refused, a 4xx answer are for now, and a copy's refusal is left to its sender's settings.
+// The error names the refused address and the server's answer to it. A mail refused is not
+// sent to anyone.
 TEST(SmtpTransport, RefusalOfAnAddresseeForGoodIsToldApart) {
   auto sink = vexra::testing::smtp_sink();
   if (!sink) GTEST_SKIP() << "no test SMTP sink configured";
   const std::string run = marker("refused");
   struct Case {
     std::string to, cc;
-    bool for_good;
+    Errc code;
+    std::string refused, answer;
   } cases[] = {
-      {"refuse-5xx." + run + "@home.example", "", true},
-      {"applicant@home.example", "refuse-5xx." + run + "@agents.example", false},
-      {"refuse-4xx." + run + "@home.example", "", false},
+      {"refuse-5xx." + run + "@home.example", "", Errc::rejected, "refuse-5xx." + run + "@home.example",
+       "550 5.1.1 No such mailbox here"},
+      {"applicant@home.example", "refuse-5xx." + run + "@agents.example", Errc::mail,
+       "refuse-5xx." + run + "@agents.example", "550 5.1.1 No such mailbox here"},
+      {"refuse-4xx." + run + "@home.example", "", Errc::mail, "refuse-4xx." + run + "@home.example",
+       "451 4.3.0 Mailbox busy, try again later"},
+      {"refuse-552." + run + "@home.example", "", Errc::mail, "refuse-552." + run + "@home.example",
+       "552 5.2.2 Mailbox full"},
+      {"refuse-554." + run + "@home.example", "", Errc::mail, "refuse-554." + run + "@home.example",
+       "554 5.7.1 Relay access denied"},
   };
   auto t = open_transport(smtp_account(sink->url), "");
   ASSERT_TRUE(t.ok());
@@ -125,15 +137,28 @@ TEST(SmtpTransport, RefusalOfAnAddresseeForGoodIsToldApart) {
     if (!c.cc.empty()) mail.cc(c.cc);
     auto st = (*t)->send(mail);
     ASSERT_FALSE(st.ok());
-    EXPECT_EQ(st.error().code == Errc::rejected, c.for_good) << st.error().message;
-    EXPECT_NE(st.error().message.find(c.for_good || !c.cc.empty() ? "550" : "451"), std::string::npos)
+    EXPECT_EQ(st.error().code, c.code) << st.error().message;
+    EXPECT_NE(st.error().message.find("failed: the recipient " + c.refused + " was refused: " + c.answer),
+              std::string::npos)
         << st.error().message;
+    EXPECT_EQ(st.error().message.find("Bye"), std::string::npos) << "the answer to QUIT is no refusal";
     EXPECT_TRUE(vexra::testing::sink_messages_containing(*sink, tag).empty());
   }
   // The link dropped by a refusal is made anew for the next mail.
   const std::string tag = marker("after");
   ASSERT_TRUE((*t)->send(OutgoingMessage().to("applicant@home.example").subject(tag).text("x")).ok());
   EXPECT_EQ(vexra::testing::sink_messages_containing(*sink, tag).size(), 1u);
+}
+
+// A server that cannot be used for sending at all is out of reach, as one that is down:
+// STARTTLS required (a server off the loopback) and not offered.
+TEST(SmtpTransport, ServerWithoutTheTlsItNeedsIsOutOfReach) {
+  CurlSession session(parse_mail_url("smtp://mail.council.example:25").value(), "smtp,smtps");
+  for (CURLcode rc : {CURLE_USE_SSL_FAILED, CURLE_SSL_CONNECT_ERROR, CURLE_PEER_FAILED_VERIFICATION,
+                      CURLE_COULDNT_CONNECT, CURLE_COULDNT_RESOLVE_HOST}) {
+    EXPECT_EQ(session.error_for(rc, "sending \"x\"").code, Errc::connection_lost) << curl_easy_strerror(rc);
+  }
+  EXPECT_EQ(session.error_for(CURLE_LOGIN_DENIED, "sending \"x\"").code, Errc::auth);
 }
 
 TEST(SmtpTransport, UnreachableServerIsAClearErrorWithoutThePassword) {

@@ -146,24 +146,37 @@ TEST(ShippedFiles, MksiteHelpIsAnAnswerAndAUsageErrorIsNot) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("--mails MAILDIR N"), std::string::npos) << help.out;
-  for (const char* args : {"", "/tmp/x"}) {
-    const auto bad = run_shell("'" + kMksite.string() + "' " + args + " 2>&1");
-    EXPECT_EQ(bad.status, 2) << args;
-    EXPECT_EQ(bad.out.rfind("usage: ", 0), 0u) << args << ": " << bad.out;
-  }
-  // A word it does not take is named on a line of its own before the usage.
+  const auto no_args = run_shell("'" + kMksite.string() + "' 2>&1");
+  EXPECT_EQ(no_args.status, 2);
+  EXPECT_EQ(no_args.out.rfind("usage: ", 0), 0u) << no_args.out;
+
+  // A word it does not take, or one it lacks, is named on a line of its own before the usage,
+  // and nothing is made: a word that begins with "--" is never the folder or the password.
+  testing::TempDir dir;
+  const std::string d = (dir / "site").string();
   struct Case {
-    const char* args;
+    std::string args;
     const char* named;
   };
-  for (const Case& c : {Case{"/tmp/x pw --unknown", "\"--unknown\", which is not an option"},
-                        Case{"/tmp/x pw --sample --pg", "\"--pg\" without its value"},
-                        Case{"/tmp/x pw --mails /tmp/m", "\"--mails\" without its folder and count"}}) {
-    const auto bad = run_shell("'" + kMksite.string() + "' " + c.args + " 2>&1");
+  for (const Case& c : {Case{d + " pw --unknown", "\"--unknown\", which is not an option"},
+                        Case{d + " pw --sample --pg", "\"--pg\" without its value"},
+                        Case{d + " pw --mails /tmp/m", "\"--mails\" without its folder and count"},
+                        Case{d + " --sample", "no MANAGER_PASSWORD"},
+                        Case{"--sampel secret", "\"--sampel\", which is not an option"},
+                        Case{"--bogus " + d + " pw", "\"--bogus\", which is not an option"},
+                        Case{"--sample", "no FOLDER"},
+                        Case{d, "no MANAGER_PASSWORD"},
+                        Case{d + " pw extra", "\"extra\" after MANAGER_PASSWORD"}}) {
+    const auto bad = run_shell("cd '" + dir.path().string() + "' && '" + kMksite.string() + "' " + c.args + " 2>&1");
     EXPECT_EQ(bad.status, 2) << c.args;
     EXPECT_EQ(bad.out.rfind(std::string("vexra-mksite: the command line holds ") + c.named + "\nusage: ", 0), 0u)
         << c.args << ": " << bad.out;
+    EXPECT_TRUE(fs::is_empty(dir.path())) << c.args << ": something was made";
   }
+  // After a bare "--" a word that begins with "--" is the password.
+  const auto dashed = run_shell("'" + kMksite.string() + "' " + d + " -- --sample 2>&1");
+  EXPECT_EQ(dashed.status, 0) << dashed.out;
+  EXPECT_TRUE(fs::exists(dir / "site")) << dashed.out;
 }
 
 // The README's installation, as written: vexra-mksite with its example accounts and the

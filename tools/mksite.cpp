@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sample.h"
 #include "site.h"
@@ -67,36 +68,53 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) return help(argv[0]);
-  }
-  if (argc < 3) return usage(argv[0]);
   vexra::tools::SiteOptions o;
-  o.root = argv[1];
-  o.manager_password = argv[2];
   bool sample = false;
   std::string mail_dir;
-  long mails = 0;
-  for (int i = 3; i < argc; ++i) {
+  const char* ini_file = nullptr;
+  const char* mail_count = nullptr;
+  // FOLDER and MANAGER_PASSWORD are the words that are not options: a word that begins with
+  // "--" is an option wherever it stands, so a mistyped one never becomes a folder or a
+  // password. After a bare "--" every word is FOLDER or MANAGER_PASSWORD.
+  std::vector<const char*> words;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* w = argv[i];
+    if (options_end || std::strncmp(w, "--", 2) != 0) {
+      if (!options_end && !std::strcmp(w, "-h")) return help(argv[0]);
+      words.push_back(w);
+      continue;
+    }
     const bool has_value = i + 1 < argc;
-    if (!std::strcmp(argv[i], "--sample")) sample = true;
-    else if (!std::strcmp(argv[i], "--pg") && has_value) o.pg_conninfo = argv[++i];
-    else if (!std::strcmp(argv[i], "--pg-password") && has_value) o.pg_password = argv[++i];
-    else if (!std::strcmp(argv[i], "--ini") && has_value) {
-      if (!read_whole(argv[++i], o.extra_ini)) return fail(std::string("cannot read ") + argv[i]);
-    } else if (!std::strcmp(argv[i], "--mails") && i + 2 < argc) {
+    if (!std::strcmp(w, "--")) options_end = true;
+    else if (!std::strcmp(w, "--help")) return help(argv[0]);
+    else if (!std::strcmp(w, "--sample")) sample = true;
+    else if (!std::strcmp(w, "--pg") && has_value) o.pg_conninfo = argv[++i];
+    else if (!std::strcmp(w, "--pg-password") && has_value) o.pg_password = argv[++i];
+    else if (!std::strcmp(w, "--ini") && has_value) ini_file = argv[++i];
+    else if (!std::strcmp(w, "--mails") && i + 2 < argc) {
       mail_dir = argv[++i];
-      char* end = nullptr;
-      mails = std::strtol(argv[++i], &end, 10);
-      if (*end || mails < 0 || mails > 9999) return fail(std::string("bad mail count ") + argv[i]);
+      mail_count = argv[++i];
     } else {
       int count = 0;
-      if (takes_values(argv[i], &count)) {
-        return not_understood(argv[0], std::string("\"") + argv[i] + "\" without its " +
+      if (takes_values(w, &count)) {
+        return not_understood(argv[0], std::string("\"") + w + "\" without its " +
                                            (count == 2 ? "folder and count" : "value"));
       }
-      return not_understood(argv[0], std::string("\"") + argv[i] + "\", which is not an option");
+      return not_understood(argv[0], std::string("\"") + w + "\", which is not an option");
     }
+  }
+  if (argc == 1) return usage(argv[0]);
+  if (words.size() < 2) return not_understood(argv[0], words.empty() ? "no FOLDER" : "no MANAGER_PASSWORD");
+  if (words.size() > 2) return not_understood(argv[0], std::string("\"") + words[2] + "\" after MANAGER_PASSWORD");
+  o.root = words[0];
+  o.manager_password = words[1];
+  if (ini_file && !read_whole(ini_file, o.extra_ini)) return fail(std::string("cannot read ") + ini_file);
+  long mails = 0;
+  if (mail_count) {
+    char* end = nullptr;
+    mails = std::strtol(mail_count, &end, 10);
+    if (!*mail_count || *end || mails < 0 || mails > 9999) return fail(std::string("bad mail count ") + mail_count);
   }
   auto st = vexra::tools::create_site(o);
   if (!st.ok()) return fail(st.error().message);

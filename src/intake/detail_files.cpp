@@ -6,6 +6,8 @@
 #include "intake/item_stream.h"
 #include "platform/mailbox/address.h"
 #include "platform/text/case.h"
+#include "platform/text/charset.h"
+#include "platform/text/escape.h"
 
 namespace vexra::intake {
 namespace fs = std::filesystem;
@@ -69,10 +71,10 @@ class RoleWriter {
 
   // "SMTP:" + the one address the text holds; the bare prefix for none or an invalid one.
   std::string checked_address(const std::string& raw, const std::string& whose) {
-    if (trim_blanks(raw).empty()) return "SMTP:";
+    if (platform::text::trim_white(raw).empty()) return "SMTP:";
     auto address = platform::mailbox::normalise_address(raw);
     if (address) return "SMTP:" + *address;
-    const std::string shown = platform::mailbox::clean_header_text(raw);
+    const std::string shown = platform::text::visible_controls(platform::text::repair_utf8(platform::text::trim_white(raw)));
     ctx_.services.error_line(procedure() + whose + " email address is not valid, no mail goes to it: " + shown);
     out_.rejected_addresses.push_back(raw);
     return "SMTP:";

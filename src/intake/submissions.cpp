@@ -486,7 +486,8 @@ class Road : public MailRoad {
     if (s.SubFrom.empty()) return;
     step(":Resolving tags");
     sub_.MailFrom = ResolveFromTag(ctx_.sub_fields, s.SubFrom);
-    std::string address = ResolveFromTag(ctx_.sub_fields, s.SubFromEmail);
+    // Line breaks around a value (a pretty-printed form file) are no part of the address.
+    std::string address(platform::text::trim_white(ResolveFromTag(ctx_.sub_fields, s.SubFromEmail)));
     if (to_upper(address).find("SMTP:") == std::string::npos) address = "SMTP:" + address;
     sub_.MailAddress = address;
   }

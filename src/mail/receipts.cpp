@@ -13,6 +13,7 @@
 #include "mail/template_file.h"
 #include "mail/template_tokens.h"
 #include "platform/mailbox/address.h"
+#include "platform/mailbox/smtp_reply.h"
 #include "platform/text/case.h"
 #include "platform/text/safe_name.h"
 #include "mail/error_log.h"
@@ -32,8 +33,23 @@ constexpr const char* kReceiptsOff = "receipts are switched off";
 constexpr const char* kNoAddress = "no address for the applicant or the agent";
 constexpr const char* kCutShort = "the run ended while it was being sent";
 // Ends the reason of a failure that no later try can change: no valid address, or the
-// recipient refused for good. Rows without it were all written to be sent again.
+// recipient's address refused as wrong. Rows without it were all written to be sent again.
 constexpr std::string_view kNotTriedAgain = " - not tried again";
+
+// Whether `reason` is a refusal that an earlier version marked for good on any 5xx answer
+// ("... RCPT failed: 552 ...; the recipient was refused: 552 5.2.2 Mailbox full - not tried
+// again") and that does not say the address is wrong: such a receipt is tried again.
+bool refused_for_good_by_an_earlier_rule(std::string_view reason) {
+  constexpr std::string_view kCurlSaid = "RCPT failed: ", kRefused = "; the recipient was refused: ";
+  const std::size_t said = reason.find(kCurlSaid);
+  if (said == std::string_view::npos) return false;
+  const std::size_t refused = reason.find(kRefused, said);
+  if (refused == std::string_view::npos) return false;
+  std::string_view answer = reason.substr(refused + kRefused.size());
+  if (!answer.ends_with(kNotTriedAgain)) return false;
+  answer.remove_suffix(kNotTriedAgain.size());
+  return !platform::mailbox::recipient_refused_for_good(answer);
+}
 
 // Why the recipient's address can take no mail, if it cannot.
 std::optional<std::string> unusable_address(const std::string& address) {
@@ -118,7 +134,8 @@ bool receipt_awaits_sending(const std::string& comment) {
   const std::size_t mark = comment.rfind(kNotSentMark);
   if (mark == std::string::npos) return false;
   const std::string reason = comment.substr(mark + std::string(kNotSentMark).size());
-  return reason != kReceiptsOff && reason != kNoAddress && !reason.ends_with(kNotTriedAgain);
+  if (reason == kReceiptsOff || reason == kNoAddress) return false;
+  return !reason.ends_with(kNotTriedAgain) || refused_for_good_by_an_earlier_rule(reason);
 }
 
 ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store::SubmissionRecord& record,

@@ -54,7 +54,9 @@ ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store
 
 // Whether a RECLOG comment says its receipt did not go out through a failure that a later
 // try may mend (the mail server down or refusing for now, the document not made), rather
-// than by the settings or for good: such a receipt is sent again by a later check.
+// than by the settings or for good: such a receipt is sent again by a later check. A
+// refusal that an earlier version marked for good although the server's answer does not
+// say the address is wrong waits too.
 bool receipt_awaits_sending(const std::string& comment);
 
 // Mails the website (ConfirmWebsiteName/Email) OrganisationName and the status lines, one per

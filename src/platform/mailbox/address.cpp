@@ -1,5 +1,6 @@
 #include "platform/mailbox/address.h"
 
+#include "platform/text/case.h"
 #include "platform/text/charset.h"
 #include "platform/text/escape.h"
 
@@ -81,13 +82,13 @@ bool is_valid_addr_spec(std::string_view s) {
 }
 
 Result<std::string> normalise_address(std::string_view s) {
-  auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  // Files written by pretty printers put line breaks around a value: they are no part of it.
+  s = text::trim_white(s);
   if (s.size() >= 5 && g_ascii_strncasecmp(s.data(), "SMTP:", 5) == 0) s.remove_prefix(5);
+  s = text::trim_white(s);
   if (!is_valid_addr_spec(s)) {
     return Error(Errc::invalid_argument,
-                 "not a single valid mail address: \"" + clean_header_text(s) + "\"");
+                 "not a single valid mail address: \"" + text::visible_controls(text::repair_utf8(s)) + "\"");
   }
   return std::string(s);
 }

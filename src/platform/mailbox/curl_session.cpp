@@ -34,6 +34,7 @@ void CurlSession::reset_request() {
   recipients_named_ = 0;
   awaiting_recipient_answer_ = false;
   recipient_answer_.clear();
+  recipient_address_.clear();
   errbuf_[0] = '\0';
   curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, protocols_.c_str());
   curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
@@ -118,7 +119,12 @@ Error CurlSession::error_for(CURLcode rc, const std::string& what) const {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR: code = Errc::connection_lost; break;
+    case CURLE_SEND_ERROR:
+    // A server that cannot speak TLS as required (STARTTLS not offered off the loopback, a
+    // handshake or certificate that fails) is as much out of reach as one down.
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION: code = Errc::connection_lost; break;
     default: break;
   }
   std::string msg = clean_header_text(what) + " at " + url_.where() + " failed: " +
@@ -163,10 +169,18 @@ size_t CurlSession::on_read(char* buffer, size_t size, size_t n, void* self) {
 int CurlSession::on_debug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
   auto* s = static_cast<CurlSession*>(self);
   if (type == CURLINFO_HEADER_OUT) {
-    // Only whether it is a RCPT is looked at: what we send may hold the login.
+    // Only a RCPT is looked at, for its address: what else we send may hold the login.
     const bool rcpt = size >= 5 && strncasecmp(data, "RCPT ", 5) == 0;
     s->recipients_named_ += rcpt;
     s->awaiting_recipient_answer_ = rcpt;
+    if (rcpt) {
+      const std::string_view line(data, size);
+      const auto open = line.find('<'), close = line.rfind('>');
+      s->recipient_address_ =
+          open != std::string_view::npos && close != std::string_view::npos && close > open
+              ? clean_header_text(line.substr(open + 1, close - open - 1))
+              : std::string();
+    }
     return 0;
   }
   if (type != CURLINFO_HEADER_IN) return 0;

@@ -46,6 +46,8 @@ class CurlSession {
   // answered to the last of them (a failed request ends with other lines, such as QUIT's).
   std::size_t recipients_named() const { return recipients_named_; }
   const std::string& recipient_answer() const { return recipient_answer_; }
+  // The address of the last recipient named (what stood in its RCPT's angle brackets).
+  const std::string& recipient_address() const { return recipient_address_; }
 
   // An Error for a curl result, in words, naming the server; never the password.
   Error error_for(CURLcode rc, const std::string& what) const;
@@ -74,6 +76,7 @@ class CurlSession {
   std::size_t recipients_named_ = 0;
   bool awaiting_recipient_answer_ = false;
   std::string recipient_answer_;
+  std::string recipient_address_;
   char errbuf_[CURL_ERROR_SIZE] = {};
 };
 

@@ -50,14 +50,19 @@ TEST(AddrSpec, Cases) {
   EXPECT_FALSE(is_valid_addr_spec(std::string(65, 'a') + "@b.example"));
 }
 
-TEST(AddrSpec, SmtpPrefixAndBlanksAreDropped) {
-  EXPECT_EQ(*normalise_address("  SMTP:a@b.example "), "a@b.example");
-  EXPECT_EQ(*normalise_address("smtp:a@b.example"), "a@b.example");
+TEST(AddrSpec, SmtpPrefixAndWhiteSpaceAroundAreDropped) {
+  for (const char* given : {"  SMTP:a@b.example ", "smtp:a@b.example", "\n      a@b.example\n      ",
+                            "SMTP:\n a@b.example\n ", "\r\n\ta@b.example\r\n"}) {
+    auto address = normalise_address(given);
+    ASSERT_TRUE(address.ok()) << given << ": " << address.error().message;
+    EXPECT_EQ(*address, "a@b.example") << given;
+  }
   EXPECT_FALSE(normalise_address("SMTP:SMTP:a@b.example").ok());
+  // Inside, a line break is no part of an address; the refusal shows it as it was.
   auto bad = normalise_address("a@b.example\r\nRCPT TO:<x@y>");
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().code, Errc::invalid_argument);
-  EXPECT_EQ(bad.error().message.find('\n'), std::string::npos);
+  EXPECT_EQ(bad.error().message, "not a single valid mail address: \"a@b.example\\r\\nRCPT TO:<x@y>\"");
 }
 
 TEST(OutgoingBuild, HeaderInjectionThroughSubjectOrNamesAddsNoHeaderOrRecipient) {

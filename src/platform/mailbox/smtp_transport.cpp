@@ -1,8 +1,26 @@
 #include "platform/mailbox/smtp_transport.h"
 
 #include "platform/mailbox/curl_session.h"
+#include "platform/mailbox/smtp_reply.h"
 
 namespace vexra::platform::mailbox {
+
+namespace {
+
+// A recipient the server answered 4xx or 5xx is a refusal of this one mail, told in the
+// words of that answer; only an addressee's (To) wrong address is refused for good, as a
+// copy's address is the sender's own setting to mend. Any other failure stays as it came.
+Error refusal_or(const CurlSession& session, std::size_t addressees, const std::string& what, Error failure) {
+  const std::string& answer = session.recipient_answer();
+  if (!answer.starts_with('4') && !answer.starts_with('5')) return failure;
+  const std::size_t named = session.recipients_named();
+  const bool addressee = named >= 1 && named <= addressees;
+  return Error(addressee && recipient_refused_for_good(answer) ? Errc::rejected : Errc::mail,
+               what + " at " + session.url().where() + " failed: the recipient " + session.recipient_address() +
+                   " was refused: " + answer);
+}
+
+}  // namespace
 
 SmtpLink::SmtpLink() = default;
 SmtpLink::~SmtpLink() = default;
@@ -40,21 +58,13 @@ Status SmtpTransport::send(const OutgoingMessage& mail) {
   for (const auto& r : built->recipients) rcpts = curl_slist_append(rcpts, ("<" + r + ">").c_str());
   curl_easy_setopt(session.handle(), CURLOPT_MAIL_FROM, from.c_str());
   curl_easy_setopt(session.handle(), CURLOPT_MAIL_RCPT, rcpts);
-  auto r = session.upload(url_.base(), built->data,
-                          "sending \"" + clean_header_text(mail.subject_text()) + "\"");
+  const std::string what = "sending \"" + clean_header_text(mail.subject_text()) + "\"";
+  auto r = session.upload(url_.base(), built->data, what);
   curl_easy_setopt(session.handle(), CURLOPT_MAIL_RCPT, nullptr);
   curl_slist_free_all(rcpts);
   if (!r) {
-    // A recipient answered with 5xx is refused for good; only an addressee's refusal is
-    // told apart, as a copy's address is the sender's own setting to mend.
-    const std::string& answer = session.recipient_answer();
-    const bool for_good = answer.starts_with('5') && session.recipients_named() >= 1 &&
-                          session.recipients_named() <= built->addressees;
-    Error e = r.error();
-    // The server's last words after a refusal are its goodbye: say what it said to the recipient.
-    if (answer.starts_with('4') || answer.starts_with('5')) e.message += "; the recipient was refused: " + answer;
-    link_->session.reset();
-    if (for_good) e.code = Errc::rejected;
+    Error e = refusal_or(session, built->addressees, what, r.error());
+    link_->session.reset();  // the next mail connects anew
     return e;
   }
   return ok_status();

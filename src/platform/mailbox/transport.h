@@ -15,9 +15,11 @@ class Transport {
   virtual ~Transport() = default;
   // Builds and sends one mail; a mail without a From gets the account's address and name.
   // Errc::invalid_argument for bad addresses (nothing is sent), Errc::auth for a refused
-  // login, Errc::rejected when the server refuses an addressee (To) for good (5xx), and
-  // another code (Errc::mail, Errc::connection_lost, ...) when it refuses for now (4xx),
-  // refuses anything else or cannot be reached.
+  // login, Errc::connection_lost when the server cannot be reached or cannot speak TLS as
+  // required, Errc::rejected when the server says an addressee's (To) address is wrong
+  // (recipient_refused_for_good), Errc::mail when it refuses a recipient otherwise (for
+  // now, or a copy), naming the address and the server's answer; another code when it
+  // refuses anything else.
   virtual Status send(const OutgoingMessage& mail) = 0;
 };
 

@@ -67,4 +67,12 @@ std::string_view trim_blanks(std::string_view s) {
   return s.substr(first, last - first + 1);
 }
 
+std::string_view trim_white(std::string_view s) {
+  constexpr const char* kWhite = " \t\r\n\v\f";
+  const auto first = s.find_first_not_of(kWhite);
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(kWhite);
+  return s.substr(first, last - first + 1);
+}
+
 }  // namespace vexra::platform::text

@@ -28,5 +28,7 @@ bool ascii_iequals(std::string_view a, std::string_view b);
 std::string_view trim_blanks(std::string_view s);
 // The same, as a string of its own.
 inline std::string trimmed(std::string_view s) { return std::string(trim_blanks(s)); }
+// The text without white space (blanks, tabs, CR, LF, VT, FF) at either end.
+std::string_view trim_white(std::string_view s);
 
 }  // namespace vexra::platform::text

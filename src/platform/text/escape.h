@@ -15,4 +15,8 @@ std::string html_escape(std::string_view s);
 // (C0, DEL, C1) are dropped.
 std::string clean_header_value(std::string_view s);
 
+// A value quoted in a message, its control characters written visibly: \n, \r, \t, and
+// \xNN for the others (C0 and DEL), so a reader sees what the value held.
+std::string visible_controls(std::string_view s);
+
 }  // namespace vexra::platform::text
