@@ -13,6 +13,7 @@
 #include "app/state_read.h"
 #include "console/calls.h"
 #include "console/menus.h"
+#include "console/sign_in.h"
 #include "console/tree.h"
 #include "console/web_assets.h"
 #include "core/status_log.h"
@@ -297,8 +298,18 @@ HttpResponse ConsoleWeb::handle(const HttpRequest& req) {
 HttpResponse ConsoleWeb::sign_in_request(const HttpRequest& req) {
   const auto form = sign_in_.shown();
   if (req.method == "GET") {
-    // Signed in once already: the window never opens again in this run.
-    if (!form) return ok({{"open", false}, {"signed_in", signed_in_.load()}});
+    // Signed in once already: the window never opens again in this run, but once the page
+    // signed in has gone a new page may take the console over.
+    if (!form) {
+      Json out = {{"open", false}, {"signed_in", signed_in_.load()}, {"take_over", false}};
+      if (signed_in_ && !gate_.in_use(console::SessionGate::Clock::now())) {
+        std::lock_guard lock(signed_in_mutex_);
+        out["take_over"] = true;
+        out["user"] = "MANAGER";
+        out["data_set"] = signed_in_data_set_;
+      }
+      return ok(out);
+    }
     Json out = {{"open", true}, {"user", form->user}, {"data_sets", form->data_sets}, {"data_set", form->data_set}};
     // A box raised during the sign-in (a missing user, a data set that cannot be read).
     auto snap = read_state(work_, server_, host_, 0);
@@ -333,7 +344,9 @@ HttpResponse ConsoleWeb::sign_in_request(const HttpRequest& req) {
   } else {
     return fail(404, "not found");
   }
+  if (!form && signed_in_ && attempt.kind == console::SignInAttempt::Kind::ok) return take_over(attempt.password);
   if (!form) return fail(409, "The sign-in window is not open");
+  const std::string data_set = attempt.data_set;
   auto verdict_future = sign_in_.submit(std::move(attempt));
   if (verdict_future.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
     return fail(503, "Vexra Server did not answer");
@@ -346,11 +359,45 @@ HttpResponse ConsoleWeb::sign_in_request(const HttpRequest& req) {
     return fail(403, verdict.message);
   }
   if (!verdict.signed_in) return ok({{"closed", verdict.closed}, {"message", verdict.message}});
+  {
+    std::lock_guard lock(signed_in_mutex_);
+    signed_in_data_set_ = data_set;
+  }
   const auto session = gate_.open(now);
   signed_in_ = true;
+  return session_reply(session);
+}
+
+HttpResponse ConsoleWeb::session_reply(const console::SessionGate::Session& session) {
   HttpResponse r = ok({{"csrf", session.csrf}});
   r.headers.emplace_back("Set-Cookie", std::string(kCookie) + "=" + session.token + "; Path=/; HttpOnly; SameSite=Strict");
   return r;
+}
+
+HttpResponse ConsoleWeb::take_over(const std::string& password) {
+  // The password is judged on the work thread, which owns the MANAGER loaded at the sign-in;
+  // it does so inside a box that waits, or between the steps of a job, as it answers a box.
+  auto judged = work_.request(EventKind::answer, [this, password] {
+    return console::fnManagerPasswordAgain(server_, password);
+  });
+  if (judged.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+    return fail(503, "Vexra Server did not answer");
+  }
+  const Result<bool> good = judged.get();
+  if (!good) return fail(503, "Vexra Server has stopped");
+  if (!*good) {
+    // Slowed down as any failed sign-in; the gate counted it already.
+    std::this_thread::sleep_for(kFailedSignInDelay);
+    return fail(403, console::kInvalidPassword);
+  }
+  auto session = gate_.take_over(console::SessionGate::Clock::now());
+  if (!session) return fail(429, session.error().message);
+  // Written on the work thread, which alone writes the log; nothing waits for it.
+  static_cast<void>(work_.request(EventKind::read, [this] {
+    core::log_line(server_,
+                   "Console: MANAGER signed in from another page; the session of the page that had gone ended");
+  }));
+  return session_reply(*session);
 }
 
 HttpResponse ConsoleWeb::shell() {
@@ -436,10 +483,14 @@ HttpResponse ConsoleWeb::action(const std::string& id) {
     }
     return st;
   });
-  // A job may run for long: the page follows it through the state. A refusal comes at once.
+  // A job may run for long: the page follows it through the state. A refusal comes at once;
+  // one because another job runs says so ("busy"): the page keeps its sentence while that job
+  // runs.
   if (done.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready) {
     auto st = done.get();
-    if (!st) return fail(409, st.error().message);
+    if (!st) {
+      return json_reply(409, {{"ok", false}, {"error", st.error().message}, {"busy", st.error().code == Errc::busy}});
+    }
     return ok({{"done", true}});
   }
   return ok({{"done", false}});

@@ -4,8 +4,12 @@
 //
 //   GET  /, /index.html, /app.js, /style.css, /logo   the sign-in page and shell (no session)
 //   GET  /api/signin          the sign-in window while it is open, else whether it was
-//                             signed in already (no session)
-//   POST /api/signin          {password, data_set}; sets the session cookie, gives the CSRF token
+//                             signed in already and, if so, whether the page signed in has
+//                             gone so that this one may take the console over (no session)
+//   POST /api/signin          {password, data_set}; sets the session cookie, gives the CSRF
+//                             token. Once the run has signed in, the MANAGER password takes the
+//                             console over from a session whose page has gone (it asked nothing
+//                             for SessionGate::Limits::quiet), which ends that session
 //   POST /api/signin/cancel, /api/signin/dataset {name}
 //   -- with a session --
 //   GET  /api/session         the CSRF token again (after a reload)
@@ -16,7 +20,8 @@
 //   -- with a session and X-CSRF-Token --
 //   POST /api/view            {key}: opens the node's view
 //   POST /api/answer          {id, button} or {id, text} (text null: cancelled)
-//   POST /api/action/<item>   runs a menu item as a job (busy while another runs)
+//   POST /api/action/<item>   runs a menu item as a job (refused while another runs: 409
+//                             with "busy": true)
 //   POST /api/call/<name>     a view's named call, as a job
 // Answers are {"ok":true,"result":...} or {"ok":false,"error":"..."}; 401 without a session,
 // 403 with a bad token. A request whose Host is not the console's own address is refused
@@ -77,6 +82,9 @@ class ConsoleWeb {
   // The reason the run ended, once it has; a session's request marks it read.
   std::optional<std::string> ended_answer(const HttpRequest& req);
   HttpResponse sign_in_request(const HttpRequest& req);
+  // A sign-in after the run's own, counted by the gate already: takes the console over.
+  HttpResponse take_over(const std::string& password);
+  HttpResponse session_reply(const console::SessionGate::Session& session);
   HttpResponse shell();
   HttpResponse state();
   HttpResponse open_view(const console::Json& args);
@@ -92,6 +100,8 @@ class ConsoleWeb {
   WebSignIn sign_in_;
   console::SessionGate gate_;
   std::atomic<bool> signed_in_{false};  // a session was opened in this run
+  mutable std::mutex signed_in_mutex_;
+  std::string signed_in_data_set_;  // the data set of the run's sign-in, shown to a take-over
   console::ApiTable calls_;
   std::mutex view_mutex_;
   console::ViewState view_;

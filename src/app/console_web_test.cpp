@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/server.h"
+#include "core/password.h"
 #include "support/raw_http.h"
 #include "support/signal.h"
 #include "testing/test_env.h"
@@ -24,7 +25,7 @@ using testing::http_request;
 using testing::RawConnection;
 
 struct ConsoleSite {
-  ConsoleSite() {
+  explicit ConsoleSite(console::SessionGate::Limits gate_limits = {}) : limits(gate_limits) {
     server.installation.ConsoleListen = "127.0.0.1:0";
     window = work.request_job("start-up", [this] { return sign_in(); });
     for (int i = 0; i < 3000 && !console.sign_in().shown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -62,7 +63,8 @@ struct ConsoleSite {
   QueuedHost host{work};
   testing::TestEnv env{host};
   Server server{env};
-  ConsoleWeb console{server, work, host};
+  console::SessionGate::Limits limits;
+  ConsoleWeb console{server, work, host, limits};
   std::atomic<int> judged{0};
   std::future<Result<bool>> window;
   int port = 0;
@@ -161,6 +163,75 @@ TEST(ConsoleWeb, ARunThatEndsTellsThePageSignedInWhy) {
   EXPECT_EQ(page.status, 410);
   EXPECT_NE(page.body.find("Vexra Server has ended: why"), std::string::npos);
   EXPECT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+// The "Cookie:" header line of the session a sign-in's answer sets.
+std::string session_cookie(const RawConnection::Answer& signed_in) {
+  const std::size_t at = signed_in.head.find("vexra_session=");
+  if (at == std::string::npos) return "";
+  return "Cookie: " + signed_in.head.substr(at, signed_in.head.find(';', at) - at) + "\r\n";
+}
+
+std::string csrf_of(const RawConnection::Answer& signed_in) {
+  const std::string key = "\"csrf\":\"";
+  const std::size_t at = signed_in.body.find(key);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + key.size();
+  return signed_in.body.substr(from, signed_in.body.find('"', from) - from);
+}
+
+// After the run's sign-in, a page that has gone (its session asked nothing for the quiet
+// limit) is taken over by the MANAGER password from another: its cookie and CSRF token stop
+// working. While its page asks, another sign-in is refused; a wrong password is refused as any.
+TEST(ConsoleWeb, ThePageOfAGoneSessionIsTakenOverWithTheManagerPassword) {
+  using namespace std::chrono_literals;
+  ConsoleSite site({5, 60s, 30min, 600ms});
+  // The MANAGER that the run's sign-in loaded, against which a take-over is judged.
+  auto hash = core::hash_password("right");
+  ASSERT_TRUE(hash.ok());
+  site.server.docreg.CurrentUser.Password = *hash;
+  site.server.docreg.CurrentUser.rights[static_cast<std::size_t>(docreg::Right::SecSuper)] = true;
+
+  const auto first = site.send("POST", "/api/signin", R"({"password":"right","data_set":"MAIN"})");
+  ASSERT_EQ(first.status, 200);
+  const std::string old_cookie = session_cookie(first);
+  const std::string old_csrf = csrf_of(first);
+  ASSERT_FALSE(old_cookie.empty());
+  ASSERT_FALSE(old_csrf.empty());
+  ASSERT_TRUE(testing::ready(site.window));
+
+  // Its page asks: nothing to take over.
+  EXPECT_EQ(site.send("GET", "/api/session", "", old_cookie).status, 200);
+  EXPECT_NE(site.send("GET", "/api/signin").body.find(R"("take_over":false)"), std::string::npos);
+  EXPECT_EQ(site.send("POST", "/api/signin", R"({"password":"right"})").status, 429);
+  EXPECT_EQ(site.send("GET", "/api/session", "", old_cookie).status, 200);
+
+  // Gone quiet: the sign-in is offered, with the data set signed in.
+  std::this_thread::sleep_for(900ms);
+  const auto offered = site.send("GET", "/api/signin");
+  EXPECT_NE(offered.body.find(R"("take_over":true)"), std::string::npos) << offered.body;
+  EXPECT_NE(offered.body.find(R"("data_set":"MAIN")"), std::string::npos) << offered.body;
+  const auto wrong = site.send("POST", "/api/signin", R"({"password":"wrong"})");
+  EXPECT_EQ(wrong.status, 403);
+  EXPECT_NE(wrong.body.find(console::kInvalidPassword), std::string::npos);
+  const auto taken = site.send("POST", "/api/signin", R"({"password":"right"})");
+  ASSERT_EQ(taken.status, 200);
+  const std::string cookie = session_cookie(taken);
+  const std::string csrf = csrf_of(taken);
+  EXPECT_NE(cookie, old_cookie);
+  EXPECT_NE(csrf, old_csrf);
+
+  EXPECT_EQ(site.send("GET", "/api/session", "", old_cookie).status, 401);
+  const auto change = [&site](const std::string& cookie_line, const std::string& token) {
+    return site.send("POST", "/api/view", R"({"key":"GENSETTINGS"})", cookie_line + "X-CSRF-Token: " + token + "\r\n")
+        .status;
+  };
+  EXPECT_EQ(change(old_cookie, old_csrf), 401);
+  EXPECT_EQ(change(cookie, old_csrf), 403);
+  EXPECT_EQ(change(cookie, csrf), 200);
+  // The new page asks: the sign-in is closed to others again.
+  EXPECT_NE(site.send("GET", "/api/signin").body.find(R"("take_over":false)"), std::string::npos);
+  EXPECT_EQ(site.send("POST", "/api/signin", R"({"password":"right"})").status, 429);
 }
 
 }  // namespace

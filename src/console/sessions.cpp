@@ -27,13 +27,22 @@ bool SessionGate::alive_locked(Clock::time_point now) const {
   return session_ && now - last_used_ < limits_.idle;
 }
 
+bool SessionGate::in_use_locked(Clock::time_point now) const {
+  return alive_locked(now) && now - last_used_ < limits_.quiet;
+}
+
+bool SessionGate::in_use(Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  return in_use_locked(now);
+}
+
 Status SessionGate::try_sign_in(Clock::time_point now) {
   std::lock_guard lock(mutex_);
   if (now < locked_until_) {
     const auto wait = std::chrono::duration_cast<std::chrono::seconds>(locked_until_ - now).count() + 1;
     return Error(Errc::busy, "Too many failed sign-ins: try again in " + std::to_string(wait) + " seconds");
   }
-  if (alive_locked(now)) return Error(Errc::busy, "Another operator is signed in");
+  if (in_use_locked(now)) return Error(Errc::busy, "Another operator is signed in");
   if (++failures_ >= limits_.max_failures) {
     failures_ = 0;
     locked_until_ = now + limits_.lockout;
@@ -41,13 +50,23 @@ Status SessionGate::try_sign_in(Clock::time_point now) {
   return {};
 }
 
-SessionGate::Session SessionGate::open(Clock::time_point now) {
-  std::lock_guard lock(mutex_);
+SessionGate::Session SessionGate::open_locked(Clock::time_point now) {
   failures_ = 0;
   locked_until_ = {};
   session_ = Session{random_token(), random_token()};
   last_used_ = now;
   return *session_;
+}
+
+SessionGate::Session SessionGate::open(Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  return open_locked(now);
+}
+
+Result<SessionGate::Session> SessionGate::take_over(Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  if (in_use_locked(now)) return Error(Errc::busy, "Another operator is signed in");
+  return open_locked(now);
 }
 
 std::optional<SessionGate::Session> SessionGate::find(const std::string& token, Clock::time_point now) {

@@ -1,6 +1,8 @@
 // Who may use the console over HTTP: one signed-in operator at a time, a session cookie and a
-// CSRF token for every change, and failed sign-ins limited. Thread-safe; times come from the
-// caller so that tests need no waiting.
+// CSRF token for every change, and failed sign-ins limited. A session whose page has gone (it
+// has asked nothing for a while, where an open page polls several times a second) may be
+// taken over by a new sign-in, which ends it. Thread-safe; times come from the caller so that
+// tests need no waiting.
 #pragma once
 
 #include <chrono>
@@ -19,6 +21,8 @@ class SessionGate {
     int max_failures = 5;                        // in a row, before the lockout
     std::chrono::seconds lockout{60};
     std::chrono::minutes idle{30};               // a session unused this long ends
+    // A session unused this long has lost its page: a new sign-in may take it over.
+    std::chrono::milliseconds quiet{std::chrono::seconds(10)};
   };
   struct Session {
     std::string token;  // the cookie's value
@@ -29,12 +33,19 @@ class SessionGate {
   explicit SessionGate(Limits limits) : limits_(limits) {}
 
   // Whether a sign-in may be tried now: Errc::busy while locked out after too many failures or
-  // while another operator's session is alive. A try let through counts as failed until open()
-  // says otherwise, so that tries made at once cannot outrun the limit: enough of them in a row
-  // lock sign-ins out for a while.
+  // while another operator's session is in use (see in_use). A try let through counts as
+  // failed until open() or take_over() says otherwise, so that tries made at once cannot
+  // outrun the limit: enough of them in a row lock sign-ins out for a while.
   Status try_sign_in(Clock::time_point now);
   // A good sign-in: the session that replaces any ended one; the failures are forgotten.
   Session open(Clock::time_point now);
+  // A good sign-in that takes the console over from a session whose page has gone: the new
+  // session replaces it (its cookie and CSRF token stop working) and the failures are
+  // forgotten. Errc::busy, with nothing changed, when a session is in use again by now (its
+  // page came back, or another sign-in took it over first).
+  Result<Session> take_over(Clock::time_point now);
+  // Whether a session is alive and was used within limits.quiet: its page is open.
+  bool in_use(Clock::time_point now);
 
   // The live session of a cookie token (and its use keeps it alive), or nullopt.
   std::optional<Session> find(const std::string& token, Clock::time_point now);
@@ -44,6 +55,8 @@ class SessionGate {
 
  private:
   bool alive_locked(Clock::time_point now) const;
+  bool in_use_locked(Clock::time_point now) const;
+  Session open_locked(Clock::time_point now);
 
   Limits limits_;
   std::mutex mutex_;

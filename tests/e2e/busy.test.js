@@ -1,5 +1,6 @@
-// The report while a check runs: a click that the busy server refuses leaves the page as it
-// was, and the next click after the check shows what it asks for.
+// While a check runs: a click that the busy server refuses leaves the page as it was, and the
+// next click after the check shows what it asks for; a menu item refused says so for as long
+// as the check runs.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import os from 'node:os';
@@ -70,6 +71,39 @@ test('a Sub ID clicked while a check runs changes neither the line nor the pages
     const attachments = Number(query(site, path.join('data', 'Vexra.mdb'),
       `SELECT COUNT(*) FROM ATTACHLOG WHERE SUBID = '${second}'`)[0][0]);
     assert.equal(await page.locator('#report-info-table tbody tr').count(), attachments);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('Exit chosen during a check says the check runs, until it ends', async () => {
+  const site = makeSite(MAILS);
+  const vexra = startVexra(site);
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await signIn(page, await vexra.url);
+    await checkSubmissions(page);
+    await page.waitForFunction(() => document.body.dataset.job !== '');
+    await page.click('#mnuOptionsHeader');
+    await page.click('#mnuOptionsExit');
+    const busy = 'Vexra Server is busy: Check Submissions is running';
+    await page.waitForFunction((t) => document.getElementById('notice').textContent === t, busy);
+    // The sentence stays while the check runs (the page polls several times a second)...
+    const seen = [];
+    for (let i = 0; i < 10; i++) {
+      seen.push(await page.evaluate(() => [document.body.dataset.job, document.getElementById('notice').textContent]));
+      await page.waitForTimeout(150);
+    }
+    assert.ok(seen.some(([job]) => job === 'Check Submissions'), 'the check ran on');
+    for (const [job, notice] of seen) if (job === 'Check Submissions') assert.equal(notice, busy);
+    // ... and goes when it has ended.
+    await settle(page);
+    assert.equal(await page.textContent('#notice'), '');
+    assert.equal(vexra.proc.exitCode, null, 'Exit was refused');
+    await page.click('#mnuOptionsHeader');
+    await page.click('#mnuOptionsExit');
+    assert.equal(await vexra.exited, 0);
   } finally {
     await browser.close();
   }

@@ -1,9 +1,9 @@
 // The console in Chromium: sign-in, the tree and its views, a check from the Actions menu,
-// a box answered in the page, and Exit.
+// a box answered in the page, Exit, and a page that has gone taken over from another browser.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
-import { makeSite, setListen, startVexra, launch, settle, fs, path } from './harness.js';
+import { makeSite, setListen, setIniKey, closedPort, startVexra, launch, settle, fs, path } from './harness.js';
 
 const views = [
   ['GENSETTINGS', 'Vexra Server - General Settings', false],
@@ -137,6 +137,88 @@ test('sign-in, every view, a check with its result, a box answered in the page, 
     await page.click('#mnuOptionsExit');
     assert.equal(await vexra.exited, 0);
     await page.waitForSelector('#ended:not([hidden])');
+  } finally {
+    await browser.close();
+  }
+});
+
+// The page's session cookie as a Cookie header, and its CSRF token.
+async function session(context, page) {
+  const cookie = (await context.cookies()).map((c) => `${c.name}=${c.value}`).join('; ');
+  const csrf = await page.evaluate(async () => (await (await fetch('/api/session')).json()).result.csrf);
+  return { cookie, csrf };
+}
+
+test('a page that has gone leaves the box it did not answer to the MANAGER signing in from another browser', async () => {
+  // The back office is out of reach: the start-up after the sign-in asks its box and waits.
+  const site = makeSite(0);
+  setIniKey(site, 'gateway', 'Url', `http://127.0.0.1:${await closedPort()}`);
+  const vexra = startVexra(site);
+  const url = await vexra.url;
+  const browser = await launch();
+  try {
+    const first = await browser.newContext();
+    const page = await first.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => !document.getElementById('signin-ok').disabled);
+    await page.fill('#password', 'manager');
+    await page.click('#signin-ok');
+    await page.waitForFunction(() => !document.getElementById('dialog-backdrop').hidden &&
+      document.getElementById('dialog-text').textContent.startsWith('GetLinkra:'));
+    const box = await page.textContent('#dialog-text');
+    const old = await session(first, page);
+
+    // While that page is open (it polls), another browser is not let in.
+    const second = await browser.newContext();
+    const other = await second.newPage();
+    await other.goto(url);
+    await other.waitForFunction(() =>
+      document.getElementById('signin-message').textContent.startsWith('Vexra Server is signed in from another page'));
+    assert.ok(await other.isDisabled('#signin-ok'));
+    const sent = await other.evaluate(async () => (await fetch('/api/signin', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ password: 'manager', data_set: '' }),
+    })).status);
+    assert.equal(sent, 429, 'a sign-in sent anyway is refused');
+    await other.waitForTimeout(2000);
+    assert.ok(await other.isDisabled('#signin-ok'), 'still refused while the first page polls');
+
+    // Once the first page has gone (about 10 s without a request), the sign-in is offered.
+    const closed = Date.now();
+    await first.close();
+    await other.waitForFunction(() => !document.getElementById('signin-ok').disabled, null, { timeout: 30000 });
+    assert.ok(Date.now() - closed >= 9000, `offered ${Date.now() - closed} ms after the page closed`);
+    assert.match(await other.textContent('#signin-message'), /^The page signed in to Vexra Server has gone/);
+    assert.equal(await other.inputValue('#username'), 'MANAGER');
+    assert.ok(await other.isHidden('#signin-cancel'), 'a Cancel here would end nothing');
+    assert.ok(await other.isDisabled('#dataset'));
+    await other.fill('#password', 'wrong');
+    await other.click('#signin-ok');
+    await other.waitForFunction(() =>
+      document.getElementById('signin-message').textContent === 'Invalid Password, try again!');
+    await other.fill('#password', 'manager');
+    await other.click('#signin-ok');
+    await other.waitForSelector('#shell:not([hidden])');
+
+    // The box that waits is shown to the new session; the old one's cookie and token are dead.
+    await other.waitForFunction((t) => !document.getElementById('dialog-backdrop').hidden &&
+      document.getElementById('dialog-text').textContent === t, box);
+    const oldState = await fetch(new URL('/api/state', url), { headers: { Cookie: old.cookie } });
+    assert.equal(oldState.status, 401);
+    const oldChange = await fetch(new URL('/api/view', url), { method: 'POST', body: '{"key":"GENSETTINGS"}',
+      headers: { Cookie: old.cookie, 'Content-Type': 'application/json', 'X-CSRF-Token': old.csrf } });
+    assert.equal(oldChange.status, 401);
+    const now = await session(second, other);
+    assert.notEqual(now.csrf, old.csrf);
+
+    // Answered, the start-up goes on to its end.
+    await other.click('#dialog-ok');
+    await settle(other);
+    await other.waitForFunction(() => document.getElementById('cell-8').textContent === 'Data Set:');
+    assert.equal(vexra.proc.exitCode, null, 'still running');
+    await other.click('#mnuOptionsHeader');
+    await other.click('#mnuOptionsExit');
+    assert.equal(await vexra.exited, 0);
   } finally {
     await browser.close();
   }

@@ -2,6 +2,7 @@
 //   VEXRA_BUILD: the build tree holding vexra and vexra-mksite (default <repo>/build)
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -23,13 +24,27 @@ export function makeSite(mails = 2) {
   return site;
 }
 
-// Sets the `Listen` address of a VEXRA.INI section ([console] or [gateway]) of the site.
-export function setListen(site, section, address) {
+// Sets a key that a VEXRA.INI section of the site has already.
+export function setIniKey(site, section, key, value) {
   const ini = path.join(site, 'VEXRA.INI');
   const text = fs.readFileSync(ini, 'utf8');
-  const changed = text.replace(new RegExp(`(\\[${section}\\][^[]*?^Listen = )\\S+`, 'm'), `$1${address}`);
-  if (changed === text) throw new Error(`no [${section}] Listen in ${ini}`);
+  const changed = text.replace(new RegExp(`(\\[${section}\\][^[]*?^${key} = )\\S+`, 'm'), `$1${value}`);
+  if (changed === text) throw new Error(`no [${section}] ${key} in ${ini}`);
   fs.writeFileSync(ini, changed, { mode: 0o600 });
+}
+
+// Sets the `Listen` address of a VEXRA.INI section ([console] or [gateway]) of the site.
+export function setListen(site, section, address) {
+  setIniKey(site, section, 'Listen', address);
+}
+
+// A loopback port that nothing listens on (one just closed): a back office out of reach.
+export async function closedPort() {
+  const holder = net.createServer();
+  await new Promise((resolve) => holder.listen(0, '127.0.0.1', resolve));
+  const { port } = holder.address();
+  await new Promise((resolve) => holder.close(resolve));
+  return port;
 }
 
 // A test that fails half-way leaves its vexra running; its open pipes would keep the test

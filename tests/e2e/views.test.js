@@ -290,6 +290,62 @@ test('templates: two quick edits of a row both stay stored', async () => {
   assert.equal(await page.inputValue('#template-PAYMENTTEMPLATE-description'), 'E2E Fast');
 });
 
+test('templates: a file name typed after Browse, or after a refused save, is stored', async () => {
+  await openView('SUBTEMPLATE', 'Submission Document Template');
+  await page.waitForSelector('#template-SUBRECTEMPLATE-file_name');
+  const receipt = () => vexraDb("SELECT FILENAME FROM TEMPLATES WHERE TEMPLATETYPE = 'SUBRECTEMPLATE'")[0][0];
+  const field = '#template-SUBRECTEMPLATE-file_name';
+  const earlier = await page.inputValue(field);
+  assert.equal(earlier, receipt());
+  assert.notEqual(earlier, 'tracking.htm');
+  let saves = 0;
+  const count = (r) => { if (r.url().endsWith('/api/call/templates.save')) saves++; };
+  page.on('request', count);
+  try {
+    // Browse, another file, OK: stored and shown.
+    await page.click('#template-SUBRECTEMPLATE-browse');
+    await page.click('#dialog-files li.file:text-is("tracking.htm")');
+    await page.click('#dialog-ok');
+    await dialogGone();
+    await waitFor(() => receipt() === 'tracking.htm');
+    await page.waitForFunction((f) => document.querySelector(f).value === 'tracking.htm', field);
+
+    // The earlier name typed in: saved, and the view opened again shows it.
+    saves = 0;
+    await page.fill(field, earlier);
+    await page.press(field, 'Enter');
+    await waitFor(() => receipt() === earlier);
+    assert.equal(saves, 1);
+    await openView('SUBTEMPLATE', 'Submission Document Template');
+    await page.waitForSelector(field);
+    assert.equal(await page.inputValue(field), earlier);
+
+    // A refused save shows the stored name again; the name before it typed in then is what is
+    // stored (nothing sent, the refusal gone), and the one before that is saved.
+    await page.fill(field, `${'x'.repeat(300)}.htm`);
+    await page.press(field, 'Enter');
+    await page.waitForFunction(() => document.getElementById('view-error').textContent !== '');
+    assert.match(await text('#view-error'), /^File Name takes at most 255 characters/);
+    assert.equal(await page.inputValue(field), earlier, 'the stored name is shown again');
+    saves = 0;
+    await page.fill(field, earlier);
+    await page.press(field, 'Enter');
+    await page.waitForFunction(() => document.getElementById('view-error').textContent === '');
+    await page.waitForTimeout(300);
+    assert.equal(saves, 0);
+    await page.fill(field, 'tracking.htm');
+    await page.press(field, 'Enter');
+    await waitFor(() => receipt() === 'tracking.htm');
+    await page.fill(field, earlier);
+    await page.press(field, 'Enter');
+    await waitFor(() => receipt() === earlier);
+    assert.equal(saves, 2);
+  } finally {
+    page.off('request', count);
+  }
+  assert.equal(await page.inputValue(field), earlier);
+});
+
 test('tasks: the selected task is marked and Remove Entry deletes that one', async () => {
   await openView('MANUALTASKS', 'Manual Task List');
   assert.equal(await text('#banner-title'), 'Manual Task List');
@@ -450,10 +506,34 @@ test('a view opened while a job runs names the job by its menu caption', async (
   assert.deepEqual(vexraDb('SELECT TASKID FROM TASKLIST'), [['E2E-1']]);
 });
 
-test('once the session has ended the page says so and how to get back in', async () => {
-  await context.clearCookies();
-  await page.reload();
-  await page.waitForSelector('#ended:not([hidden])');
-  assert.match(await text('#ended-text'), /session has ended/);
-  assert.match(await text('#ended-text'), /start vexra anew/);
+test('a page that stops asking is taken over from another browser, and then says its session has ended', async () => {
+  const url = page.url();
+  const second = await browser.newContext();
+  try {
+    const other = await second.newPage();
+    await other.goto(url);
+    await other.waitForFunction(() =>
+      document.getElementById('signin-message').textContent.startsWith('Vexra Server is signed in from another page'));
+    assert.ok(await other.isDisabled('#signin-ok'));
+    // The signed-in page's requests go nowhere for a while, as a page asleep or cut off: after
+    // about 10 s the other browser is offered the sign-in, and takes the console over.
+    const cutOff = (route) => route.abort();
+    await page.route('**/api/**', cutOff);
+    await other.waitForFunction(() => !document.getElementById('signin-ok').disabled, null, { timeout: 30000 });
+    await other.fill('#password', 'manager');
+    await other.click('#signin-ok');
+    await other.waitForSelector('#shell:not([hidden])');
+    // Back in reach, the first page learns that its session has ended, and how to get back in.
+    await page.unroute('**/api/**', cutOff);
+    await page.waitForSelector('#ended:not([hidden])');
+    assert.match(await text('#ended-text'), /session has ended/);
+    assert.match(await text('#ended-text'), /reload this page to sign in again/);
+    // Reloaded while the other page is open, it waits.
+    await page.reload();
+    await page.waitForFunction(() =>
+      document.getElementById('signin-message').textContent.startsWith('Vexra Server is signed in from another page'));
+    assert.ok(await page.isDisabled('#signin-ok'));
+  } finally {
+    await second.close();
+  }
 });

@@ -20,6 +20,7 @@ async function request(method, path, body, signal) {
   if (!data.ok) {
     const e = new Error(data.error || `HTTP ${res.status}`);
     e.status = res.status;
+    e.busy = data.busy === true;  // refused because a job runs
     throw e;
   }
   return data.result;
@@ -48,11 +49,19 @@ function ended(text) {
   show('ended');
 }
 
-// Vexra Server takes one sign-in per start: once its session is gone there is no way back in
-// but a new start.
-const SESSION_ENDED = 'Your console session has ended: it was not used for 30 minutes, or this browser\'s cookies ' +
-  'were cleared. Vexra Server is still running but takes one sign-in per start. To sign in again, stop it ' +
-  '(Ctrl+C where it runs) and start vexra anew, then reload this page.';
+// A page whose session has ended (another page signed in after this one had stopped asking,
+// or the cookie went) stops; a reload offers the sign-in again once no other page is open.
+const SESSION_ENDED = 'Your console session has ended: Vexra Server was signed in from another page while this one ' +
+  'was closed or not asking, or this browser\'s cookies were cleared. Vexra Server is still running: reload this ' +
+  'page to sign in again.';
+
+// Once the run has signed in, its sign-in window never opens again; a new page may sign in
+// with the MANAGER password in place of a page that has gone (it has asked nothing for about
+// 10 seconds), which ends that page's session.
+const IN_USE = 'Vexra Server is signed in from another page that is still open. This page offers the sign-in ' +
+  'once that one has been closed for about 10 seconds.';
+const TAKE_OVER = 'The page signed in to Vexra Server has gone. Sign in to take its place: its session ends, ' +
+  'and whatever Vexra Server is asking shows here.';
 
 // --- Sign-in ---
 
@@ -62,9 +71,37 @@ function pollSignIn() {
   return poll('/api/signin', showSignIn, () => {});
 }
 
+let takeOverShown = null;  // what the sign-in after the run's own shows: 'in-use' or 'open'
+
+// The sign-in after the run's own: no Cancel (it would end nothing) and no other data set.
+function showTakeOver(s) {
+  showDialog(null);
+  $('signin-cancel').disabled = true;
+  $('signin-cancel').hidden = true;
+  $('dataset').disabled = true;
+  const mode = s.take_over ? 'open' : 'in-use';
+  if (mode === takeOverShown) {
+    if (mode === 'open') $('signin-ok').disabled = false;
+    return;
+  }
+  takeOverShown = mode;
+  if (mode === 'in-use') {
+    $('signin-message').textContent = IN_USE;
+    $('signin-ok').disabled = true;
+    return;
+  }
+  const o = document.createElement('option');
+  o.value = o.textContent = s.data_set;
+  $('dataset').replaceChildren(o);
+  $('username').value = s.user;
+  $('signin-message').textContent = TAKE_OVER;
+  $('signin-ok').disabled = false;
+  $('password').focus();
+}
+
 function showSignIn(s) {
   if ($('signin').hidden || csrf) return;  // signed in meanwhile
-  if (!s.open && s.signed_in) return ended(SESSION_ENDED);
+  if (!s.open && s.signed_in) return showTakeOver(s);
   if (!s.open) {
     $('signin-message').textContent = 'Waiting for Vexra Server…';
     $('signin-ok').disabled = true;
@@ -123,7 +160,7 @@ document.addEventListener('keydown', (ev) => {
 
 // The verbose list's Save List: the server writes the file and its box names it.
 $('verbose-save').addEventListener('click', () => {
-  callInTurn('verbose.save').catch((e) => { $('notice').textContent = e.message; });
+  callInTurn('verbose.save').catch((e) => notice(e.message));
 });
 
 $('signin-cancel').addEventListener('click', async () => {
@@ -141,6 +178,22 @@ $('dataset').addEventListener('change', async () => {
 });
 
 // --- Shell ---
+
+// The sentence under the view. One that says a menu item was refused because a job runs
+// stays while that job runs and goes when it ends: the first state asked for after the
+// refusal names the job, and the first state without that job clears it.
+let busyNotice = null;  // { after: the last poll sent before the refusal, job }
+
+function notice(text, busy = false) {
+  $('notice').textContent = text;
+  busyNotice = busy ? { after: pollsSent, job: undefined } : null;
+}
+
+function followBusyNotice(s, sent) {
+  if (!busyNotice || sent <= busyNotice.after) return;
+  if (busyNotice.job === undefined && s.job) busyNotice.job = s.job;
+  else if (s.job !== busyNotice.job) notice('');
+}
 
 function menuBar(menus) {
   const bar = $('menubar');
@@ -176,12 +229,12 @@ function menuBar(menus) {
 }
 
 async function runItem(id) {
-  $('notice').textContent = '';
+  notice('');
   try {
     await post('/api/action/' + id);
     if (id === 'mnuOptionsExit') ended('Vexra Server has ended.');
   } catch (e) {
-    $('notice').textContent = e.message;
+    notice(e.message, e.busy);
   }
 }
 
@@ -216,9 +269,9 @@ function applyView(v) {
 }
 
 async function openView(key) {
-  $('notice').textContent = '';
+  notice('');
   let v;
-  try { v = await post('/api/view', { key }); } catch (e) { $('notice').textContent = e.message; return; }
+  try { v = await post('/api/view', { key }); } catch (e) { notice(e.message); return; }
   if (!v.opened) return;  // a group node: nothing changes
   for (const el of document.querySelectorAll('#tree .node.current')) el.classList.remove('current');
   $('node-' + key).classList.add('current');
@@ -242,14 +295,14 @@ async function openView(key) {
     el.textContent = 'This view is not available.';
     return;
   }
-  try { await mod.render(el, ctx); } catch (e) { if (current()) $('notice').textContent = e.message; }
+  try { await mod.render(el, ctx); } catch (e) { if (current()) notice(e.message); }
 }
 
 for (const b of document.querySelectorAll('#toolbar button')) {
   b.addEventListener('click', () => { if (toolbarHandler) toolbarHandler(b.dataset.key); });
 }
 
-function showState(s) {
+function showState(s, sent) {
   for (const [col, text] of Object.entries(s.cells)) {
     const cell = $('cell-' + col);
     if (cell) cell.textContent = text;
@@ -267,8 +320,9 @@ function showState(s) {
     tr.insertCell().textContent = message;
   }
   document.body.dataset.job = s.job || '';
+  followBusyNotice(s, sent);
   showDialog(s.dialog, (answer) => post('/api/answer', answer).then(() => true, (e) => {
-    $('notice').textContent = e.message;
+    notice(e.message);
     return false;
   }),
     (folder, pattern) => get('/api/files?' + new URLSearchParams({ folder, pattern })));
@@ -281,18 +335,21 @@ const ENDED_AFTER_MS = 20000;
 const POLL_TIMEOUT_MS = 8000;  // longer than the server's own wait for the state
 let lastAnswer = 0;
 let pollRunning = false;
+let pollsSent = 0;
 
-// Sends one poll, none while the last is still out. onAnswer takes the result, onRefused an
-// error the server answered with; a poll without an answer counts towards the end.
+// Sends one poll, none while the last is still out. onAnswer takes the result and the poll's
+// number (polls are numbered as sent), onRefused an error the server answered with; a poll
+// without an answer counts towards the end.
 async function poll(path, onAnswer, onRefused) {
   if (pollRunning) return;
   pollRunning = true;
+  const sent = ++pollsSent;
   const stop = new AbortController();
   const timer = setTimeout(() => stop.abort(), POLL_TIMEOUT_MS);
   try {
     const result = await request('GET', path, undefined, stop.signal);
     answered();
-    if ($('ended').hidden) onAnswer(result);
+    if ($('ended').hidden) onAnswer(result, sent);
   } catch (e) {
     if (e.status !== undefined) {
       answered();

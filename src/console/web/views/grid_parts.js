@@ -63,37 +63,73 @@ export function oneAtATime() {
   };
 }
 
+// The fields of the views (textInput, choiceInput) each keep what counts as stored beside
+// what they show: the value last stored, or handed in to be stored by a finished edit. The
+// view's own code sets a field only through field.setStored(value), from the database (a
+// save's answer, a refused save's reload) or from a dialog (a file chosen after Browse), so
+// that what the field shows and what counts as stored never part: an edit typed back to a
+// value it no longer holds is saved. An edit the operator is still typing in the field stays
+// when what is stored has not changed under it. field.storedValue() answers what counts as
+// stored.
+function keepsStored(field, value, show, shown) {
+  let stored = value;
+  field.setStored = (next) => {
+    const typing = shown() !== stored && next === stored;
+    stored = next;
+    if (!typing) show(next);
+  };
+  field.storedValue = () => stored;
+  return {
+    get: () => stored,
+    // A finished edit hands its value in to be stored.
+    take: (next) => { stored = next; },
+  };
+}
+
 // A text input that reports a finished edit (Enter or leaving it) once per change.
-// onCommit(typed, show, input): show(text) puts what is stored in the box (the typed text once
-// saved, the value as it was when the save was refused). Typed back to what is stored, it
-// tells its error line (errorLine), which then goes.
+// onCommit(typed, show, input): show(text) is input.setStored (see keepsStored): it puts what
+// is stored in the box (the typed text once saved, the value as it was when the save was
+// refused). Typed back to what is stored, it tells its error line (errorLine), which then goes.
 export function textInput(name, value, onCommit) {
   const input = el('input', { type: 'text', name, id: name });
   input.value = value;
-  let committed = value;
+  const stored = keepsStored(input, value, (shown) => { input.value = shown; }, () => input.value);
   const commit = () => {
-    if (input.value === committed) {
+    if (input.value === stored.get()) {
       input.dispatchEvent(new Event(BACK_TO_STORED));
       return;
     }
     const typed = input.value;
-    committed = typed;
-    onCommit(typed, (shown) => { input.value = shown; committed = shown; }, input);
+    stored.take(typed);
+    onCommit(typed, input.setStored, input);
   };
-  input.addEventListener('input', () => { if (input.value === committed) input.dispatchEvent(new Event(BACK_TO_STORED)); });
+  input.addEventListener('input', () => {
+    if (input.value === stored.get()) input.dispatchEvent(new Event(BACK_TO_STORED));
+  });
   input.addEventListener('change', commit);
   input.addEventListener('keydown', (e) => { if (e.key === 'Enter') commit(); });
   return input;
 }
 
-// A list of fixed choices (an empty choice first when empty values are allowed).
+// A list of fixed choices (an empty choice first when empty values are allowed). A stored
+// value that is not among the choices is added to the list, so that it shows as it is.
 export function choiceInput(name, value, choices, allowEmpty, onCommit) {
   const select = el('select', { name, id: name });
-  const all = allowEmpty ? [''].concat(choices) : choices;
-  if (!all.includes(value)) all.push(value);
+  const all = allowEmpty ? [''].concat(choices) : [...choices];
+  const show = (shown) => {
+    if (!all.includes(shown)) {
+      all.push(shown);
+      select.appendChild(el('option', { value: shown }, shown));
+    }
+    select.value = shown;
+  };
   for (const choice of all) select.appendChild(el('option', { value: choice }, choice));
-  select.value = value;
-  select.addEventListener('change', () => onCommit(select.value, (shown) => { select.value = shown; }, select));
+  show(value);
+  const stored = keepsStored(select, value, show, () => select.value);
+  select.addEventListener('change', () => {
+    stored.take(select.value);
+    onCommit(select.value, select.setStored, select);
+  });
   return select;
 }
 

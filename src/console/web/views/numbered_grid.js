@@ -32,10 +32,13 @@ export async function renderNumberedGrid(root, ctx, gridId, calls, args) {
     // The row's saves go one at a time: a new row gets its number from its first save, and
     // every later edit must update that row instead of storing another one.
     const inTurn = oneAtATime();
-    // A refused save puts the row's stored cells back beside the reason.
-    const save = (index) => (_value, show, field) => inTurn(async () => {
+    // The row saved is what its cells count as stored, the edit just finished among them (not
+    // what another cell shows while it is still being typed). A refused save puts the row's
+    // stored cells back beside the reason, in the cells it sent (an edit finished since then
+    // waits for its own save).
+    const save = (_value, _show, field) => inTurn(async () => {
       errors.clear();
-      const cells = inputs.map((input) => input.value);
+      const cells = inputs.map((input) => input.storedValue());
       const no = tr.dataset.no === '' ? null : Number(tr.dataset.no);
       try {
         const saved = await ctx.call(calls.save, { ...args, no, cells });
@@ -44,14 +47,13 @@ export async function renderNumberedGrid(root, ctx, gridId, calls, args) {
         stored = cells;
       } catch (err) {
         errors.show(err, field);
-        inputs.forEach((input, i) => { input.value = stored[i]; });
+        inputs.forEach((input, i) => { if (input.storedValue() === cells[i]) input.setStored(stored[i]); });
       }
-      show(stored[index]);
     });
     row.cells.forEach((value, i) => {
       const name = `${gridId}-${body.rows.length}-${i + 1}`;
       const list = choices[i] || [];
-      const input = list.length ? choiceInput(name, value, list, true, save(i)) : textInput(name, value, save(i));
+      const input = list.length ? choiceInput(name, value, list, true, save) : textInput(name, value, save);
       inputs.push(input);
       tr.appendChild(el('td')).appendChild(input);
     });

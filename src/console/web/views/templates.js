@@ -23,13 +23,15 @@ export async function render(root, ctx) {
     let current = { ...row };
     tr.appendChild(el('td', { class: 'template-type' }, row.type));
     const cells = {};
+    // The row as stored: every field shows it and counts it as stored (setStored), whether it
+    // comes from a save's answer, a refused save's reload or the file chosen after Browse.
     const refresh = (saved) => {
       current = saved;
-      cells.description.value = saved.description;
-      cells.file_name.value = saved.file_name;
+      cells.description.setStored(saved.description);
+      cells.file_name.setStored(saved.file_name);
       path.textContent = saved.path;
       fileType.textContent = saved.file_type;
-      cells.doc_map.value = saved.doc_map;
+      cells.doc_map.setStored(saved.doc_map);
     };
     // The row's saves go one at a time, each from the row as the one before stored it: a
     // quick second edit must not put back what the first one changed.
@@ -48,8 +50,7 @@ export async function render(root, ctx) {
         refresh(current);
       }
     });
-    const field = (key) => textInput(id(key), row[key],
-      (value, show, input) => save({ [key]: value }, input).then(() => show(current[key])));
+    const field = (key) => textInput(id(key), row[key], (value, _show, input) => save({ [key]: value }, input));
 
     cells.description = tr.appendChild(el('td')).appendChild(field('description'));
     const fileCell = tr.appendChild(el('td'));
