@@ -378,7 +378,7 @@ HttpResponse ConsoleWeb::take_over(const std::string& password) {
   // The password is judged on the work thread, which owns the MANAGER loaded at the sign-in;
   // it does so inside a box that waits, or between the steps of a job, as it answers a box.
   auto judged = work_.request(EventKind::answer, [this, password] {
-    return console::fnManagerPasswordAgain(server_, password);
+    return console::manager_password_again(server_, password);
   });
   if (judged.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
     return fail(503, "Vexra Server did not answer");

@@ -68,7 +68,7 @@ bool fnManagerLogin(Server& server, SignInWindow& window) {
   }
 }
 
-bool fnManagerPasswordAgain(const Server& server, const std::string& password) {
+bool manager_password_again(const Server& server, const std::string& password) {
   const docreg::CurrentUserRecord& user = server.docreg.CurrentUser;
   const std::string stored(platform::text::trim_blanks(user.Password));
   return !stored.empty() && core::verify_password(stored, password) && user.has(docreg::Right::SecSuper);

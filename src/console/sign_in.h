@@ -47,6 +47,6 @@ bool fnManagerLogin(Server& server, SignInWindow& window);
 // Whether `password` is that of the MANAGER signed in by this run's fnManagerLogin (its row as
 // loaded then), with the supervisor right: what a new page gives to take the console over once
 // the page signed in has gone. False for a MANAGER without a password.
-bool fnManagerPasswordAgain(const Server& server, const std::string& password);
+bool manager_password_again(const Server& server, const std::string& password);
 
 }  // namespace vexra::console
