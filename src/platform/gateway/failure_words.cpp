@@ -102,7 +102,9 @@ std::string why_no_connection(const std::string& host, int port, std::chrono::mi
   hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
   const int looked_up = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-  if (looked_up == EAI_SYSTEM) return "the name " + host + " could not be looked up: " + connect_errno_words(errno, timeout);
+  if (looked_up == EAI_SYSTEM) {
+    return "the name " + host + " could not be looked up: " + connect_errno_words(errno, timeout);
+  }
   if (looked_up != 0) return lookup_failure_words(looked_up, host);
   int error = 0;
   for (const addrinfo* a = found; a; a = a->ai_next) {

@@ -1,5 +1,7 @@
 #include "platform/text/escape.h"
 
+#include <cctype>
+
 namespace vexra::platform::text {
 
 std::string html_escape(std::string_view s) {
@@ -35,6 +37,21 @@ std::string clean_header_value(std::string_view s) {
       ++i;  // C1 control in UTF-8
     } else {
       out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string percent_encoded(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
     }
   }
   return out;

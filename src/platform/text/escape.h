@@ -1,4 +1,4 @@
-// Making outside text safe for the place it is put: HTML documents and mail header values.
+// Making outside text safe for the place it is put: HTML documents, mail header values and URLs.
 #pragma once
 
 #include <string>
@@ -14,5 +14,9 @@ std::string html_escape(std::string_view s);
 // cannot start a header of its own), tabs become blanks, and the other control characters
 // (C0, DEL, C1) are dropped.
 std::string clean_header_value(std::string_view s);
+
+// The bytes fit for the path or query of a URL: letters, digits and / - _ . ~ as they are,
+// every other byte as %XX.
+std::string percent_encoded(std::string_view bytes);
 
 }  // namespace vexra::platform::text
