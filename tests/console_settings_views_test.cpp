@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "console/answer_json.h"
 #include "console/calls.h"
 #include "console/list_views.h"
 #include "console/mailboxes_view.h"
@@ -474,6 +478,63 @@ TEST_P(TemplatesView, OkWithOnlyAFolderPicksNoFile) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_FALSE(ok("templates.browse", {{"type", "PAYMENTTEMPLATE"}, {"path", "/srv"}})["chosen"]) << i;
   }
+}
+
+// A copy off an old share names things in windows-1252: the dialog shows such a name read as
+// windows-1252, and a file picked by it is the one on disk, which the database cannot hold
+// under its own name: refused, never stored under another.
+TEST_P(TemplatesView, BrowseMapsTheShownNameBackToTheFileOnDisk) {
+  const std::string dir = f.dir.path().string();
+  std::filesystem::create_directories(f.dir / "Fa\xE7" "ades");
+  for (const char* name : {"fa\xE7" "ade.htm", "Fa\xE7" "ades/receipt.htm", "\xC3\x9C" "bersicht.htm", "caf\xE9.htm",
+                           "caf\xC3\xA9.htm"}) {
+    std::ofstream(f.dir / name) << "<html/>";
+  }
+  struct Case {
+    std::string shown;
+    const char* says;  // nullptr: chosen
+  } cases[] = {
+      {dir + "/fa\xC3\xA7" "ade.htm", "is not UTF-8, so it cannot be stored as it is: rename the file (or its folder)"},
+      {dir + "/Fa\xC3\xA7" "ades/receipt.htm", "is not UTF-8"},
+      {dir + "/caf\xC3\xA9.htm", "holds 2 names that read \"caf\xC3\xA9.htm\""},
+      {dir + "/\xC3\x9C" "bersicht.htm", nullptr},
+  };
+  for (const Case& c : cases) {
+    f.host.dialog_answers = {c.shown};
+    auto chosen = call("templates.browse", {{"type", "PAYMENTTEMPLATE"}, {"path", dir}});
+    if (c.says) {
+      ASSERT_FALSE(chosen.ok()) << c.shown;
+      EXPECT_NE(chosen.error().message.find(c.says), std::string::npos) << chosen.error().message;
+    } else {
+      ASSERT_TRUE(chosen.ok()) << chosen.error().message;
+      EXPECT_EQ((*chosen)["path"], dir + "/");
+      EXPECT_EQ((*chosen)["file_name"], "\xC3\x9C" "bersicht.htm");
+    }
+  }
+  // Folders show as their names read, also the one the dialog opens in.
+  f.host.dialog_answers = {dir + "/Fa\xC3\xA7" "ades/"};
+  EXPECT_FALSE(ok("templates.browse", {{"type", "PAYMENTTEMPLATE"}, {"path", dir}})["chosen"]);
+}
+
+// A name that another program stored in windows-1252 is shown read as such; saving the row
+// as it was shown keeps the stored bytes, which still name the file.
+TEST_P(TemplatesView, SavingAsShownKeepsANameStoredInTheLegacyCodePage) {
+  if (GetParam()) GTEST_SKIP() << "a UTF-8 PostgreSQL database holds no other bytes";
+  insert("TEMPLATES", {{"TEMPLATETYPE", "SUBRECTEMPLATE"}, {"DESCRIPTION", "d"}, {"FILENAME", "fa\xE7" "ade.htm"},
+                       {"Path", "/t/Fa\xE7" "ades/"}, {"TEMPLATEFORMAT", ".htm"}});
+  const Json row = Json::parse(answer_json(ok("templates.load")))["rows"][0];
+  EXPECT_EQ(row["file_name"], "fa\xC3\xA7" "ade.htm");
+  EXPECT_EQ(row["path"], "/t/Fa\xC3\xA7" "ades/");
+  ok("templates.save", {{"type", "SUBRECTEMPLATE"}, {"description", "Receipt"}, {"file_name", row["file_name"]},
+                        {"path", row["path"]}, {"doc_map", ""}});
+  auto r = stored("SUBRECTEMPLATE");
+  EXPECT_EQ(r.text("DESCRIPTION"), "Receipt");
+  EXPECT_EQ(r.text("FILENAME"), "fa\xE7" "ade.htm");
+  EXPECT_EQ(r.text("Path"), "/t/Fa\xE7" "ades/");
+  // Another name typed in is stored as typed.
+  ok("templates.save", {{"type", "SUBRECTEMPLATE"}, {"description", "Receipt"}, {"file_name", "fa\xC3\xA7" "ade2.htm"},
+                        {"path", row["path"]}, {"doc_map", ""}});
+  EXPECT_EQ(stored("SUBRECTEMPLATE").text("FILENAME"), "fa\xC3\xA7" "ade2.htm");
 }
 
 TEST_P(TemplatesView, RemovalKeepsFixedTemplatesAndAsksFirst) {

@@ -98,10 +98,11 @@ TEST_F(GatewayClient, NoAnswerInTimeNobodyListeningAndAWrongToken) {
   FakeReply late;
   late.delay = std::chrono::milliseconds(1500);
   office_->reply_with(late);
-  Settings quick, nobody, wrong;
+  Settings quick, nobody, wrong, tls;
   quick.timeout = std::chrono::milliseconds(300);
   nobody.url = "http://127.0.0.1:1";
   wrong.token = "not-the-token";
+  tls.url = "https://" + office_->url().substr(7);  // the office speaks plain HTTP
   struct Case {
     const char* what;
     Settings settings;
@@ -109,9 +110,11 @@ TEST_F(GatewayClient, NoAnswerInTimeNobodyListeningAndAWrongToken) {
     int result;
     const char* error_says;  // nullptr: not checked
   } cases[] = {
-      {"no answer in time", quick, false, kNoResponse, "no answer"},
-      {"nobody listening", nobody, true, kNoListener, nullptr},
+      {"no answer in time", quick, false, kNoResponse, "/vexra/v1/request: no answer within 300 ms"},
+      {"nobody listening", nobody, true, kNoListener,
+       "http://127.0.0.1:1/vexra/v1/request: could not connect: connection refused"},
       {"a wrong token", wrong, true, kFailed, "token"},
+      {"no TLS at the other end", tls, true, kFailed, "/vexra/v1/request: the TLS handshake failed"},
   };
   auto maker = client();  // a request is made where the schemas can be read, then sent
   for (const Case& c : cases) {

@@ -60,7 +60,7 @@ TEST_F(GatewayStart, OffWithoutABoxWhenAbsentOrSilent) {
   start("http://127.0.0.1:1");
   EXPECT_FALSE(f.server.tasks.gateway.blnLinkraOn);
   EXPECT_EQ(f.host.cells.back(), std::make_pair(kGatewayStatusCell, std::string("Off")));
-  EXPECT_TRUE(logged("ER:GETLINKRA:"));
+  EXPECT_TRUE(logged("ER:GETLINKRA:HTTP://127.0.0.1:1/VEXRA/V1/HELLO: COULD NOT CONNECT: CONNECTION REFUSED"));
 
   start("imap://127.0.0.1:1/");
   EXPECT_FALSE(f.server.tasks.gateway.blnLinkraOn);

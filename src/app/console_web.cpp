@@ -11,13 +11,14 @@
 #include "app/menu_actions.h"
 #include "app/server.h"
 #include "app/state_read.h"
+#include "console/answer_json.h"
 #include "console/calls.h"
+#include "console/file_dialog.h"
 #include "console/menus.h"
 #include "console/sign_in.h"
 #include "console/tree.h"
 #include "console/web_assets.h"
 #include "core/status_log.h"
-#include "platform/files/folder_list.h"
 
 namespace vexra::app {
 
@@ -35,7 +36,7 @@ constexpr std::size_t kVerboseRows = 200;
 // A sign-in's password and data set name, with room to spare.
 constexpr std::size_t kSignedOutMaxBody = 16 * 1024;
 
-HttpResponse json_reply(int status, const Json& body) { return {status, "application/json", body.dump(), {}}; }
+HttpResponse json_reply(int status, const Json& body) { return {status, "application/json", console::answer_json(body), {}}; }
 HttpResponse ok(const Json& result = nullptr) { return json_reply(200, {{"ok", true}, {"result", result}}); }
 HttpResponse fail(int status, const std::string& error) { return json_reply(status, {{"ok", false}, {"error", error}}); }
 
@@ -512,11 +513,9 @@ HttpResponse ConsoleWeb::folder(const HttpRequest& req) {
     auto it = req.query.find(name);
     return it == req.query.end() ? std::string() : it->second;
   };
-  auto list = platform::files::list_folder(arg("folder"), arg("pattern"));
-  if (!list) return fail(200, list.error().message);
-  Json entries = Json::array();
-  for (const auto& e : *list) entries.push_back({{"name", e.name}, {"folder", e.folder}});
-  return ok({{"folder", std::filesystem::absolute(arg("folder")).lexically_normal().string()}, {"entries", entries}});
+  auto listing = console::folder_listing(arg("folder"), arg("pattern"));
+  if (!listing) return fail(200, listing.error().message);
+  return ok(*listing);
 }
 
 HttpResponse ConsoleWeb::logo() {

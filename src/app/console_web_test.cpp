@@ -12,9 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/server.h"
 #include "core/password.h"
+#include "platform/text/escape.h"
 #include "support/raw_http.h"
+#include "support/services.h"
 #include "support/signal.h"
 #include "testing/test_env.h"
 
@@ -232,6 +236,38 @@ TEST(ConsoleWeb, ThePageOfAGoneSessionIsTakenOverWithTheManagerPassword) {
   // The new page asks: the sign-in is closed to others again.
   EXPECT_NE(site.send("GET", "/api/signin").body.find(R"("take_over":false)"), std::string::npos);
   EXPECT_EQ(site.send("POST", "/api/signin", R"({"password":"right"})").status, 429);
+}
+
+// Names off an old Windows share hold windows-1252 bytes: the open-file dialog lists them, in
+// the folder itself, its sub-folder and a file, read as windows-1252, and opens what it showed.
+TEST(ConsoleWeb, TheFileDialogListsNamesThatAreNotUtf8) {
+  ConsoleSite site;
+  testing::TempDir dir;
+  const std::filesystem::path latin = dir / "Fa\xE7" "ades";  // the folder itself
+  std::filesystem::create_directories(latin / "Entw\xFC" "rfe");
+  testing::write_file(latin / "fa\xE7" "ade.htm", "<html/>");
+  const auto signed_in = site.send("POST", "/api/signin", R"({"password":"right"})");
+  ASSERT_EQ(signed_in.status, 200);
+  const std::string cookie = session_cookie(signed_in);
+  auto list = [&](const std::string& folder) {
+    const std::string query = "folder=" + platform::text::percent_encoded(folder) + "&pattern=*.HTM*";
+    return site.send("GET", "/api/files?" + query, "", cookie);
+  };
+  const std::string shown = dir.path().string() + "/Fa\xC3\xA7" "ades";
+  for (const std::string& folder : {latin.string(), shown}) {
+    const auto answer = list(folder);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    const auto body = nlohmann::json::parse(answer.body);
+    ASSERT_TRUE(body["ok"]) << answer.body;
+    EXPECT_EQ(body["result"]["folder"], shown);
+    EXPECT_EQ(body["result"]["entries"],
+              nlohmann::json::parse(R"([{"name":"Entwürfe","folder":true},{"name":"façade.htm","folder":false}])"));
+  }
+  // Into the sub-folder and back by "..", as the page goes.
+  auto inner = nlohmann::json::parse(list(shown + "/Entw\xC3\xBC" "rfe").body);
+  EXPECT_EQ(inner["result"]["folder"], shown + "/Entw\xC3\xBC" "rfe") << inner.dump();
+  auto back = nlohmann::json::parse(list(shown + "/Entw\xC3\xBC" "rfe/..").body);
+  EXPECT_EQ(back["result"]["folder"], shown) << back.dump();
 }
 
 }  // namespace

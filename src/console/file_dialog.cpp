@@ -2,8 +2,11 @@
 
 #include <filesystem>
 
+#include "console/shown_names.h"
 #include "docreg/server.h"
+#include "platform/files/folder_list.h"
 #include "platform/text/case.h"
+#include "platform/text/charset.h"
 
 namespace vexra::console {
 
@@ -17,6 +20,20 @@ void dvCmdlg_FileBrowse(docreg::Server& server, const std::string& file, docreg:
   (void)preview->close_file("", 1);
   (void)preview->open_file(file, file);
   docreg::subSetRxViewType(server, 12, *preview);
+}
+
+Result<Json> folder_listing(const std::string& shown_folder, const std::string& patterns) {
+  std::error_code ec;
+  const std::filesystem::path asked = shown_folder.empty() ? "" : std::filesystem::absolute(shown_folder, ec);
+  auto folder = path_on_disk(asked.string());
+  if (!folder) return folder.error();
+  auto list = platform::files::list_folder(folder->string(), patterns);
+  if (!list) return list.error();
+  Json entries = Json::array();
+  for (const auto& e : *list) {
+    entries.push_back({{"name", platform::text::utf8_or_legacy(e.name)}, {"folder", e.folder}});
+  }
+  return Json{{"folder", shown_path(*folder)}, {"entries", entries}};
 }
 
 }  // namespace vexra::console

@@ -1,8 +1,9 @@
-// The open-file dialog's own events (the dialog itself is the ui host's).
+// The open-file dialog's own events and what it lists (the dialog itself is the ui host's).
 #pragma once
 
 #include <string>
 
+#include "console/api.h"
 #include "docreg/desktop_rows.h"
 
 namespace vexra::docreg {
@@ -16,5 +17,10 @@ namespace vexra::console {
 // system's preview viewer, in view type 12. This server is none of them and has no preview
 // viewer (null), so here the event does nothing.
 void dvCmdlg_FileBrowse(docreg::Server& server, const std::string& file, docreg::Viewer* preview);
+
+// What the dialog lists of a folder given as it was shown (folder_list.h, shown_names.h):
+// {folder, entries: [{name, folder}]}, every name as shown. A relative folder is taken from
+// the working folder. Errors: the folder cannot be read, or names it as two entries show alike.
+Result<Json> folder_listing(const std::string& shown_folder, const std::string& patterns);
 
 }  // namespace vexra::console

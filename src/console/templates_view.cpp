@@ -7,10 +7,12 @@
 #include "console/call_args.h"
 #include "console/column_widths.h"
 #include "console/file_dialog.h"
+#include "console/shown_names.h"
 #include "core/file_routines.h"
 #include "core/schema_upkeep.h"
 #include "platform/db/sql.h"
 #include "platform/text/case.h"
+#include "platform/text/charset.h"
 #include "store/row_io.h"
 #include "store/templates.h"
 
@@ -95,15 +97,20 @@ Result<Json> save(Server& server, const Json& args) {
     *field = *v;
   }
   if (trim_blanks(r.TemplateType).empty()) return Error(Errc::invalid_argument, "a template needs its name");
-  // A file name without an extension leaves the stored type as it was.
-  r.TemplateFormat = core::fnGetFileExtension(r.FileName);
-  if (r.TemplateFormat.empty()) {
-    auto list = read_templates(server);
-    if (!list.ok()) return list.error();
-    for (const auto& stored : *list) {
-      if (stored.TemplateType == r.TemplateType) r.TemplateFormat = stored.TemplateFormat;
+  auto list = read_templates(server);
+  if (!list.ok()) return list.error();
+  auto stored =
+      std::find_if(list->begin(), list->end(), [&](const auto& t) { return t.TemplateType == r.TemplateType; });
+  if (stored != list->end()) {
+    // A name stored by another program that is not UTF-8 comes back as it was shown: it
+    // keeps its bytes, which name the file on disk.
+    for (auto [given, kept] : {std::pair{&r.FileName, &stored->FileName}, std::pair{&r.Path, &stored->Path}}) {
+      if (*given == platform::text::utf8_or_legacy(*kept)) *given = *kept;
     }
   }
+  // A file name without an extension leaves the stored type as it was.
+  r.TemplateFormat = core::fnGetFileExtension(r.FileName);
+  if (r.TemplateFormat.empty() && stored != list->end()) r.TemplateFormat = stored->TemplateFormat;
   VEXRA_TRY(write_template(server, r));
   if (r.DocMap.empty()) r.DocMap = r.TemplateType;
   return Json{{"row", row_json(r)}};
@@ -117,14 +124,23 @@ Result<Json> browse(Server& server, const Json& args) {
   ui::FileDialog dialog{"Open", "Excel Spreadsheets", "*.XLS", *path};
   if (one_of(*type, kHtml)) dialog = ui::FileDialog{"Open", "HTML Files ", "*.HTM*", *path};
   auto chosen = server.host.open_file(dialog);
-  std::string file(chosen ? trim_blanks(*chosen) : "");
+  const std::string shown(chosen ? trim_blanks(*chosen) : "");
   std::string folder, file_name;
-  core::SplitFilePath(file, folder, file_name);
+  core::SplitFilePath(shown, folder, file_name);
   // OK with only a folder in the dialog picks no file: the row keeps its file name.
+  if (folder.empty() || file_name.empty()) return Json{{"chosen", false}};
+  // The dialog shows names as text; the file picked is the one on disk that showed so.
+  auto on_disk = path_on_disk(shown);
+  if (!on_disk) return on_disk.error();
   std::error_code ec;
-  if (folder.empty() || file_name.empty() || std::filesystem::is_directory(file, ec)) {
-    return Json{{"chosen", false}};
+  if (std::filesystem::is_directory(*on_disk, ec)) return Json{{"chosen", false}};
+  const std::string file = on_disk->string();
+  if (!platform::text::is_valid_utf8(file)) {
+    return Error(Errc::refused, "The name of " + shown +
+                                    " on disk is not UTF-8, so it cannot be stored as it is: rename the file (or its "
+                                    "folder), then choose it again.");
   }
+  core::SplitFilePath(file, folder, file_name);
   dvCmdlg_FileBrowse(server, file, nullptr);
   return Json{{"chosen", true}, {"path", folder}, {"file_name", file_name}};
 }

@@ -2,6 +2,11 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/gateway/failure_words.h"
 #include "platform/gateway/result_codes.h"
 #include "platform/gateway/schema_file.h"
 #include "platform/gateway/wire.h"
@@ -33,6 +38,41 @@ Result<Client*> HttpClientSlot::get(const Settings& settings) {
   return made_.get();
 }
 
+namespace {
+
+HttpFailure failure_of(httplib::Error e) {
+  switch (e) {
+    case httplib::Error::Connection: return HttpFailure::connect;
+    case httplib::Error::ConnectionTimeout: return HttpFailure::connect_timeout;
+    case httplib::Error::Read: return HttpFailure::read;
+    case httplib::Error::Write: return HttpFailure::write;
+    case httplib::Error::SSLConnection: return HttpFailure::tls_handshake;
+    case httplib::Error::SSLLoadingCerts: return HttpFailure::tls_certificates;
+    case httplib::Error::SSLServerVerification: return HttpFailure::tls_verification;
+    case httplib::Error::Canceled: return HttpFailure::cancelled;
+    case httplib::Error::ExceedRedirectCount: return HttpFailure::redirects;
+    case httplib::Error::Compression: return HttpFailure::compression;
+    case httplib::Error::BindIPAddress: return HttpFailure::local_address;
+    default: return HttpFailure::unknown;
+  }
+}
+
+// The host and port of scheme://host[:port], a bracketed IPv6 host without its brackets.
+std::pair<std::string, int> host_and_port(const std::string& origin) {
+  const std::size_t scheme_end = origin.find("://");
+  std::string rest = origin.substr(scheme_end + 3);
+  int port = origin.compare(0, scheme_end, "https") == 0 ? 443 : 80;
+  const std::size_t colon = rest.rfind(':');
+  if (colon != std::string::npos && rest.find(']', colon) == std::string::npos) {
+    port = std::atoi(rest.c_str() + colon + 1);
+    rest.erase(colon);
+  }
+  if (rest.size() >= 2 && rest.front() == '[' && rest.back() == ']') rest = rest.substr(1, rest.size() - 2);
+  return {rest, port};
+}
+
+}  // namespace
+
 HttpClient::Answer HttpClient::post(const char* path, const std::string& body) {
   Answer a;
   httplib::Client http(origin_);
@@ -41,15 +81,20 @@ HttpClient::Answer HttpClient::post(const char* path, const std::string& body) {
   http.set_write_timeout(settings_.timeout);
   if (!settings_.token.empty()) http.set_bearer_token_auth(settings_.token);
   const std::string target = prefix_ + path;
+  const auto start = std::chrono::steady_clock::now();
   auto res = http.Post(target, body, kJsonType);
   if (!res) {
-    const auto err = res.error();
-    const bool late = err == httplib::Error::Read || err == httplib::Error::Write ||
-                      err == httplib::Error::ConnectionTimeout;
-    a.failure = late ? kNoResponse : err == httplib::Error::Connection ? kNoListener : kFailed;
-    last_error_ = late ? "no answer from " + origin_ + target + " within " +
-                             std::to_string(settings_.timeout.count()) + " ms"
-                       : origin_ + target + ": " + httplib::to_string(err);
+    FailureContext context;
+    context.timeout = settings_.timeout;
+    context.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const HttpFailure failure = failure_of(res.error());
+    if (failure == HttpFailure::connect) {
+      const auto [host, port] = host_and_port(origin_);
+      context.connect_reason = why_no_connection(host, port, settings_.timeout);
+    }
+    const FailureText text = failure_text(failure, context);
+    a.failure = text.code;
+    last_error_ = origin_ + target + ": " + text.words;
     return a;
   }
   if (res->status != 200) {

@@ -1,6 +1,5 @@
 #include "platform/sheet/convert.h"
 
-#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -8,6 +7,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/sheet/scratch_dir.h"
 #include "platform/proc/process.h"
+#include "platform/text/escape.h"
 
 namespace vexra::platform::sheet {
 
@@ -24,20 +24,7 @@ const char* filter_of(Format f) {
   return "xlsx";
 }
 
-std::string file_uri(const fs::path& p) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : p.string()) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
+std::string file_uri(const fs::path& p) { return "file://" + text::percent_encoded(p.string()); }
 
 // Formulas are recalculated on load: the values cached in a filled template are stale.
 constexpr const char* kProfileSettings =

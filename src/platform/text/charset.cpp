@@ -113,6 +113,11 @@ std::string to_utf8_or_legacy(std::string_view bytes, std::string_view charset) 
   return std::move(converted.value());
 }
 
+std::string utf8_or_legacy(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  return to_utf8_or_legacy(bytes, kDefaultCharset);
+}
+
 bool is_ascii_compatible(std::string_view charset) {
   std::string probe = "\t\n\r";
   for (char c = ' '; c < 0x7F; ++c) probe += c;

@@ -31,6 +31,11 @@ std::string to_utf8_or_legacy(std::string_view bytes, std::string_view charset);
 // charset with letters past ASCII is almost never valid UTF-8.
 std::string to_utf8_detecting_utf8(std::string_view bytes, std::string_view charset);
 
+// Bytes to show that say nothing of their charset (a file name copied off an old Windows
+// share): well-formed UTF-8 as it is, any other bytes read as kDefaultCharset. The result is
+// all ASCII only when the bytes are.
+std::string utf8_or_legacy(std::string_view bytes);
+
 // True when the charset (read as to_utf8_or_legacy reads it) gives every printable ASCII
 // character, tab, CR and LF as the same byte.
 bool is_ascii_compatible(std::string_view charset);

@@ -1,5 +1,7 @@
 #include "platform/text/escape.h"
 
+#include <cctype>
+
 namespace vexra::platform::text {
 
 std::string html_escape(std::string_view s) {
@@ -40,8 +42,17 @@ std::string clean_header_value(std::string_view s) {
   return out;
 }
 
-std::string visible_controls(std::string_view s) {
+namespace {
+
+void append_hex(std::string& out, unsigned char c) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
+}
+
+}  // namespace
+
+std::string visible_controls(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (char ch : s) {
@@ -53,11 +64,23 @@ std::string visible_controls(std::string_view s) {
       default:
         if (c < 0x20 || c == 0x7F) {
           out += "\\x";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
+          append_hex(out, c);
         } else {
           out += ch;
         }
+    }
+  }
+  return out;
+}
+
+std::string percent_encoded(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      append_hex(out, c);
     }
   }
   return out;

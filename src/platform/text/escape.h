@@ -1,4 +1,4 @@
-// Making outside text safe for the place it is put: HTML documents and mail header values.
+// Making outside text safe for the place it is put: HTML documents, mail header values and URLs.
 #pragma once
 
 #include <string>
@@ -18,5 +18,9 @@ std::string clean_header_value(std::string_view s);
 // A value quoted in a message, its control characters written visibly: \n, \r, \t, and
 // \xNN for the others (C0 and DEL), so a reader sees what the value held.
 std::string visible_controls(std::string_view s);
+
+// The bytes fit for the path or query of a URL: letters, digits and / - _ . ~ as they are,
+// every other byte as %XX.
+std::string percent_encoded(std::string_view bytes);
 
 }  // namespace vexra::platform::text
