@@ -3,13 +3,13 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/gateway/failure_words.h"
 #include "platform/gateway/result_codes.h"
 #include "platform/gateway/schema_file.h"
 #include "platform/gateway/wire.h"
+#include "platform/web/http_server.h"
 
 namespace vexra::platform::gateway {
 
@@ -60,15 +60,11 @@ HttpFailure failure_of(httplib::Error e) {
 // The host and port of scheme://host[:port], a bracketed IPv6 host without its brackets.
 std::pair<std::string, int> host_and_port(const std::string& origin) {
   const std::size_t scheme_end = origin.find("://");
-  std::string rest = origin.substr(scheme_end + 3);
+  std::string host = origin.substr(scheme_end + 3);
   int port = origin.compare(0, scheme_end, "https") == 0 ? 443 : 80;
-  const std::size_t colon = rest.rfind(':');
-  if (colon != std::string::npos && rest.find(']', colon) == std::string::npos) {
-    port = std::atoi(rest.c_str() + colon + 1);
-    rest.erase(colon);
-  }
-  if (rest.size() >= 2 && rest.front() == '[' && rest.back() == ']') rest = rest.substr(1, rest.size() - 2);
-  return {rest, port};
+  if (std::string named_host; web::split_listen_address(host, named_host, port)) return {named_host, port};
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return {host, port};
 }
 
 }  // namespace

@@ -60,19 +60,19 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view trim_blanks(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
+namespace {
+
+std::string_view trim_of(std::string_view s, const char* chars) {
+  const auto first = s.find_first_not_of(chars);
   if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t");
+  const auto last = s.find_last_not_of(chars);
   return s.substr(first, last - first + 1);
 }
 
-std::string_view trim_white(std::string_view s) {
-  constexpr const char* kWhite = " \t\r\n\v\f";
-  const auto first = s.find_first_not_of(kWhite);
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(kWhite);
-  return s.substr(first, last - first + 1);
-}
+}  // namespace
+
+std::string_view trim_blanks(std::string_view s) { return trim_of(s, " \t"); }
+
+std::string_view trim_white(std::string_view s) { return trim_of(s, " \t\r\n\v\f"); }
 
 }  // namespace vexra::platform::text
