@@ -150,6 +150,41 @@ TEST(SmtpTransport, RefusalOfAnAddresseeForGoodIsToldApart) {
   EXPECT_EQ(vexra::testing::sink_messages_containing(*sink, tag).size(), 1u);
 }
 
+// Each step's refusal is told in the server's answer to that step, never in its answer to
+// QUIT: a refused sender stays a server that cannot be used for sending (out of reach), a
+// refused message is a failure of that mail.
+TEST(SmtpTransport, RefusalsAreToldInTheServersOwnWords) {
+  auto sink = vexra::testing::smtp_sink();
+  if (!sink) GTEST_SKIP() << "no test SMTP sink configured";
+  const std::string run = marker("words");
+  struct Case {
+    std::string step, from, to;
+    Errc code;
+    std::string says;
+  } cases[] = {
+      {"MAIL FROM", "refuse-553." + run + "@council.example", "applicant@home.example", Errc::connection_lost,
+       "failed: the sender refuse-553." + run + "@council.example was refused: 553 5.7.1 Sender address rejected"},
+      {"RCPT", "server@council.example", "refuse-554." + run + "@home.example", Errc::mail,
+       "failed: the recipient refuse-554." + run + "@home.example was refused: 554 5.7.1 Relay access denied"},
+      {"DATA", "server@council.example", "refuse-554-data." + run + "@home.example", Errc::mail,
+       "failed: the server refused the message: 554 5.7.1 Relay access denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    Account account = smtp_account(sink->url);
+    account.from_address = c.from;
+    auto t = open_transport(account, "");
+    ASSERT_TRUE(t.ok());
+    const std::string tag = marker("step");
+    auto st = (*t)->send(OutgoingMessage().to(c.to).subject(tag).text("x"));
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().code, c.code) << st.error().message;
+    EXPECT_NE(st.error().message.find(c.says), std::string::npos) << st.error().message;
+    EXPECT_EQ(st.error().message.find("221"), std::string::npos) << st.error().message;
+    EXPECT_TRUE(vexra::testing::sink_messages_containing(*sink, tag).empty());
+  }
+}
+
 // A server that cannot be used for sending at all is out of reach, as one that is down:
 // STARTTLS required (a server off the loopback) and not offered.
 TEST(SmtpTransport, ServerWithoutTheTlsItNeedsIsOutOfReach) {

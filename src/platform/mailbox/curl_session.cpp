@@ -32,8 +32,10 @@ void CurlSession::reset_request() {
   sink_failed_ = false;
   last_line_.clear();
   recipients_named_ = 0;
-  awaiting_recipient_answer_ = false;
+  awaiting_ = Awaiting::nothing;
+  sender_answer_.clear();
   recipient_answer_.clear();
+  message_answer_.clear();
   recipient_address_.clear();
   errbuf_[0] = '\0';
   curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, protocols_.c_str());
@@ -169,10 +171,15 @@ size_t CurlSession::on_read(char* buffer, size_t size, size_t n, void* self) {
 int CurlSession::on_debug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
   auto* s = static_cast<CurlSession*>(self);
   if (type == CURLINFO_HEADER_OUT) {
-    // Only a RCPT is looked at, for its address: what else we send may hold the login.
-    const bool rcpt = size >= 5 && strncasecmp(data, "RCPT ", 5) == 0;
+    // Only the envelope's and DATA's verbs are looked at (and a RCPT for its address): what
+    // else we send may hold the login.
+    const auto is = [&](const char* verb) { return size >= 5 && strncasecmp(data, verb, 5) == 0; };
+    const bool rcpt = is("RCPT ");
     s->recipients_named_ += rcpt;
-    s->awaiting_recipient_answer_ = rcpt;
+    s->awaiting_ = rcpt ? Awaiting::recipient
+                 : is("MAIL ") ? Awaiting::sender
+                 : is("DATA\r") ? Awaiting::data
+                 : Awaiting::nothing;
     if (rcpt) {
       const std::string_view line(data, size);
       const auto open = line.find('<'), close = line.rfind('>');
@@ -188,10 +195,16 @@ int CurlSession::on_debug(CURL*, curl_infotype type, char* data, size_t size, vo
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (line.empty()) return 0;
   s->last_line_ = clean_header_text(line.substr(0, 300));
-  if (s->awaiting_recipient_answer_) {
-    s->recipient_answer_ = s->last_line_;
-    s->awaiting_recipient_answer_ = false;
+  switch (s->awaiting_) {
+    case Awaiting::sender: s->sender_answer_ = s->last_line_; break;
+    case Awaiting::recipient: s->recipient_answer_ = s->last_line_; break;
+    case Awaiting::data:
+    case Awaiting::message_end: s->message_answer_ = s->last_line_; break;
+    case Awaiting::nothing: break;
   }
+  // After the go-ahead to DATA the message goes, and the next line answers its end.
+  s->awaiting_ = s->awaiting_ == Awaiting::data && s->last_line_.starts_with("354") ? Awaiting::message_end
+                                                                                     : Awaiting::nothing;
   return 0;
 }
 

@@ -48,6 +48,11 @@ class CurlSession {
   const std::string& recipient_answer() const { return recipient_answer_; }
   // The address of the last recipient named (what stood in its RCPT's angle brackets).
   const std::string& recipient_address() const { return recipient_address_; }
+  // What the server answered to the sender (MAIL FROM), and to the message: its answer to
+  // DATA when that was no go-ahead (354), else its answer to the message's end. Empty when
+  // the request did not get that far.
+  const std::string& sender_answer() const { return sender_answer_; }
+  const std::string& message_answer() const { return message_answer_; }
 
   // An Error for a curl result, in words, naming the server; never the password.
   Error error_for(CURLcode rc, const std::string& what) const;
@@ -74,8 +79,12 @@ class CurlSession {
   size_t upload_pos_ = 0;
   std::string last_line_;
   std::size_t recipients_named_ = 0;
-  bool awaiting_recipient_answer_ = false;
+  // The SMTP step whose answer the next line the server sends is.
+  enum class Awaiting { nothing, sender, recipient, data, message_end };
+  Awaiting awaiting_ = Awaiting::nothing;
+  std::string sender_answer_;
   std::string recipient_answer_;
+  std::string message_answer_;
   std::string recipient_address_;
   char errbuf_[CURL_ERROR_SIZE] = {};
 };

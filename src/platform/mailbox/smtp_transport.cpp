@@ -7,17 +7,29 @@ namespace vexra::platform::mailbox {
 
 namespace {
 
-// A recipient the server answered 4xx or 5xx is a refusal of this one mail, told in the
-// words of that answer; only an addressee's (To) wrong address is refused for good, as a
-// copy's address is the sender's own setting to mend. Any other failure stays as it came.
-Error refusal_or(const CurlSession& session, std::size_t addressees, const std::string& what, Error failure) {
+bool is_refusal(const std::string& answer) { return answer.starts_with('4') || answer.starts_with('5'); }
+
+// A refusal is told in the words of the server's answer to the step it refused, not in
+// curl's, which end with the server's answer to QUIT. A recipient the server answered 4xx or
+// 5xx is a refusal of this one mail; only an addressee's (To) wrong address is refused for
+// good, as a copy's address is the sender's own setting to mend. A refused sender or
+// message keeps the kind of failure it came as.
+Error refusal_or(const CurlSession& session, const BuiltMail& mail, const std::string& what, Error failure) {
+  const std::string at = what + " at " + session.url().where() + " failed: ";
+  if (is_refusal(session.sender_answer())) {
+    return Error(failure.code, at + "the sender " + mail.from + " was refused: " + session.sender_answer());
+  }
   const std::string& answer = session.recipient_answer();
-  if (!answer.starts_with('4') && !answer.starts_with('5')) return failure;
-  const std::size_t named = session.recipients_named();
-  const bool addressee = named >= 1 && named <= addressees;
-  return Error(addressee && recipient_refused_for_good(answer) ? Errc::rejected : Errc::mail,
-               what + " at " + session.url().where() + " failed: the recipient " + session.recipient_address() +
-                   " was refused: " + answer);
+  if (is_refusal(answer)) {
+    const std::size_t named = session.recipients_named();
+    const bool addressee = named >= 1 && named <= mail.addressees;
+    return Error(addressee && recipient_refused_for_good(answer) ? Errc::rejected : Errc::mail,
+                 at + "the recipient " + session.recipient_address() + " was refused: " + answer);
+  }
+  if (is_refusal(session.message_answer())) {
+    return Error(failure.code, at + "the server refused the message: " + session.message_answer());
+  }
+  return failure;
 }
 
 }  // namespace
@@ -63,7 +75,7 @@ Status SmtpTransport::send(const OutgoingMessage& mail) {
   curl_easy_setopt(session.handle(), CURLOPT_MAIL_RCPT, nullptr);
   curl_slist_free_all(rcpts);
   if (!r) {
-    Error e = refusal_or(session, built->addressees, what, r.error());
+    Error e = refusal_or(session, *built, what, r.error());
     link_->session.reset();  // the next mail connects anew
     return e;
   }
