@@ -137,7 +137,7 @@ TEST_F(ReceiptTest, ReceiptThatDoesNotGoOutIsLoggedAsNotSent) {
     }
     EXPECT_NE(comment.find(std::string("\r\n") + kNotSentMark), std::string::npos) << comment;
     EXPECT_NE(comment.find(c.reason), std::string::npos) << comment;
-    EXPECT_EQ(receipt_awaits_sending(comment), c.awaits) << comment;
+    EXPECT_EQ(receipt_awaits_sending(comment, ""), c.awaits) << comment;
     error_entries += c.error_entry;
     EXPECT_EQ(site_.rows("ERRORLOG").size(), error_entries);
     site_.server.store.general = settings;
@@ -205,7 +205,7 @@ TEST_F(ReceiptTest, MissingTemplateKeepsTheReceiptWaitingUntilItIsBack) {
   const std::string missing = (site_.dir / "templates" / "gone.htm").string();
   auto rows = site_.rows("RECLOG");
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_TRUE(receipt_awaits_sending(rows[0].text("SubRecComment")));
+  EXPECT_TRUE(receipt_awaits_sending(rows[0].text("SubRecComment"), rows[0].text("RecEmail")));
   EXPECT_NE(rows[0].text("SubRecComment").find("the receipt template " + missing + " does not exist"),
             std::string::npos);
   ASSERT_EQ(site_.rows("ERRORLOG").size(), 1u);
@@ -220,7 +220,7 @@ TEST_F(ReceiptTest, MissingTemplateKeepsTheReceiptWaitingUntilItIsBack) {
   EXPECT_NE(sent()[0].data.find("SUB42_REC1.HTM"), std::string::npos);
   rows = site_.rows("RECLOG");
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_FALSE(receipt_awaits_sending(rows[0].text("SubRecComment")));
+  EXPECT_FALSE(receipt_awaits_sending(rows[0].text("SubRecComment"), rows[0].text("RecEmail")));
 }
 
 TEST_F(ReceiptTest, WebsiteConfirmation) {

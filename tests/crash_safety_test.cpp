@@ -26,6 +26,7 @@
 #include "platform/db/sql.h"
 #include "sample_mails.h"
 #include "site_db.h"
+#include "support/mail_headers.h"
 #include "support/mail_logon.h"
 #include "support/run_vexra.h"
 #include "support/services.h"
@@ -43,20 +44,7 @@ const char* const kFolders[] = {"", ".Lodgeport Success", ".Lodgeport Failure"};
 
 enum class Stack { maildir_sqlite, imap_postgres };
 
-// A header's value from a raw mail (its first line; names without regard to case). Line
-// ends may be CRLF or, as an IMAP server keeps them on disk, LF.
-std::string header_of(const std::string& raw, const std::string& name) {
-  std::string head = "\n" + raw.substr(0, std::min(raw.find("\r\n\r\n"), raw.find("\n\n")));
-  std::erase(head, '\r');
-  std::string lower_head = head, lower_name = "\n" + name + ":";
-  for (auto* s : {&lower_head, &lower_name})
-    for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const auto at = lower_head.find(lower_name);
-  if (at == std::string::npos) return "";
-  std::size_t from = at + lower_name.size();
-  while (from < head.size() && head[from] == ' ') ++from;
-  return head.substr(from, head.find('\n', from) - from);
-}
+using testing::header_of;
 
 std::string tag_of(const std::string& subject) {
   return subject.rfind('{', 0) == 0 ? subject.substr(0, subject.find('}') + 1) : "";

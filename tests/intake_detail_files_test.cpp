@@ -213,6 +213,39 @@ TEST_F(DetailFilesTest, FormFileFillsByNameAndAppliesEveryEntry) {
   ASSERT_TRUE(f.state.form_document);
 }
 
+// White space around a value, as a pretty printer writes a form file or a quoted detail-file
+// item holds it, is no part of it; line feeds inside a form value stay.
+TEST_F(DetailFilesTest, WhiteSpaceAroundAValueIsNoPartOfIt) {
+  f.sub_fields = {sub_field("ApplicantName", "APPNAME"), sub_field("ApplicantEmail", "APPEMAIL"),
+                  sub_field("SiteAddress", "", "LOC_ADD1"), sub_field("SitePostcode", "", "LOC_POSTCODE")};
+  struct Case {
+    const char* what;
+    bool form_file;
+    std::string text, site;
+  } cases[] = {
+      {"form file", true,
+       "<?xml version='1.0'?>\n<Form>\n  <Details>\n    <ApplicantName>\n      Jo Bloggs\n    </ApplicantName>\n"
+       "    <ApplicantEmail>\n      r1@rules.example\n    </ApplicantEmail>\n"
+       "    <SiteAddress>\r\n\t 1 High Street\nTown \t\r\n</SiteAddress>\n"
+       "    <SitePostcode>\n      ZZ9 1AA\n    </SitePostcode>\n  </Details>\n</Form>\n",
+       "1 High Street\nTown"},
+      {"detail file", false,
+       "\"\n\tJo Bloggs\n\",\"\n\tr1@rules.example\n\",\" \t1 High Street \",\"\n\tZZ9 1AA\n\"\r\n", "1 High Street"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sub = {};
+    auto out = c.form_file ? read_xml(c.text) : read_csv(c.text);
+    ASSERT_EQ(out.outcome, DetailOutcome::read);
+    EXPECT_EQ(values(), (std::vector<std::string>{"Jo Bloggs", "r1@rules.example", c.site, "ZZ9 1AA"}));
+    EXPECT_EQ(sub.MailFrom, "Jo Bloggs");
+    EXPECT_EQ(sub.MailAddress, "SMTP:r1@rules.example");
+    EXPECT_EQ(sub.LocAdd1, c.site);
+    EXPECT_EQ(sub.LocPostcode, "ZZ9 1AA");
+    EXPECT_TRUE(out.rejected_addresses.empty());
+  }
+}
+
 TEST_F(DetailFilesTest, FormFileFailures) {
   f.sub_fields = {sub_field("A", "APPNAME")};
   struct Case {

@@ -21,6 +21,7 @@
 #include "mail/receipts.h"
 #include "platform/db/pg_connection.h"
 #include "platform/db/sqlite_connection.h"
+#include "core/status_log.h"
 #include "platform/text/case.h"
 #include "store/general_settings.h"
 #include "store/tracking_columns.h"
@@ -60,6 +61,15 @@ class ExactlyOnceTest : public testing::RoadSite {
     }
   }
   std::string saved_transport_;
+
+  // Sets ReportErrorsTo, its mails sent through the Submissions account; returns it.
+  std::string report_errors_to(const std::string& admin) {
+    auto& info = f_.server.store.working_mailboxes.INFORMATION;
+    info.EmailUserName = "Submissions";
+    info.EmailPassword = password_;
+    f_.server.store.general.ReportErrorsTo = admin;
+    return admin;
+  }
 
   // Every registered submission's log row names the receipt that RECLOG holds for it.
   void expect_receipt_refs_written() {
@@ -210,7 +220,7 @@ TEST_P(ExactlyOnceTest, ReceiptsRefusedByTheMailServerAreSentByTheNextCheckOnce)
     auto waiting = rows("VEXRA", "RECLOG");
     ASSERT_EQ(waiting.size(), sent_before + 2);
     for (const auto& r : waiting) {
-      EXPECT_EQ(mail::receipt_awaits_sending(r.text("SubRecComment")), r.text("SubRecComment").find("NOT SENT") != std::string::npos)
+      EXPECT_EQ(mail::receipt_awaits_sending(r.text("SubRecComment"), r.text("RecEmail")), r.text("SubRecComment").find("NOT SENT") != std::string::npos)
           << r.text("SubRecID");
     }
 
@@ -222,7 +232,7 @@ TEST_P(ExactlyOnceTest, ReceiptsRefusedByTheMailServerAreSentByTheNextCheckOnce)
     EXPECT_EQ(sent_containing(applicant_).size(), sent_before);
     auto sent = rows("VEXRA", "RECLOG");
     ASSERT_EQ(sent.size(), sent_before) << "resent under their own IDs";
-    for (const auto& r : sent) EXPECT_FALSE(mail::receipt_awaits_sending(r.text("SubRecComment"))) << r.text("SubRecID");
+    for (const auto& r : sent) EXPECT_FALSE(mail::receipt_awaits_sending(r.text("SubRecComment"), r.text("RecEmail"))) << r.text("SubRecID");
 
     check();
     EXPECT_EQ(sent_containing(applicant_).size(), sent_before) << "nothing sent twice";
@@ -236,11 +246,7 @@ TEST_P(ExactlyOnceTest, ReceiptsRefusedByTheMailServerAreSentByTheNextCheckOnce)
 // recipient is a failure of one mail: no check counts it as a server out of reach.
 TEST_P(ExactlyOnceTest, ReceiptsThatCanNeverGoOutAreReportedOnceAndNotTriedAgain) {
   const std::string token = f_.dir.path().filename().string();
-  const std::string admin = "admin." + token + "@council.example";
-  auto& info = f_.server.store.working_mailboxes.INFORMATION;  // sends the error mails
-  info.EmailUserName = "Submissions";
-  info.EmailPassword = password_;
-  f_.server.store.general.ReportErrorsTo = admin;
+  const std::string admin = report_errors_to("admin." + token + "@council.example");
   struct Case {
     std::string tag, address, reason;
   };
@@ -287,7 +293,7 @@ TEST_P(ExactlyOnceTest, ReceiptsThatCanNeverGoOutAreReportedOnceAndNotTriedAgain
     const std::string comment = receipt[0].text("SubRecComment");
     EXPECT_NE(comment.find("NOT SENT: "), std::string::npos) << comment;
     EXPECT_NE(comment.find(c.reason), std::string::npos) << comment;
-    EXPECT_FALSE(mail::receipt_awaits_sending(comment)) << comment;
+    EXPECT_FALSE(mail::receipt_awaits_sending(comment, "")) << comment;
   }
 
   // Mails to an address, not the error reports that name it.
@@ -319,7 +325,68 @@ TEST_P(ExactlyOnceTest, ReceiptsThatCanNeverGoOutAreReportedOnceAndNotTriedAgain
     }
   }
   for (const auto& r : rows("VEXRA", "RECLOG")) {
-    EXPECT_FALSE(mail::receipt_awaits_sending(r.text("SubRecComment"))) << r.text("SubRecComment");
+    EXPECT_FALSE(mail::receipt_awaits_sending(r.text("SubRecComment"), r.text("RecEmail"))) << r.text("SubRecComment");
+  }
+}
+
+// A receipt that waits is reported once, at its first failed try, saying that it will be tried
+// again: each later failed try is one line of the daily log, and the try that sends it says
+// after how many failed ones. On the servers a mailbox full three times; on both stacks a
+// mail server out of reach for three checks.
+TEST_P(ExactlyOnceTest, ReceiptThatWaitsIsReportedOnce) {
+  const std::string token = f_.dir.path().filename().string();
+  const std::string admin = report_errors_to("admin." + token + "@council.example");
+  struct Case {
+    std::string what, tag, address;
+    bool server_down;
+  };
+  std::vector<Case> cases = {{"out of reach", "{d1}", applicant_, true}};
+  if (sink_) cases.push_back({"mailbox full", "{m1}", "refuse-552-3." + token + "@example.org", false});
+  const auto count_of = [](const std::vector<std::string>& lines, const std::string& part) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t lines_before = f_.host.verbose.size();
+    deliver(esubmission_raw(c.tag + " Extension", testing::complete_parts(c.tag, "AB1 2CD", c.address)));
+    for (int n = 1; n <= 3; ++n) {
+      if (c.server_down) mail_server_down(true);
+      check();
+      if (c.server_down) mail_server_down(false);
+    }
+    check();
+    auto filed = rows("VEXRA", "SUBMISSIONLOG", "\"LGPREF\" = ?", {c.tag});
+    ASSERT_EQ(filed.size(), 1u);
+    const std::string sub_id = filed[0].text("SubID");
+    auto receipt = rows("VEXRA", "RECLOG", "\"SUBID\" = ?", {sub_id});
+    ASSERT_EQ(receipt.size(), 1u);
+    const std::string rec_id = receipt[0].text("SubRecID");
+    EXPECT_EQ(receipt[0].text("SubRecComment").find("NOT SENT"), std::string::npos) << receipt[0].text("SubRecComment");
+    EXPECT_EQ(sent_containing("<" + c.address + ">").size(), 1u) << "delivered once";
+
+    const auto entries = rows("VEXRA", "ERRORLOG", "\"SUBID\" = ? AND \"ERRORTYPE\" = 'RECEIPT'", {sub_id});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].text("ERRORDESCRIPTION").find(" - it will be tried again"), std::string::npos)
+        << entries[0].text("ERRORDESCRIPTION");
+    if (!c.server_down) {
+      std::size_t reports = 0;
+      for (const auto& m : sent_containing("<" + admin + ">")) reports += m.find("Receipt " + rec_id + " not sent") != std::string::npos;
+      EXPECT_EQ(reports, 1u) << "one mail to ReportErrorsTo";
+    }
+
+    const std::vector<std::string> lines(f_.host.verbose.begin() + static_cast<std::ptrdiff_t>(lines_before),
+                                         f_.host.verbose.end());
+    EXPECT_EQ(count_of(lines, "ER:SENDRECEIPT:" + sub_id), 1);
+    EXPECT_EQ(count_of(lines, "ER:SENDCDOMESSAGEINSESSION:"), 1);
+    EXPECT_EQ(count_of(lines, "IT WILL BE TRIED AGAIN"), 1);
+    const std::string daily = testing::read_file(core::daily_log_path(f_.server, f_.server.now()));
+    for (int tries : {2, 3}) {
+      EXPECT_NE(daily.find("SendReceipt:" + sub_id + " receipt " + rec_id + " not sent again (failed tries: " +
+                           std::to_string(tries) + ") - "),
+                std::string::npos)
+          << tries;
+    }
+    EXPECT_NE(daily.find(sub_id + ":Receipt " + rec_id + " sent after 3 failed tries"), std::string::npos);
   }
 }
 
@@ -355,9 +422,31 @@ TEST_P(ExactlyOnceTest, AddressWrappedInWhiteSpaceGetsItsReceipt) {
     auto receipt = rows("VEXRA", "RECLOG", "\"RECEMAIL\" LIKE ?", {"%" + c.address + "%"});
     ASSERT_EQ(receipt.size(), 1u);
     EXPECT_EQ(receipt[0].text("RECEMAIL"), (c.portal ? "" : "SMTP:") + c.address);
-    EXPECT_FALSE(mail::receipt_awaits_sending(receipt[0].text("SubRecComment")));
+    EXPECT_FALSE(mail::receipt_awaits_sending(receipt[0].text("SubRecComment"), receipt[0].text("RecEmail")));
     EXPECT_EQ(receipt[0].text("SubRecComment").find("NOT SENT"), std::string::npos) << receipt[0].text("SubRecComment");
   }
+
+  // A receipt given up for such an address before the white space was dropped goes out with
+  // the next check.
+  const std::string address = "w4." + token + "@example.org", wrapped = "SMTP:\n      " + address + "\r\n\t    ";
+  deliver(esubmission_raw("{w4} Extension", testing::complete_parts("{w4}", "AB1 2CD", address)));
+  mail_server_down(true);
+  check();
+  mail_server_down(false);
+  auto given_up = rows("VEXRA", "RECLOG", "\"RECEMAIL\" LIKE ?", {"%" + address + "%"});
+  ASSERT_EQ(given_up.size(), 1u);
+  std::string comment = given_up[0].text("SubRecComment");
+  comment = comment.substr(0, comment.rfind("NOT SENT: ")) + "NOT SENT: not a single valid mail address: \"" + wrapped +
+            "\" - not tried again";
+  exec("VEXRA", "RECLOG", "UPDATE {T} SET \"SUBRECCOMMENT\" = ?, \"RECEMAIL\" = ? WHERE \"SUBRECID\" = ?",
+       {comment, wrapped, given_up[0].text("SubRecID")});
+  exec("VEXRA", "SUBMISSIONLOG", "UPDATE {T} SET \"MAILADDRESS\" = ? WHERE \"SUBID\" = ?",
+       {wrapped, given_up[0].text("SUBID")});
+  check();
+  EXPECT_EQ(sent_containing("<" + address + ">").size(), 1u);
+  auto sent = rows("VEXRA", "RECLOG", "\"SUBRECID\" = ?", {given_up[0].text("SubRecID")});
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].text("SubRecComment").find("NOT SENT"), std::string::npos) << sent[0].text("SubRecComment");
 }
 
 // A receipt whose reference the log row refuses (another process's lock, a database gone)
@@ -411,7 +500,7 @@ TEST_P(ExactlyOnceTest, ReceiptWithoutItsTemplateWaitsUntilTheTemplateIsBack) {
   auto waiting = rows("VEXRA", "RECLOG");
   ASSERT_EQ(waiting.size(), 2u);
   for (const auto& r : waiting) {
-    EXPECT_TRUE(mail::receipt_awaits_sending(r.text("SubRecComment"))) << r.text("SubRecID");
+    EXPECT_TRUE(mail::receipt_awaits_sending(r.text("SubRecComment"), r.text("RecEmail"))) << r.text("SubRecID");
     EXPECT_NE(r.text("SubRecComment").find(why), std::string::npos) << r.text("SubRecComment");
     const std::string sub_id = r.text("SUBID");
     bool entry = false;
@@ -429,7 +518,7 @@ TEST_P(ExactlyOnceTest, ReceiptWithoutItsTemplateWaitsUntilTheTemplateIsBack) {
   check();
   EXPECT_EQ(sent_containing(applicant_).size(), 2u);
   for (const auto& r : rows("VEXRA", "RECLOG")) {
-    EXPECT_FALSE(mail::receipt_awaits_sending(r.text("SubRecComment"))) << r.text("SubRecID");
+    EXPECT_FALSE(mail::receipt_awaits_sending(r.text("SubRecComment"), r.text("RecEmail"))) << r.text("SubRecID");
   }
   check();
   EXPECT_EQ(sent_containing(applicant_).size(), 2u) << "nothing sent twice";
@@ -443,28 +532,44 @@ TEST(ReceiptsAwaitingSending, OnlyFailuresWait) {
            "failed: RCPT failed: " + answer.substr(0, 3) + " (server said: 221 Bye); the recipient was refused: " +
            answer + " - not tried again";
   };
+  // Given up before white space around an address was dropped.
+  const std::string wrapped_before = "Council\r\nNOT SENT: not a single valid mail address: \"\n r1@rules.example\n\" - not tried again";
   struct Case {
-    std::string comment;
+    std::string comment, address;
     bool waits;
+    int failed_tries;
   } cases[] = {
-      {"Council\r\nYour submission", false},
-      {"Council\r\nNOT SENT: receipts are switched off", false},
-      {"Council\r\nNOT SENT: no address for the applicant or the agent", false},
-      {"Council\r\nNOT SENT: connection refused", true},
-      {"Council\r\nNOT SENT: 550 no such mailbox - not tried again", false},
-      {"Council\r\nNOT SENT: not a single valid mail address: \"al@x 1 Road\" - not tried again", false},
+      {"Council\r\nYour submission", "", false, 0},
+      {"Council\r\nNOT SENT: receipts are switched off", "", false, 0},
+      {"Council\r\nNOT SENT: no address for the applicant or the agent", "", false, 0},
+      {"Council\r\nNOT SENT: the run ended while it was being sent", "", true, 0},
+      {"Council\r\nNOT SENT: the run ended while it was being sent (failed tries: 3)", "", true, 3},
+      // Written before failures were counted: reported once already.
+      {"Council\r\nNOT SENT: connection refused", "", true, 1},
+      {"Council\r\nNOT SENT: connection refused - it will be tried again (failed tries: 1)", "", true, 1},
+      {"Council\r\nNOT SENT: 552 5.2.2 Mailbox full - it will be tried again (failed tries: 12)", "", true, 12},
+      {"Council\r\nNOT SENT: 550 no such mailbox - not tried again", "", false, 0},
+      {"Council\r\nNOT SENT: not a single valid mail address: \"al@x 1 Road\" - not tried again", "al@x 1 Road", false, 0},
       {"Council\r\nNOT SENT: sending \"R\" at h:25 failed: the recipient a@b.example was refused: 550 5.1.1 No "
-       "such mailbox - not tried again", false},
+       "such mailbox - not tried again", "a@b.example", false, 0},
       // Written before failures were told apart: tried once more, and then marked if it is for good.
-      {"Council\r\nNOT SENT: not a single valid mail address: \"\"", true},
+      {"Council\r\nNOT SENT: not a single valid mail address: \"\"", "SMTP:", true, 1},
+      {wrapped_before, "SMTP:\n r1@rules.example\n", true, 0},
+      {wrapped_before, "\n\t r1@rules.example \r\n", true, 0},
+      {wrapped_before, "SMTP:", false, 0},
       // Marked for good on any 5xx: tried again unless the answer says the address is wrong.
-      {refused_before("552 5.2.2 Mailbox full"), true},
-      {refused_before("554 5.7.1 Relay access denied"), true},
-      {refused_before("554 Transaction failed"), true},
-      {refused_before("550 5.1.1 No such mailbox here"), false},
-      {refused_before("553 Mailbox name not allowed"), false},
+      {refused_before("552 5.2.2 Mailbox full"), "", true, 0},
+      {refused_before("554 5.7.1 Relay access denied"), "", true, 0},
+      {refused_before("554 Transaction failed"), "", true, 0},
+      {refused_before("550 5.1.1 No such mailbox here"), "", false, 0},
+      {refused_before("553 Mailbox name not allowed"), "", false, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(mail::receipt_awaits_sending(c.comment), c.waits) << c.comment;
+  for (const auto& c : cases) {
+    EXPECT_EQ(mail::receipt_awaits_sending(c.comment, c.address), c.waits) << c.comment << " to " << c.address;
+    if (c.waits) {
+      EXPECT_EQ(mail::failed_tries_of(c.comment), c.failed_tries) << c.comment;
+    }
+  }
 }
 
 // A listed document that storage refuses fails the submission: nothing of it stays

@@ -20,6 +20,7 @@
 #include "sample_pdf.h"
 #include "site.h"
 #include "site_db.h"
+#include "support/mail_headers.h"
 #include "support/run_vexra.h"
 #include "support/services.h"
 
@@ -73,6 +74,48 @@ TEST(SampleSite, RunFilesEveryKindKeepsOtherMailAndSendsReceipts) {
   auto sent = maildir_files(mail / "outbox");
   ASSERT_EQ(sent.size(), 5u);
   for (const auto& [name, text] : sent) EXPECT_NE(text.find("Receipt"), std::string::npos) << name;
+}
+
+// A receipt's Message-ID holds its installation's own key: two installations made alike, with
+// one sender, send the receipts of one Sub ID under two IDs; a receipt sent again (its row
+// left as a run cut short while sending leaves it) keeps its ID, so the outbox keeps one copy.
+TEST(SampleSite, ReceiptMessageIdsAreUniqueToTheirInstallation) {
+  testing::TempDir dir;
+  const auto receipts = [](const fs::path& root) {
+    std::map<std::string, std::string> ids;  // subject -> Message-ID
+    for (const auto& [name, text] : maildir_files(root / "mail" / "outbox")) {
+      const std::string subject = testing::header_of(text, "Subject");
+      if (subject.find(" Receipt") != std::string::npos) ids[subject] = testing::header_of(text, "Message-Id");
+    }
+    return ids;
+  };
+  std::map<std::string, std::string> sent[2];
+  for (int i = 0; i < 2; ++i) {
+    const fs::path root = dir / ("site" + std::to_string(i));
+    ASSERT_TRUE(testing::make_sample_maildir_site(root).ok());
+    ASSERT_TRUE(tools::write_sample_mails(root / "mail" / "submissions", 1).ok());
+    EXPECT_EQ(testing::run_vexra(root, {"[START=CHECKSUBS]", "[END=AUTO]"}), 0);
+    sent[i] = receipts(root);
+  }
+  ASSERT_EQ(sent[0].size(), 2u) << "an e-submission and a portal mail";
+  for (const auto& [subject, id] : sent[0]) {
+    SCOPED_TRACE(subject);
+    ASSERT_EQ(sent[1].count(subject), 1u);
+    EXPECT_FALSE(id.empty());
+    EXPECT_NE(sent[1][subject], id);
+  }
+
+  const fs::path root = dir / "site0";
+  auto server_db = platform::db::open_sqlite(root / "data" / "Vexra.mdb");
+  ASSERT_TRUE(server_db.ok());
+  auto cut = (*server_db)->execute(
+      "UPDATE \"RECLOG\" SET \"SubRecComment\" = \"SubRecComment\" || ? ", {"\r\nNOT SENT: the run ended while it was being sent"});
+  ASSERT_TRUE(cut.ok()) << cut.error().message;
+  EXPECT_EQ(*cut, 2);
+  (*server_db).reset();
+  EXPECT_EQ(testing::run_vexra(root, {"[START=CHECKSUBS]", "[END=AUTO]"}), 0);
+  EXPECT_EQ(receipts(root), sent[0]) << "sent again under the same IDs";
+  EXPECT_EQ(maildir_files(root / "mail" / "outbox").size(), sent[0].size());
 }
 
 // The same site seeded on PostgreSQL, its mails read over IMAP and receipts sent by SMTP.
@@ -181,6 +224,69 @@ TEST(SampleSite, MailMadeAsTheReadmeDescribesIsFiledWithItsFields) {
   auto sent = maildir_files(mail / "outbox");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent.begin()->second.find("jo@example.org"), std::string::npos);
+}
+
+// A form file written by a pretty printer goes through the sample's rule (a post code that
+// starts with AB1 files under P1) as the same values in a plain file would: the line breaks
+// and indentation around each value are no part of it, in the submission table, the log and
+// the receipt alike.
+TEST(SampleSite, PrettyPrintedFormFileGoesThroughTheRule) {
+  testing::TempDir dir;
+  const fs::path mail = dir / "mail";
+  ASSERT_TRUE(testing::make_sample_maildir_site(dir.path()).ok());
+  {
+    auto reg = platform::db::open_sqlite(dir / "data" / "KRVDB.MDB");
+    ASSERT_TRUE(reg.ok());
+    auto p2 = (*reg)->execute("INSERT INTO \"PROJECTBL\" (\"Project\", \"Path\", \"WORKFLOW\", \"ENABLED\") VALUES "
+                              "('P2', ?, 'PLANWF', -1)",
+                              {(dir / "store" / "P2").string()});
+    ASSERT_TRUE(p2.ok()) << p2.error().message;
+    auto server_db = platform::db::open_sqlite(dir / "data" / "Vexra.mdb");
+    ASSERT_TRUE(server_db.ok());
+    ASSERT_TRUE((*server_db)->execute("UPDATE \"GENERALSETTINGS\" SET \"DEFAULTPROJECT\" = 'P2'").ok());
+  }
+  const auto wrapped = [](const std::string& v) { return "\n          " + v + "\n        "; };
+  const std::string form =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lg:HouseholderApplicationForm2 xmlns:lg=\"urn:x\">\n"
+      "  <Details>\n    <ApplicantName>" + wrapped("Jo Bloggs") + "</ApplicantName>\n"
+      "    <ApplicantEmail>" + wrapped("r1@rules.example") + "</ApplicantEmail>\n"
+      "    <SiteAddress>" + wrapped("1 High Street") + "</SiteAddress>\n"
+      "    <SitePostcode>" + wrapped("AB1 2CD") + "</SitePostcode>\n  </Details>\n"
+      "  <Documents>\n    <Document>\n      <FileName>PLAN1.PDF</FileName>\n      <DrawingNumber>201</DrawingNumber>\n"
+      "      <RevisionNumber>C</RevisionNumber>\n      <SheetNumber>01</SheetNumber>\n"
+      "      <Description>Ground floor</Description>\n    </Document>\n  </Documents>\n"
+      "</lg:HouseholderApplicationForm2>\n";
+  testing::write_file(mail / "submissions" / "new" / "1.pretty",
+                      testing::esubmission_raw("{PRETTY1} Extension at 1 High Street",
+                                               {{"{PRETTY1}.XML", form},
+                                                {"PLAN1.PDF", tools::sample_pdf("Ground floor", 2000, 1)}}));
+
+  auto run = testing::run_vexra_captured(dir.path(), {"[START=CHECKSUBS]", "[END=AUTO]"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(maildir_files(mail / "submissions" / ".Lodgeport Success").size(), 1u);
+
+  auto server_db = platform::db::open_sqlite(dir / "data" / "Vexra.mdb");
+  ASSERT_TRUE(server_db.ok());
+  auto logged = (*server_db)->query("SELECT * FROM \"SUBMISSIONLOG\" WHERE \"LGPREF\" = '{PRETTY1}'");
+  ASSERT_TRUE(logged.ok() && logged->size() == 1u);
+  const std::string sub = (*logged)[0].text("SubID");
+  EXPECT_EQ((*logged)[0].text("MailFrom"), "Jo Bloggs");
+  auto details = (*server_db)->query("SELECT * FROM \"SUBDETAILS\" WHERE \"SUBID\" = ?", {sub});
+  ASSERT_TRUE(details.ok() && details->size() == 1u);
+  EXPECT_EQ((*details)[0].text("APPNAME"), "Jo Bloggs");
+  EXPECT_EQ((*details)[0].text("APPEMAIL"), "r1@rules.example");
+  EXPECT_EQ((*details)[0].text("LOC_ADD1"), "1 High Street");
+  EXPECT_EQ((*details)[0].text("LOC_POSTCODE"), "AB1 2CD");
+  auto receipt = (*server_db)->query("SELECT * FROM \"RECLOG\" WHERE \"SUBID\" = ?", {sub});
+  ASSERT_TRUE(receipt.ok() && receipt->size() == 1u);
+  EXPECT_EQ((*receipt)[0].text("RecTo"), "Jo Bloggs");
+
+  auto reg = platform::db::open_sqlite(dir / "data" / "KRVDB.MDB");
+  ASSERT_TRUE(reg.ok());
+  auto filed = (*reg)->query("SELECT \"PROJECT\" FROM \"NEWMAIN\" WHERE \"DVUSER1\" = ?", {sub});
+  ASSERT_TRUE(filed.ok()) << filed.error().message;
+  ASSERT_EQ(filed->size(), 2u) << "the workbook and the plan";
+  for (const auto& r : *filed) EXPECT_EQ(r.text("PROJECT"), "P1") << "the rule's project, not the default";
 }
 
 TEST(SampleMails, SameSeedGivesSameMailsAndOnlySubmissionsWithoutAllKinds) {

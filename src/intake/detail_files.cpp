@@ -138,8 +138,10 @@ DetailRead RegisterSubDetails(IntakeContext& ctx, store::SubmissionRecord& sub, 
   out.items = items.size();
   for (std::size_t k = 0; k < items.size() && k < ctx.sub_fields.size(); ++k) {
     auto& entry = ctx.sub_fields[k];
-    entry.Value = clean_field_value(items[k], false, true);
-    roles.apply(entry, entry.Value, items[k]);
+    // White space around a value (a quoted one may hold it) is no part of it.
+    const std::string item(platform::text::trim_white(items[k]));
+    entry.Value = clean_field_value(item, false, true);
+    roles.apply(entry, entry.Value, item);
   }
   return out;
 }
@@ -162,7 +164,9 @@ DetailRead RegisterSubDetailsXML(IntakeContext& ctx, store::SubmissionRecord& su
   std::vector<std::string> raw(ctx.sub_fields.size());
   for (const auto& child : details.children()) {
     ++out.items;
-    const std::string text = child.text();
+    // A pretty printer's line breaks and indentation around a value are no part of it; line
+    // feeds inside it stay.
+    const std::string text(platform::text::trim_white(child.text()));
     for (std::size_t i : subSetSubValueByName(ctx.sub_fields, child.name(), text)) raw[i] = text;
   }
   RoleWriter roles(ctx, sub, doc, sub_id, bc_id, out, Reader::form_file);

@@ -16,6 +16,7 @@ namespace {
 
 struct Waiting {
   std::string receipt_id, sub_id;
+  int failed_tries = 0;
 };
 
 Result<std::vector<Waiting>> waiting_receipts(const core::DbContext& dbs) {
@@ -23,12 +24,14 @@ Result<std::vector<Waiting>> waiting_receipts(const core::DbContext& dbs) {
   if (!t) return t.error();
   // The condition as the table's index of unsent receipts has it, so that the index answers.
   auto rows = t->conn().query("SELECT " + db::quote_ident("SubRecID") + " AS i, " + db::quote_ident("SUBID") +
-                              " AS s, " + db::quote_ident("SubRecComment") + " AS c FROM " + t->quoted() +
+                              " AS s, " + db::quote_ident("SubRecComment") + " AS c, " +
+                              db::quote_ident("RecEmail") + " AS e FROM " + t->quoted() +
                               " WHERE " + store::unsent_receipts_condition());
   if (!rows) return rows.error();
   std::vector<Waiting> out;
   for (const auto& r : *rows) {
-    if (receipt_awaits_sending(r.text("c"))) out.push_back({r.text("i"), r.text("s")});
+    const std::string comment = r.text("c");
+    if (receipt_awaits_sending(comment, r.text("e"))) out.push_back({r.text("i"), r.text("s"), failed_tries_of(comment)});
   }
   return out;
 }
@@ -52,7 +55,7 @@ void send_pending_receipts(Server& server, MailSession& session,
     }
     if (site_address) site_address(server, record);
     core::log_line(server, record.SubID + ":Sending receipt " + w.receipt_id + ", which did not go out before");
-    deliver_receipt(server, session, record, w.receipt_id);
+    deliver_receipt(server, session, record, w.receipt_id, w.failed_tries);
   }
 }
 

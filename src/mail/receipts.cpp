@@ -17,6 +17,7 @@
 #include "platform/text/case.h"
 #include "platform/text/safe_name.h"
 #include "mail/error_log.h"
+#include "store/installation_key.h"
 #include "store/record_ids.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +36,22 @@ constexpr const char* kCutShort = "the run ended while it was being sent";
 // Ends the reason of a failure that no later try can change: no valid address, or the
 // recipient's address refused as wrong. Rows without it were all written to be sent again.
 constexpr std::string_view kNotTriedAgain = " - not tried again";
+// Follows the reason of a failure that a later check tries again; the stored reason then
+// ends with how many tries have failed, so that only the first is reported.
+constexpr std::string_view kTriedAgain = " - it will be tried again";
+constexpr std::string_view kFailedTries = " (failed tries: ";
+constexpr std::string_view kNoValidAddress = "not a single valid mail address: ";
+
+std::string failed_tries_note(int tries) {
+  return tries > 0 ? std::string(kFailedTries) + std::to_string(tries) + ")" : std::string();
+}
+
+// The reason a RECLOG comment gives for its receipt not going out; nullopt when it went out.
+std::optional<std::string> not_sent_reason(const std::string& comment) {
+  const std::size_t mark = comment.rfind(kNotSentMark);
+  if (mark == std::string::npos) return std::nullopt;
+  return comment.substr(mark + std::string(kNotSentMark).size());
+}
 
 // Whether `reason` is a refusal that an earlier version marked for good on any 5xx answer
 // ("... RCPT failed: 552 ...; the recipient was refused: 552 5.2.2 Mailbox full - not tried
@@ -75,6 +92,17 @@ Result<fs::path> make_receipt_file(Server& server, const store::ReceiptRecord& r
   UpdateRecHTMLString(server, *html, rec);
   VEXRA_TRY(subSaveHTMLFile(file, *html));
   return file;
+}
+
+// The installation's key, read once in the run: a receipt's Message-ID holds it.
+Result<std::string> key_of_installation(Server& server) {
+  auto& key = server.store.installation_key;
+  if (key.empty()) {
+    auto read = store::installation_key(server);
+    if (!read) return read.error();
+    key = *read;
+  }
+  return key;
 }
 
 void add_copy(ComposedMail& mail, const std::string& address) {
@@ -130,29 +158,46 @@ ReceiptOutcome SendReceipt(Server& server, MailSession& session, store::Submissi
   return deliver_receipt(server, session, record, *id);
 }
 
-bool receipt_awaits_sending(const std::string& comment) {
-  const std::size_t mark = comment.rfind(kNotSentMark);
-  if (mark == std::string::npos) return false;
-  const std::string reason = comment.substr(mark + std::string(kNotSentMark).size());
-  if (reason == kReceiptsOff || reason == kNoAddress) return false;
-  return !reason.ends_with(kNotTriedAgain) || refused_for_good_by_an_earlier_rule(reason);
+bool receipt_awaits_sending(const std::string& comment, const std::string& address) {
+  const auto reason = not_sent_reason(comment);
+  if (!reason || *reason == kReceiptsOff || *reason == kNoAddress) return false;
+  if (!reason->ends_with(kNotTriedAgain)) return true;
+  // An address given up before white space around it was dropped is one now.
+  if (reason->starts_with(kNoValidAddress) && !unusable_address(address)) return true;
+  return refused_for_good_by_an_earlier_rule(*reason);
+}
+
+int failed_tries_of(const std::string& comment) {
+  const auto reason = not_sent_reason(comment);
+  if (!reason || *reason == kReceiptsOff || *reason == kNoAddress || *reason == kCutShort ||
+      reason->ends_with(kNotTriedAgain)) {
+    return 0;
+  }
+  const std::size_t note = reason->rfind(kFailedTries);
+  if (note == std::string::npos || !reason->ends_with(')')) return 1;  // reported, by an earlier version
+  const std::string digits = reason->substr(note + kFailedTries.size(), reason->size() - 1 - note - kFailedTries.size());
+  if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) return 1;
+  return std::stoi(digits);
 }
 
 ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store::SubmissionRecord& record,
-                               const std::string& receipt_id) {
+                               const std::string& receipt_id, int failed_tries) {
+  // A failure of this receipt was reported already, saying it would be tried again.
+  const bool reported = failed_tries > 0;
   const fs::path template_file = server.store.templates.SUBRECTEMPLATE.file();
   std::error_code ec;
   const bool has_template = !template_file.empty() && fs::is_regular_file(template_file, ec);
-  if (!has_template) core::show_box(server.host, "Template for Receipt does not exist");
+  if (!has_template && !reported) core::show_box(server.host, "Template for Receipt does not exist");
   core::log_line(server, record.SubID + ":Compiling Customer Receipt ");
   store::ReceiptRecord rec = make_receipt_record(server, record, receipt_id);
 
   std::optional<std::string> not_sent;
   bool failed = false, for_good = false;
+  std::optional<Error> send_failure;
   Result<fs::path> file = Error(Errc::not_found, "no receipt template");
   if (has_template) {
     file = make_receipt_file(server, rec, template_file);
-    if (!file.ok()) core::log_failure(server, "SendReceipt", file.error());
+    if (!file.ok() && !reported) core::log_failure(server, "SendReceipt", file.error());
   }
 
   const auto& g = server.store.general;
@@ -171,6 +216,9 @@ ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store
   } else if (!file.ok()) {
     not_sent = "the receipt document could not be made: " + file.error().message;
     failed = true;
+  } else if (auto key = key_of_installation(server); !key) {
+    not_sent = "the installation's key for its Message-ID could not be read: " + key.error().message;
+    failed = true;
   } else {
     ComposedMail mail;
     if (!g.ForwardReceiptsTo.empty()) add_copy(mail, g.ForwardReceiptsTo);
@@ -184,25 +232,45 @@ ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store
     mail.attachments = {file->string()};
     mail.body = rec.SubRecComment;
     mail.skip_spooler_wait = true;
-    mail.once_key = "receipt " + receipt_id + " of " + record.SubID;
+    mail.once_key = "receipt " + receipt_id + " of " + record.SubID + " at " + *key;
     // Logged before it goes: a run cut short after the send must find the receipt, and send
     // it again under the same ID (the outbox keeps one) rather than make a second one.
     // Not sent when it cannot be logged: a receipt goes out only with its row.
     store::ReceiptRecord sending = rec;
-    sending.SubRecComment += std::string(kCrLf) + kNotSentMark + kCutShort;
+    sending.SubRecComment += std::string(kCrLf) + kNotSentMark + kCutShort + failed_tries_note(failed_tries);
     if (!store::SaveReceiptLog(server, sending).ok()) return ReceiptOutcome::not_made;  // logged
-    auto sent = SendCdoMessageInSession(server, session, mail);
+    auto sent = SendInSessionUnlogged(server, session, mail);
     not_sent = not_mailed(sent);
     failed = not_sent.has_value();
     for_good = !sent.ok() && sent.error().code == Errc::rejected;
+    if (!sent.ok()) send_failure = sent.error();
   }
 
-  if (for_good) *not_sent += kNotTriedAgain;  // said in the comment, the line and the entry alike
-  if (not_sent) rec.SubRecComment += std::string(kCrLf) + kNotSentMark + *not_sent;
   if (failed) {
+    ++failed_tries;
+    // Said in the comment, the line and the entry alike.
+    *not_sent += for_good ? kNotTriedAgain : kTriedAgain;
+    rec.SubRecComment += std::string(kCrLf) + kNotSentMark + *not_sent + (for_good ? "" : failed_tries_note(failed_tries));
+  } else if (not_sent) {
+    rec.SubRecComment += std::string(kCrLf) + kNotSentMark + *not_sent;
+  }
+  if (failed && reported && !for_good) {
+    // Reported at its first failure: a later one is a line of the daily log, nothing more.
+    if (send_failure) core::note_reach_failure(server, *send_failure);
+    core::log_line(server,
+                   "SendReceipt:" + record.SubID + " receipt " + rec.SubRecID + " not sent again" +
+                       failed_tries_note(failed_tries) + " - " + *not_sent,
+                   true);
+  } else if (failed) {
+    if (send_failure) core::log_failure(server, "SendCdoMessageInSession", *send_failure);
     core::log_error_line(server, "SendReceipt:" + record.SubID + " receipt not sent - " + *not_sent);
     subLogError(server, "RECEIPT", "Receipt " + rec.SubRecID + " not sent: " + *not_sent, server.now(),
                        record.SubID, "Receipt Not Sent");
+  } else if (!not_sent && reported) {
+    core::log_line(server,
+                   record.SubID + ":Receipt " + rec.SubRecID + " sent after " + std::to_string(failed_tries) +
+                       (failed_tries == 1 ? " failed try" : " failed tries"),
+                   true);
   }
   // A mailed receipt whose row keeps the mark of its sending is sent again under its ID.
   const bool logged = store::SaveReceiptLog(server, rec).ok();  // logged when it fails

@@ -49,15 +49,25 @@ ReceiptOutcome SendReceipt(Server& server, MailSession& session, store::Submissi
 
 // SendReceipt after its ID is drawn: the receipt `receipt_id` of `record` made, mailed and its
 // RECLOG row (re)written. Sending a receipt again under its own ID rewrites its row.
+// `failed_tries` counts the earlier tries of a waiting receipt that failed (failed_tries_of
+// its row): the first failure is reported in full and says that the receipt will be tried
+// again; a later one that is not for good writes one line to the daily log and nothing more,
+// and a receipt sent after failed tries says so there, with their number.
 ReceiptOutcome deliver_receipt(Server& server, MailSession& session, const store::SubmissionRecord& record,
-                               const std::string& receipt_id);
+                               const std::string& receipt_id, int failed_tries = 0);
 
 // Whether a RECLOG comment says its receipt did not go out through a failure that a later
 // try may mend (the mail server down or refusing for now, the document not made), rather
 // than by the settings or for good: such a receipt is sent again by a later check. A
 // refusal that an earlier version marked for good although the server's answer does not
-// say the address is wrong waits too.
-bool receipt_awaits_sending(const std::string& comment);
+// say the address is wrong waits too, as does a receipt given up for an address (the row's
+// RecEmail, `address`) that is one once the white space around it is dropped.
+bool receipt_awaits_sending(const std::string& comment, const std::string& address);
+
+// How many tries of a waiting receipt have failed, by its RECLOG comment: 0 for one that
+// none has (or that was given up for good, or cut short before any failed); a failure an
+// earlier version wrote without its count counts as one.
+int failed_tries_of(const std::string& comment);
 
 // Mails the website (ConfirmWebsiteName/Email) OrganisationName and the status lines, one per
 // line, under the subject LGPRef, through `session` or, without one, from the INFORMATION

@@ -255,6 +255,10 @@ Result<Delivery> SendCdoMessageInSession(Server& server, MailSession& session, C
   return logged(server, "SendCdoMessageInSession", [&] { return in_session(server, session, mail); });
 }
 
+Result<Delivery> SendInSessionUnlogged(Server& server, MailSession& session, ComposedMail& mail) {
+  return in_session(server, session, mail);
+}
+
 SendNowResult SendCdoMessageNow(Server& server, MailSession& session, const std::string& recipient_name,
                                 const std::string& recipient_address, const std::string& subject,
                                 const std::string& body, const std::vector<std::string>& attachments) {

@@ -76,6 +76,8 @@ Result<Delivery> SendToAnyoneUnlogged(Server& server, const SendingMailbox& from
 // addresses joined by ";" (a configured list) becomes one copy recipient per address, and
 // the caller's copy lists come back extended.
 Result<Delivery> SendCdoMessageInSession(Server& server, MailSession& session, ComposedMail& mail);
+// The same without the status line, for a caller that reports the failure itself.
+Result<Delivery> SendInSessionUnlogged(Server& server, MailSession& session, ComposedMail& mail);
 
 struct SendNowResult {
   bool sent = false;

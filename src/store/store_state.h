@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "store/tracking_columns.h"
@@ -29,6 +30,8 @@ struct StoreState {
   // SUBMISSIONLOG.PPREF could not be checked (a lock, a database out of reach): see
   // subCheckSubLogPPRef.
   bool sublog_ppref_unchecked = false;
+  // The installation's key (installation_key), read on its first use in the run.
+  std::string installation_key;
 };
 
 }  // namespace vexra::store
