@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,25 +147,30 @@ TEST(ShippedFiles, MksiteHelpIsAnAnswerAndAUsageErrorIsNot) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("--mails MAILDIR N"), std::string::npos) << help.out;
-  const auto no_args = run_shell("'" + kMksite.string() + "' 2>&1");
-  EXPECT_EQ(no_args.status, 2);
-  EXPECT_EQ(no_args.out.rfind("usage: ", 0), 0u) << no_args.out;
 
   // A word it does not take, or one it lacks, is named on a line of its own before the usage,
   // and nothing is made: a word that begins with "--" is never the folder or the password.
   testing::TempDir dir;
   const std::string d = (dir / "site").string();
+  const std::string m = (dir / "mails").string();
   struct Case {
     std::string args;
     const char* named;
   };
-  for (const Case& c : {Case{d + " pw --unknown", "\"--unknown\", which is not an option"},
+  for (const Case& c : {Case{"", "no FOLDER and no MANAGER_PASSWORD"},
+                        Case{d + " pw --unknown", "\"--unknown\", which is not an option"},
                         Case{d + " pw --sample --pg", "\"--pg\" without its value"},
                         Case{d + " pw --mails /tmp/m", "\"--mails\" without its folder and count"},
+                        // An option word is never taken for the value before it.
+                        Case{d + " pw --pg --sample", "\"--pg\" without its value"},
+                        Case{d + " pw --ini --sample", "\"--ini\" without its value"},
+                        Case{d + " pw --mails --sample 2", "\"--mails\" without its folder and count"},
+                        Case{d + " pw --mails " + m + " abc", "\"abc\", which is not a mail count"},
+                        Case{d + " pw --mails " + m + " -1", "\"-1\", which is not a mail count"},
                         Case{d + " --sample", "no MANAGER_PASSWORD"},
                         Case{"--sampel secret", "\"--sampel\", which is not an option"},
                         Case{"--bogus " + d + " pw", "\"--bogus\", which is not an option"},
-                        Case{"--sample", "no FOLDER"},
+                        Case{"--sample", "no FOLDER and no MANAGER_PASSWORD"},
                         Case{d, "no MANAGER_PASSWORD"},
                         Case{d + " pw extra", "\"extra\" after MANAGER_PASSWORD"}}) {
     const auto bad = run_shell("cd '" + dir.path().string() + "' && '" + kMksite.string() + "' " + c.args + " 2>&1");
@@ -177,6 +183,92 @@ TEST(ShippedFiles, MksiteHelpIsAnAnswerAndAUsageErrorIsNot) {
   const auto dashed = run_shell("'" + kMksite.string() + "' " + d + " -- --sample 2>&1");
   EXPECT_EQ(dashed.status, 0) << dashed.out;
   EXPECT_TRUE(fs::exists(dir / "site")) << dashed.out;
+}
+
+// Every file and folder under `dir` with its bytes (folders as "/"), and of a PostgreSQL
+// database every table of its schema with a digest of its rows.
+std::map<std::string, std::string> snapshot(const fs::path& dir, const std::string& pg_conninfo) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    out[e.path().string()] = e.is_directory() ? "/" : testing::read_file(e.path());
+  }
+  if (pg_conninfo.empty()) return out;
+  tools::SiteOptions o;
+  o.pg_conninfo = pg_conninfo;
+  auto db = tools::open_site_db(o, "VEXRA");
+  if (!db.ok()) return {{"", db.error().message}};
+  auto tables = (*db)->query(
+      "SELECT table_name::text AS name FROM information_schema.tables WHERE table_schema = current_schema()");
+  if (!tables.ok()) return {{"", tables.error().message}};
+  for (const auto& t : *tables) {
+    auto rows = (*db)->query_one("SELECT count(*) AS n, coalesce(md5(string_agg(r::text, '|' ORDER BY r::text)), '') "
+                                 "AS digest FROM \"" + t.text("name") + "\" r");
+    if (!rows.ok() || !*rows) return {{"", t.text("name")}};
+    out["table " + t.text("name")] = std::to_string((**rows).integer("n")) + " " + (**rows).text("digest");
+  }
+  return out;
+}
+
+// An installation already there is refused whole: one sentence names the folder or database
+// and what is there, status 1, and every file and table is as it was, whatever it was made
+// with and whatever the second run asks for.
+TEST(ShippedFiles, MksiteLeavesAnInstallationAsItWas) {
+  const std::string kAccount = "\n[account Submissions]\nLogin = planning\nPassword = secret\n";
+  const std::string kEverything = "(RUDPATW.CFG, VEXRA.INI, local, central, data, temp, templates, schemas, store)";
+  struct Case {
+    const char* what;
+    bool on_pg;
+    std::string first;  // the earlier run's options; empty: only VEXRA.INI is there
+    std::string again;  // the second run's command line, in the test's folder
+    std::string refused;  // what the sentence names after the folder or database
+  };
+  const Case cases[] = {
+      {"an earlier run", false, "pw --sample", "{site} pw2", "the folder {site} already holds an installation " + kEverything},
+      {"an earlier run, again with --sample", false, "pw", "{site} pw --sample",
+       "the folder {site} already holds an installation (RUDPATW.CFG, VEXRA.INI, local, central, data, temp)"},
+      {"only VEXRA.INI", false, "", "{site} pw", "the folder {site} already holds an installation (VEXRA.INI)"},
+      {"an earlier run on PostgreSQL, again without --pg", true, "pw --pg {pg} --sample", "{site} pw2",
+       "the folder {site} already holds an installation " + kEverything},
+      {"an earlier run on PostgreSQL, again with --pg", true, "pw --pg {pg} --sample", "{site} pw2 --pg {pg}",
+       "the folder {site} already holds an installation " + kEverything},
+      {"the tables of an earlier run, for a new folder", true, "pw --pg {pg}", "new pw --pg {pg} --sample",
+       "the database {db} already holds the tables of an installation ("},
+  };
+  bool skipped = false;
+  for (const auto& c : cases) {
+    const auto pg = c.on_pg ? testing::PgDatabase::create() : std::nullopt;
+    if (c.on_pg && !pg) {
+      skipped = true;
+      continue;
+    }
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    const auto fill = [&](std::string text) {
+      text = replace_all(text, "{site}", (dir / "site").string());
+      if (pg) text = replace_all(replace_all(text, "{pg}", "'" + pg->conninfo() + "'"), "{db}", pg->name());
+      return text;
+    };
+    if (c.first.empty()) {
+      testing::write_file(dir / "site/VEXRA.INI", kAccount);
+    } else {
+      const auto made = run_shell("'" + kMksite.string() + "' '" + (dir / "site").string() + "' " + fill(c.first) + " 2>&1");
+      ASSERT_EQ(made.status, 0) << made.out;
+      testing::write_file(dir / "site/VEXRA.INI", testing::read_file(dir / "site/VEXRA.INI") + kAccount);
+    }
+    const std::string conninfo = c.on_pg ? pg->conninfo() : "";
+    const auto before = snapshot(dir.path(), conninfo);
+    ASSERT_EQ(before.count(""), 0u) << before.at("");
+
+    const auto again = run_shell("cd '" + dir.path().string() + "' && '" + kMksite.string() + "' " +
+                                 fill(c.again) + " 2>&1");
+    EXPECT_EQ(again.status, 1) << again.out;
+    const std::string sentence = "vexra-mksite: " + fill(c.refused);
+    EXPECT_EQ(again.out.rfind(sentence, 0), 0u) << again.out;
+    EXPECT_EQ(again.out.find('\n'), again.out.size() - 1) << again.out;
+    EXPECT_NE(again.out.find("; nothing was written\n"), std::string::npos) << again.out;
+    EXPECT_TRUE(snapshot(dir.path(), conninfo) == before) << "something changed";
+  }
+  if (skipped) GTEST_SKIP() << "the PostgreSQL cases need VEXRA_TEST_PG";
 }
 
 // The README's installation, as written: vexra-mksite with its example accounts and the

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   bool sample = false;
   std::string mail_dir;
   const char* ini_file = nullptr;
-  const char* mail_count = nullptr;
+  long mails = 0;
   // FOLDER and MANAGER_PASSWORD are the words that are not options: a word that begins with
   // "--" is an option wherever it stands, so a mistyped one never becomes a folder or a
   // password. After a bare "--" every word is FOLDER or MANAGER_PASSWORD.
@@ -85,16 +85,21 @@ int main(int argc, char** argv) {
       words.push_back(w);
       continue;
     }
-    const bool has_value = i + 1 < argc;
+    // A value is never an option word (but a password may begin with "--").
+    const auto value = [&](int at) { return at < argc && std::strncmp(argv[at], "--", 2) != 0; };
     if (!std::strcmp(w, "--")) options_end = true;
     else if (!std::strcmp(w, "--help")) return help(argv[0]);
     else if (!std::strcmp(w, "--sample")) sample = true;
-    else if (!std::strcmp(w, "--pg") && has_value) o.pg_conninfo = argv[++i];
-    else if (!std::strcmp(w, "--pg-password") && has_value) o.pg_password = argv[++i];
-    else if (!std::strcmp(w, "--ini") && has_value) ini_file = argv[++i];
-    else if (!std::strcmp(w, "--mails") && i + 2 < argc) {
+    else if (!std::strcmp(w, "--pg") && value(i + 1)) o.pg_conninfo = argv[++i];
+    else if (!std::strcmp(w, "--pg-password") && i + 1 < argc) o.pg_password = argv[++i];
+    else if (!std::strcmp(w, "--ini") && value(i + 1)) ini_file = argv[++i];
+    else if (!std::strcmp(w, "--mails") && value(i + 1) && value(i + 2)) {
       mail_dir = argv[++i];
-      mail_count = argv[++i];
+      const char* count = argv[++i];
+      char* end = nullptr;
+      mails = std::strtol(count, &end, 10);
+      if (!*count || *end || mails < 0 || mails > 9999)
+        return not_understood(argv[0], std::string("\"") + count + "\", which is not a mail count");
     } else {
       int count = 0;
       if (takes_values(w, &count)) {
@@ -104,19 +109,16 @@ int main(int argc, char** argv) {
       return not_understood(argv[0], std::string("\"") + w + "\", which is not an option");
     }
   }
-  if (argc == 1) return usage(argv[0]);
-  if (words.size() < 2) return not_understood(argv[0], words.empty() ? "no FOLDER" : "no MANAGER_PASSWORD");
+  if (words.size() < 2)
+    return not_understood(argv[0], words.empty() ? "no FOLDER and no MANAGER_PASSWORD" : "no MANAGER_PASSWORD");
   if (words.size() > 2) return not_understood(argv[0], std::string("\"") + words[2] + "\" after MANAGER_PASSWORD");
   o.root = words[0];
   o.manager_password = words[1];
   if (ini_file && !read_whole(ini_file, o.extra_ini)) return fail(std::string("cannot read ") + ini_file);
-  long mails = 0;
-  if (mail_count) {
-    char* end = nullptr;
-    mails = std::strtol(mail_count, &end, 10);
-    if (!*mail_count || *end || mails < 0 || mails > 9999) return fail(std::string("bad mail count ") + mail_count);
-  }
-  auto st = vexra::tools::create_site(o);
+  // An installation already there is left whole: its settings are the administrator's.
+  auto st = vexra::tools::check_no_installation(o);
+  if (!st.ok()) return fail(st.error().message);
+  st = vexra::tools::create_site(o);
   if (!st.ok()) return fail(st.error().message);
   if (sample) {
     st = vexra::tools::seed_sample_settings(o);

@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/files/atomic_file.h"
 #include "core/databases.h"
 #include "core/password.h"
 #include "core/table_access.h"
+#include "platform/db/catalog.h"
 #include "platform/db/ddl.h"
 #include "platform/db/pg_connection.h"
 #include "platform/db/sql.h"
@@ -80,7 +84,81 @@ bool has_table(const db::DatabaseSchema& schema, const std::string& name) {
   return false;
 }
 
+// SQL mode: the stored name of a key's table.
+std::string pg_name(const std::string& key, const std::string& table) {
+  return core::MapTableName(true, access_key(key), table);
+}
+
+// SQL mode: the tables of `schema` the database gets, those whose stored names are not yet
+// in `made` (two keys' rules can name one table); their names go into `made`.
+db::DatabaseSchema new_pg_tables(const db::DatabaseSchema& schema, std::set<std::string>& made) {
+  db::DatabaseSchema mine{schema.key, {}};
+  for (const auto& t : schema.tables)
+    if (made.insert(ascii_upper(pg_name(schema.key, t.name))).second) mine.tables.push_back(t);
+  return mine;
+}
+
+Result<std::unique_ptr<db::Connection>> open_site_pg(const SiteOptions& o) {
+  db::PgOptions po;
+  po.conninfo = o.pg_conninfo;
+  po.password = o.pg_password;
+  return db::open_pg(po);
+}
+
+// What of an installation stands in root: the entries create_site and the sample write.
+std::vector<std::string> installation_entries(const fs::path& root) {
+  std::vector<std::string> found;
+  for (const char* name :
+       {"RUDPATW.CFG", "VEXRA.INI", "local", "central", "data", "temp", "templates", "schemas", "store"}) {
+    std::error_code ec;
+    if (fs::symlink_status(root / name, ec).type() != fs::file_type::not_found && !ec) found.push_back(name);
+  }
+  return found;
+}
+
+// The installation's tables the database holds already, by stored name.
+Result<std::vector<std::string>> installation_tables(db::Connection& pg, const db::SchemaRegistry& schema_registry) {
+  db::Catalog catalog(pg);
+  std::set<std::string> made;
+  std::vector<std::string> found;
+  for (const auto& schema : schema_registry.databases()) {
+    if (schema.key == "DESKTOP") continue;  // a local file in SQL mode too
+    for (const auto& t : new_pg_tables(schema, made).tables) {
+      auto there = catalog.find_table(pg_name(schema.key, t.name));
+      VEXRA_TRY(there);
+      if (*there) found.push_back(**there);
+    }
+  }
+  return found;
+}
+
+std::string listed(const std::vector<std::string>& names, size_t most) {
+  std::string out;
+  for (size_t i = 0; i < names.size() && i < most; ++i) out += (i ? ", " : "") + names[i];
+  if (names.size() > most) out += " and " + std::to_string(names.size() - most) + " more";
+  return out;
+}
+
 }  // namespace
+
+Status check_no_installation(const SiteOptions& o, const platform::db::SchemaRegistry& schema_registry) {
+  const auto entries = installation_entries(o.root);
+  if (!entries.empty()) {
+    return Error{Errc::duplicate, "the folder " + o.root.string() + " already holds an installation (" +
+                                      listed(entries, entries.size()) + "); nothing was written"};
+  }
+  if (o.pg_conninfo.empty()) return ok_status();
+  auto pg = open_site_pg(o);
+  VEXRA_TRY(pg);
+  auto tables = installation_tables(**pg, schema_registry);
+  VEXRA_TRY(tables);
+  if (tables->empty()) return ok_status();
+  auto name = (*pg)->query_one("SELECT current_database() AS name");
+  VEXRA_TRY(name);
+  return Error{Errc::duplicate, "the database " + (*name ? (**name).text("name") : o.pg_conninfo) +
+                                    " already holds the tables of an installation (" + listed(*tables, 3) +
+                                    "); nothing was written"};
+}
 
 Status create_site(const SiteOptions& o, const platform::db::SchemaRegistry& schema_registry) {
   std::error_code ec;
@@ -102,10 +180,7 @@ Status create_site(const SiteOptions& o, const platform::db::SchemaRegistry& sch
 
   std::unique_ptr<db::Connection> pg;
   if (sql) {
-    db::PgOptions po;
-    po.conninfo = o.pg_conninfo;
-    po.password = o.pg_password;
-    auto c = db::open_pg(po);
+    auto c = open_site_pg(o);
     VEXRA_TRY(c);
     pg = std::move(*c);
     VEXRA_TRY(db::ensure_pg_types(*pg));
@@ -124,17 +199,12 @@ Status create_site(const SiteOptions& o, const platform::db::SchemaRegistry& sch
       if (!sql && schema.key == "VEXRA" && has_table(schema, "COUNTERS")) VEXRA_TRY(add_counters(**c, "COUNTERS"));
       if (!(sql && schema.key == "VEXRA")) continue;
     }
-    const std::string key = access_key(schema.key);
-    db::DatabaseSchema mine{schema.key, {}};
-    for (const auto& t : schema.tables) {
-      std::string stored = core::MapTableName(true, key, t.name);
-      if (made.insert(ascii_upper(stored)).second) mine.tables.push_back(t);
-    }
-    VEXRA_TRY(db::create_tables(*pg, mine, [&](const std::string& t) { return core::MapTableName(true, key, t); }));
+    VEXRA_TRY(db::create_tables(*pg, new_pg_tables(schema, made),
+                                [&](const std::string& t) { return pg_name(schema.key, t); }));
     if (schema.key == "MAIN" && has_table(schema, "NAMESTBL"))
       VEXRA_TRY(add_manager(*pg, "NAMESTBL", o.manager_password));
     if (schema.key == "VEXRA" && has_table(schema, "COUNTERS"))
-      VEXRA_TRY(add_counters(*pg, core::MapTableName(true, key, "COUNTERS")));
+      VEXRA_TRY(add_counters(*pg, pg_name(schema.key, "COUNTERS")));
   }
   return ok_status();
 }

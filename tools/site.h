@@ -20,6 +20,13 @@ struct SiteOptions {
   std::string extra_ini;           // appended to VEXRA.INI (accounts, site values)
 };
 
+// Refuses to lay out over an installation (Errc::duplicate, one sentence naming the folder or
+// database and what is there): root holds an entry create_site or the sample writes
+// (RUDPATW.CFG, VEXRA.INI, local, central, data, temp, templates, schemas, store), or in SQL
+// mode the database holds a table of the schema. Writes nothing; create_site does not check.
+Status check_no_installation(const SiteOptions& options);
+Status check_no_installation(const SiteOptions& options, const platform::db::SchemaRegistry& schema);
+
 // Folders under root: local/, central/, data/, temp/. Every table of the system's schema.
 Status create_site(const SiteOptions& options);
 // The same with only the tables of `schema` (a lower layer's, for its unit tests); the MANAGER
