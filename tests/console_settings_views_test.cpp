@@ -443,19 +443,28 @@ TEST_P(TemplatesView, AddTakesTheFirstFreeNumber) {
   EXPECT_EQ(r.text("Path"), (f.central() / "BORDERS").string() + "/");
 }
 
-TEST_P(TemplatesView, SaveTakesTheFileTypeFromTheName) {
+TEST_P(TemplatesView, SaveStoresTheNameTrimmedAndTakesTheFileTypeFromIt) {
   add_template("SUBRECTEMPLATE", "old.htm");
   struct Case {
     const char* file;
     const char* doc_map;
+    const char* want_file;
     const char* want_type;
     const char* want_map;
   };
-  for (const Case& c : {Case{"receipt.html", "", ".html", "SUBRECTEMPLATE"}, Case{"noext", "MAP", ".html", "MAP"}}) {
-    ok("templates.save", {{"type", "SUBRECTEMPLATE"}, {"description", "Receipt"}, {"file_name", c.file},
-                          {"path", "/srv/t/"}, {"doc_map", c.doc_map}});
+  // White space typed around the name is no part of it, nor of its type; a name without an
+  // extension keeps the type stored before.
+  for (const Case& c : {Case{"receipt.html", "", "receipt.html", ".html", "SUBRECTEMPLATE"},
+                        Case{"noext", "MAP", "noext", ".html", "MAP"},
+                        Case{"  receipt.htm  ", "", "receipt.htm", ".htm", "SUBRECTEMPLATE"},
+                        Case{"\treceipt.xls\r\n", "", "receipt.xls", ".xls", "SUBRECTEMPLATE"},
+                        Case{" \tnoext\n", "", "noext", ".xls", "SUBRECTEMPLATE"}}) {
+    Json row = ok("templates.save", {{"type", "SUBRECTEMPLATE"}, {"description", "Receipt"}, {"file_name", c.file},
+                                     {"path", "/srv/t/"}, {"doc_map", c.doc_map}})["row"];
+    EXPECT_EQ(row["file_name"], c.want_file) << c.file;
+    EXPECT_EQ(row["file_type"], c.want_type) << c.file;
     auto r = stored("SUBRECTEMPLATE");
-    EXPECT_EQ(r.text("FILENAME"), c.file);
+    EXPECT_EQ(r.text("FILENAME"), c.want_file) << c.file;
     EXPECT_EQ(r.text("TEMPLATEFORMAT"), c.want_type) << c.file;
     EXPECT_EQ(r.text("DOCMAP"), c.want_map) << c.file;
     EXPECT_EQ(r.text("DESCRIPTION"), "Receipt");
@@ -531,6 +540,11 @@ TEST_P(TemplatesView, SavingAsShownKeepsANameStoredInTheLegacyCodePage) {
   EXPECT_EQ(r.text("DESCRIPTION"), "Receipt");
   EXPECT_EQ(r.text("FILENAME"), "fa\xE7" "ade.htm");
   EXPECT_EQ(r.text("Path"), "/t/Fa\xE7" "ades/");
+  // So does the name as shown with blanks typed around it.
+  ok("templates.save", {{"type", "SUBRECTEMPLATE"}, {"description", "Receipt"},
+                        {"file_name", " " + row["file_name"].get<std::string>() + " "}, {"path", row["path"]},
+                        {"doc_map", ""}});
+  EXPECT_EQ(stored("SUBRECTEMPLATE").text("FILENAME"), "fa\xE7" "ade.htm");
   // Another name typed in is stored as typed.
   ok("templates.save", {{"type", "SUBRECTEMPLATE"}, {"description", "Receipt"}, {"file_name", "fa\xC3\xA7" "ade2.htm"},
                         {"path", row["path"]}, {"doc_map", ""}});

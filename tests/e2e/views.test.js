@@ -346,6 +346,46 @@ test('templates: a file name typed after Browse, or after a refused save, is sto
   assert.equal(await page.inputValue(field), earlier);
 });
 
+// A sub-folder named in windows-1252 beside one in UTF-8 that reads the same: the dialog
+// cannot tell which is meant, says so above its listing and keeps it, so another is chosen.
+test('templates: the file dialog keeps its listing when two sub-folders read alike', async () => {
+  const alike = path.join(site, 'templates', 'alike');
+  fs.mkdirSync(path.join(alike, 'd\u00e9p'), { recursive: true });
+  fs.mkdirSync(Buffer.concat([Buffer.from(alike + '/d'), Buffer.from([0xe9]), Buffer.from('p')]));
+  await openView('SUBTEMPLATE', 'Submission Document Template');
+  await page.waitForSelector('#template-REJECTTEMPLATE-browse');
+  await page.click('#template-REJECTTEMPLATE-browse');
+  await page.click('#dialog-files li.folder:text-is("alike/")');
+  await page.waitForFunction(() => document.getElementById('dialog-answer').value.endsWith('/alike/'));
+  const listing = () => page.$$eval('#dialog-files li', (items) => items.map((li) => li.textContent));
+  const want = ['../', 'd\u00e9p/', 'd\u00e9p/'];
+  assert.deepEqual(await listing(), want);
+  const refusal = `The folder ${alike} holds 2 names that read "d\u00e9p": rename all but one of them, then choose ` +
+    'again.';
+  for (const nth of [0, 1]) {
+    await page.locator('#dialog-files li.folder').nth(nth + 1).click();
+    await page.waitForFunction((t) => document.getElementById('dialog-files-error')?.textContent === t, refusal);
+    assert.deepEqual(await listing(), want, `after clicking entry ${nth + 1}`);
+    assert.equal(await page.inputValue('#dialog-answer'), alike + '/');
+    const above = await page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect();
+      return box('dialog-files-error').bottom <= box('dialog-files').top;
+    });
+    assert.ok(await page.isVisible('#dialog-files-error') && above, 'the sentence stands above the listing');
+  }
+  await shot('file-dialog-alike');
+  // Up again: the sentence goes, and a file chosen there is taken.
+  await page.click('#dialog-files li.folder:text-is("../")');
+  await page.waitForSelector('#dialog-files li.file:text-is("approval.htm")');
+  assert.ok(await page.isHidden('#dialog-files-error'));
+  assert.equal(await text('#dialog-files-error'), '');
+  await page.click('#dialog-files li.file:text-is("approval.htm")');
+  await page.click('#dialog-ok');
+  await dialogGone();
+  await stored(() => vexraDb("SELECT FILENAME FROM TEMPLATES WHERE TEMPLATETYPE = 'REJECTTEMPLATE'"),
+    [['approval.htm']]);
+});
+
 test('tasks: the selected task is marked and Remove Entry deletes that one', async () => {
   await openView('MANUALTASKS', 'Manual Task List');
   assert.equal(await text('#banner-title'), 'Manual Task List');

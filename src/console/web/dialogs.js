@@ -65,22 +65,32 @@ function button(id, text, onClick) {
   return b;
 }
 
-// The open-file dialog's folder list: sub-folders open, a file fills the answer.
-async function fileList(d, field, list, listFolder, folder) {
+// The open-file dialog's folder list: sub-folders open, a file fills the answer. A folder that
+// cannot be listed leaves the listing as it was, with the reason above it, to choose again.
+// `f`: {d, field, list, said (the line above the list), listFolder}.
+async function fileList(f, folder) {
   let r;
-  try { r = await listFolder(folder, d.pattern); } catch (e) { list.textContent = e.message; return; }
-  field.value = r.folder.replace(/\/?$/, '/');
-  list.replaceChildren();
+  try {
+    r = await f.listFolder(folder, f.d.pattern);
+  } catch (e) {
+    f.said.textContent = e.message;
+    f.said.hidden = false;
+    return;
+  }
+  f.said.textContent = '';
+  f.said.hidden = true;
+  f.field.value = r.folder.replace(/\/?$/, '/');
+  f.list.replaceChildren();
   const entries = [{ name: '..', folder: true }, ...r.entries];
   for (const e of entries) {
     const li = document.createElement('li');
     li.textContent = e.folder ? e.name + '/' : e.name;
     li.className = e.folder ? 'folder' : 'file';
     li.addEventListener('click', () => {
-      if (e.folder) fileList(d, field, list, listFolder, r.folder + '/' + e.name);
-      else field.value = r.folder.replace(/\/?$/, '/') + e.name;
+      if (e.folder) fileList(f, r.folder + '/' + e.name);
+      else f.field.value = r.folder.replace(/\/?$/, '/') + e.name;
     });
-    list.append(li);
+    f.list.append(li);
   }
 }
 
@@ -130,17 +140,21 @@ export function showDialog(d, answer, listFolder) {
     field.id = 'dialog-answer';
     field.value = d.default_answer || '';
     let files = null;
+    let said = null;
     if (d.kind === 'file') {
       $('dialog-text').textContent = `${d.filter || ''} (${d.pattern || '*'})`;
+      said = document.createElement('p');
+      said.id = 'dialog-files-error';
+      said.hidden = true;
       files = document.createElement('ul');
       files.id = 'dialog-files';
-      if (listFolder) fileList(d, field, files, listFolder, d.initial_folder || '/');
+      if (listFolder) fileList({ d, field, list: files, said, listFolder }, d.initial_folder || '/');
     }
     if (d.filter && d.kind === 'question') {
       field.addEventListener('input', () => { field.value = field.value.replace(filtered, ''); });
     }
     input.append(field);
-    if (files) input.append(files);
+    if (files) input.append(said, files);
     const ok = button('dialog-ok', 'OK', () => {
       if (d.max_length > 0 && field.value.length >= d.max_length) return;
       // An open-file dialog takes a file: with only a folder in it, OK does nothing.
