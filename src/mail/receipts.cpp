@@ -40,7 +40,6 @@ constexpr std::string_view kNotTriedAgain = " - not tried again";
 // ends with how many tries have failed, so that only the first is reported.
 constexpr std::string_view kTriedAgain = " - it will be tried again";
 constexpr std::string_view kFailedTries = " (failed tries: ";
-constexpr std::string_view kNoValidAddress = "not a single valid mail address: ";
 
 std::string failed_tries_note(int tries) {
   return tries > 0 ? std::string(kFailedTries) + std::to_string(tries) + ")" : std::string();
@@ -163,7 +162,7 @@ bool receipt_awaits_sending(const std::string& comment, const std::string& addre
   if (!reason || *reason == kReceiptsOff || *reason == kNoAddress) return false;
   if (!reason->ends_with(kNotTriedAgain)) return true;
   // An address given up before white space around it was dropped is one now.
-  if (reason->starts_with(kNoValidAddress) && !unusable_address(address)) return true;
+  if (reason->starts_with(platform::mailbox::kNotAnAddress) && !unusable_address(address)) return true;
   return refused_for_good_by_an_earlier_rule(*reason);
 }
 

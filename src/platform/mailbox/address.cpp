@@ -88,7 +88,7 @@ Result<std::string> normalise_address(std::string_view s) {
   s = text::trim_white(s);
   if (!is_valid_addr_spec(s)) {
     return Error(Errc::invalid_argument,
-                 "not a single valid mail address: \"" + text::visible_controls(text::repair_utf8(s)) + "\"");
+                 std::string(kNotAnAddress) + "\"" + text::visible_controls(text::repair_utf8(s)) + "\"");
   }
   return std::string(s);
 }

@@ -23,8 +23,9 @@ bool is_valid_addr_spec(std::string_view s);
 
 // The address a caller gives, checked: white space (blanks, tabs, line breaks) trimmed, one
 // leading "SMTP:" (any case) removed (the form the rest of the system writes addresses in),
-// then it must be one addr-spec. A refusal quotes the value with its control characters
-// written visibly ("\n").
+// then it must be one addr-spec. A refusal is kNotAnAddress and the value quoted, its
+// control characters written visibly ("\n").
+inline constexpr std::string_view kNotAnAddress = "not a single valid mail address: ";
 Result<std::string> normalise_address(std::string_view s);
 
 // A header value made safe to write: CR and LF become blanks, other control characters
