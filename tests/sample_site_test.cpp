@@ -289,6 +289,124 @@ TEST(SampleSite, PrettyPrintedFormFileGoesThroughTheRule) {
   for (const auto& r : *filed) EXPECT_EQ(r.text("PROJECT"), "P1") << "the rule's project, not the default";
 }
 
+// The sample's attachment list with each item wrapped in white space: quoted ones holding
+// blanks, tabs or a line break, unquoted ones between blanks and tabs.
+std::string padded_list(const std::string& plain) {
+  const char* pads[][2] = {{" ", ""}, {"\t", "\t"}, {"", "\r\n"}, {" \t", " "}, {"\t", ""}};
+  std::string out;
+  std::size_t line_end = plain.find('\n');
+  out += plain.substr(0, line_end + 1);  // the line of descriptions
+  int k = 0;
+  for (std::size_t at = line_end + 1; at < plain.size();) {
+    std::size_t end = plain.find("\r\n", at);
+    std::string line = plain.substr(at, end - at);
+    at = end + 2;
+    std::size_t from = 0;
+    for (bool first = true; from != std::string::npos; first = false, ++k) {
+      const std::size_t comma = line.find(',', from);
+      const std::string item = line.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+      const auto& pad = pads[k % 5];
+      const bool quoted = k % 2 == 0 || pad[1][0] == '\r';  // a line end ends an unquoted item
+      out += std::string(first ? "" : ",") + (quoted ? "\"" : "") + pad[0] + item + pad[1] + (quoted ? "\"" : "");
+      from = comma == std::string::npos ? comma : comma + 1;
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+// The sample's form file as a pretty printer writes it, each document value on a line of its
+// own or between tabs.
+std::string padded_form(std::string form) {
+  int k = 0;
+  for (const char* element : {"FileName", "DrawingNumber", "RevisionNumber", "SheetNumber", "Description"}) {
+    const std::string open = std::string("<") + element + ">", close = std::string("</") + element + ">";
+    for (std::size_t at = form.find(open); at != std::string::npos; at = form.find(open, at + 1)) {
+      const std::size_t value = at + open.size(), end = form.find(close, value);
+      const bool lines = ++k % 2 == 0;
+      form.insert(end, lines ? "\n        " : "\t");
+      form.insert(value, lines ? "\n          " : "\t");
+    }
+  }
+  return form;
+}
+
+// White space around a listed document's values is no part of them: a padded attachment list
+// and a pretty-printed form file file the same documents, numbered and stored under the same
+// names, as the plain ones.
+TEST(SampleSite, PaddedDocumentValuesFileTheSameDocuments) {
+  testing::TempDir dir;
+  const fs::path mail = dir / "mail";
+  ASSERT_TRUE(testing::make_sample_maildir_site(dir.path()).ok());
+  struct Case {
+    const char* name;
+    int sample;  // 1: detail file and attachment list; 2: form file
+    std::string tag;
+    bool padded;
+  };
+  const std::vector<Case> cases{{"plain list", 1, "{LIST0001}", false},
+                                {"padded list", 1, "{LIST0002}", true},
+                                {"plain form file", 2, "{FORM0001}", false},
+                                {"pretty-printed form file", 2, "{FORM0002}", true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    auto parts = tools::sample_submission_parts(c.sample, {});
+    ASSERT_TRUE(parts.ok());
+    std::vector<testing::MailPart> attached;
+    for (auto& p : *parts) {
+      const std::string sample_tag = tools::sample_tag(c.sample);
+      if (p.name.rfind(sample_tag, 0) == 0) {
+        const std::string ext = p.name.substr(sample_tag.size());
+        if (c.padded && ext == ".INV") p.data = padded_list(p.data);
+        if (c.padded && ext == ".XML") p.data = padded_form(p.data);
+        p.name = c.tag + ext;
+      }
+      attached.push_back({p.name, p.data});
+    }
+    testing::write_file(mail / "submissions" / "new" / (std::to_string(++n) + ".padded"),
+                        testing::esubmission_raw(c.tag + " Extension at 1 High Street", attached));
+  }
+
+  auto run = testing::run_vexra_captured(dir.path(), {"[START=CHECKSUBS]", "[END=AUTO]"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(maildir_files(mail / "submissions" / ".Lodgeport Success").size(), cases.size());
+  EXPECT_TRUE(maildir_files(mail / "submissions" / ".Lodgeport Failure").empty());
+
+  auto server_db = platform::db::open_sqlite(dir / "data" / "Vexra.mdb");
+  ASSERT_TRUE(server_db.ok());
+  auto reg = platform::db::open_sqlite(dir / "data" / "KRVDB.MDB");
+  ASSERT_TRUE(reg.ok());
+  // Per case its documents, the Sub ID written as "SUB": number, storage name, sheet, revision
+  // and title; each stored file is there.
+  std::vector<std::vector<std::string>> filed;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto logged = (*server_db)->query("SELECT \"SubID\", \"NUMDOCS\" FROM \"SUBMISSIONLOG\" WHERE \"LGPREF\" = ?", {c.tag});
+    ASSERT_TRUE(logged.ok() && logged->size() == 1u);
+    const std::string sub = (*logged)[0].text("SubID");
+    EXPECT_EQ((*logged)[0].text("NUMDOCS"), "4");
+    auto docs = (*reg)->query(
+        "SELECT * FROM \"NEWMAIN\" WHERE \"DVUSER1\" = ? ORDER BY \"DWGNO\"", {sub});
+    ASSERT_TRUE(docs.ok()) << docs.error().message;
+    std::vector<std::string> mine;
+    for (const auto& d : *docs) {
+      const std::string stored = d.text("DRGNO") + d.text("EXT");
+      EXPECT_TRUE(fs::is_regular_file(dir / "store" / "P1" / stored)) << stored;
+      std::string row = d.text("DWGNO") + " | " + stored + " | " + d.text("SHEETNO") + " | " +
+                        d.text("REVDESCRIPTION") + " | " + d.text("TITLE");
+      for (std::size_t at; (at = row.find(sub)) != std::string::npos;) row.replace(at, sub.size(), "SUB");
+      mine.push_back(row);
+    }
+    filed.push_back(mine);
+  }
+  ASSERT_EQ(filed.size(), 4u);
+  EXPECT_EQ(filed[0].size(), 5u) << "the workbook and four drawings";
+  EXPECT_EQ(filed[1], filed[0]);
+  EXPECT_EQ(filed[3], filed[2]);
+  EXPECT_NE(std::find(filed[3].begin(), filed[3].end(), "SUB-1-101/A | SUB-1-101_01_A.PDF | 01 | A | Ground floor"),
+            filed[3].end());
+}
+
 TEST(SampleMails, SameSeedGivesSameMailsAndOnlySubmissionsWithoutAllKinds) {
   testing::TempDir dir;
   for (const char* box : {"a", "b", "c", "d"})

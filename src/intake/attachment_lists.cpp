@@ -45,7 +45,8 @@ class ListRecordReader {
     ListedDocument doc;
     const auto& map = ctx_.attach_fields;
     for (std::size_t j = 0; j < map.size() && first + j < items.size(); ++j) {
-      const std::string& item = items[first + j];
+      // White space around an item (a quoted one may hold it) is no part of it.
+      const std::string item(platform::text::trim_white(items[first + j]));
       const auto& entry = map[j];
       std::string stored = item;  // what a mapped register field receives
       const std::string& sys = entry.SysField;
@@ -178,7 +179,8 @@ std::string listed_revision(const std::string& item) {
 ListedDocument read_document_element(const platform::text::XmlElement& element, const std::string& prefix, int n) {
   ListedDocument doc;
   for (const auto& child : element.children()) {
-    const std::string name = child.name(), text = child.text();
+    // A pretty printer's line breaks and indentation around a value are no part of it.
+    const std::string name = child.name(), text(platform::text::trim_white(child.text()));
     if (iequals(name, "FileName")) {
       doc.file_name = text;
     } else if (iequals(name, "CABFilename")) {
