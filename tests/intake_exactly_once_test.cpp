@@ -331,8 +331,8 @@ TEST_P(ExactlyOnceTest, ReceiptsThatCanNeverGoOutAreReportedOnceAndNotTriedAgain
 
 // A receipt that waits is reported once, at its first failed try, saying that it will be tried
 // again: each later failed try is one line of the daily log, and the try that sends it says
-// after how many failed ones. On the servers a mailbox full three times; on both stacks a
-// mail server out of reach for three checks.
+// after how many failed ones. On the servers a mailbox full three times and a DATA command
+// refused three times; on both stacks a mail server out of reach for three checks.
 TEST_P(ExactlyOnceTest, ReceiptThatWaitsIsReportedOnce) {
   const std::string token = f_.dir.path().filename().string();
   const std::string admin = report_errors_to("admin." + token + "@council.example");
@@ -341,7 +341,12 @@ TEST_P(ExactlyOnceTest, ReceiptThatWaitsIsReportedOnce) {
     bool server_down;
   };
   std::vector<Case> cases = {{"out of reach", "{d1}", applicant_, true}};
-  if (sink_) cases.push_back({"mailbox full", "{m1}", "refuse-552-3." + token + "@example.org", false});
+  if (sink_) {
+    cases.push_back({"mailbox full", "{m1}", "refuse-552-3." + token + "@example.org", false});
+    // Refused at the DATA command itself, before any go-ahead: that one mail's refusal, as at
+    // the message's end, not a server out of reach.
+    cases.push_back({"DATA refused", "{c1}", "refuse-554-datacommand-3." + token + "@example.org", false});
+  }
   const auto count_of = [](const std::vector<std::string>& lines, const std::string& part) {
     return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
   };
@@ -350,9 +355,11 @@ TEST_P(ExactlyOnceTest, ReceiptThatWaitsIsReportedOnce) {
     const std::size_t lines_before = f_.host.verbose.size();
     deliver(esubmission_raw(c.tag + " Extension", testing::complete_parts(c.tag, "AB1 2CD", c.address)));
     for (int n = 1; n <= 3; ++n) {
+      f_.server.run.reach_failed = false;
       if (c.server_down) mail_server_down(true);
       check();
       if (c.server_down) mail_server_down(false);
+      EXPECT_EQ(f_.server.run.reach_failed, c.server_down) << "try " << n;
     }
     check();
     auto filed = rows("VEXRA", "SUBMISSIONLOG", "\"LGPREF\" = ?", {c.tag});
@@ -387,6 +394,9 @@ TEST_P(ExactlyOnceTest, ReceiptThatWaitsIsReportedOnce) {
           << tries;
     }
     EXPECT_NE(daily.find(sub_id + ":Receipt " + rec_id + " sent after 3 failed tries"), std::string::npos);
+    if (c.what == "DATA refused") {
+      EXPECT_NE(daily.find("the server refused the message: 554 5.7.1 Relay access denied"), std::string::npos);
+    }
   }
 }
 

@@ -166,8 +166,16 @@ TEST(SmtpTransport, RefusalsAreToldInTheServersOwnWords) {
        "failed: the sender refuse-553." + run + "@council.example was refused: 553 5.7.1 Sender address rejected"},
       {"RCPT", "server@council.example", "refuse-554." + run + "@home.example", Errc::mail,
        "failed: the recipient refuse-554." + run + "@home.example was refused: 554 5.7.1 Relay access denied"},
-      {"DATA", "server@council.example", "refuse-554-data." + run + "@home.example", Errc::mail,
+      {"end of DATA", "server@council.example", "refuse-554-data." + run + "@home.example", Errc::mail,
        "failed: the server refused the message: 554 5.7.1 Relay access denied"},
+      // Some servers refuse at the DATA command itself (policy, or no recipient they hold).
+      {"DATA command", "server@council.example", "refuse-554-datacommand." + run + "@home.example", Errc::mail,
+       "failed: the server refused the message: 554 5.7.1 Relay access denied"},
+      // A server closing the connection is out of reach, wherever it says so.
+      {"DATA command, closing", "server@council.example", "refuse-421-datacommand." + run + "@home.example",
+       Errc::connection_lost, "failed: the server refused the message: 421 4.3.2 Service shutting down"},
+      {"end of DATA, closing", "server@council.example", "refuse-421-data." + run + "@home.example",
+       Errc::connection_lost, "failed: the server refused the message: 421 4.3.2 Service shutting down"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);

@@ -12,8 +12,8 @@ bool is_refusal(const std::string& answer) { return answer.starts_with('4') || a
 // A refusal is told in the words of the server's answer to the step it refused, not in
 // curl's, which end with the server's answer to QUIT. A recipient the server answered 4xx or
 // 5xx is a refusal of this one mail; only an addressee's (To) wrong address is refused for
-// good, as a copy's address is the sender's own setting to mend. A refused sender or
-// message keeps the kind of failure it came as.
+// good, as a copy's address is the sender's own setting to mend. A refused sender keeps the
+// kind of failure it came as.
 Error refusal_or(const CurlSession& session, const BuiltMail& mail, const std::string& what, Error failure) {
   const std::string at = what + " at " + session.url().where() + " failed: ";
   if (is_refusal(session.sender_answer())) {
@@ -26,8 +26,12 @@ Error refusal_or(const CurlSession& session, const BuiltMail& mail, const std::s
     return Error(addressee && recipient_refused_for_good(answer) ? Errc::rejected : Errc::mail,
                  at + "the recipient " + session.recipient_address() + " was refused: " + answer);
   }
-  if (is_refusal(session.message_answer())) {
-    return Error(failure.code, at + "the server refused the message: " + session.message_answer());
+  // A refusal of the DATA command, as of the message's end, is this one mail's; only a server
+  // closing the connection (421) is out of reach.
+  const std::string& refused = session.message_answer();
+  if (is_refusal(refused)) {
+    return Error(refused.starts_with("421") ? Errc::connection_lost : Errc::mail,
+                 at + "the server refused the message: " + refused);
   }
   return failure;
 }
