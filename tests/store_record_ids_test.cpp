@@ -9,6 +9,7 @@
 #include "core/databases.h"
 #include "core/installation_settings.h"
 #include "core/local_config.h"
+#include "store/installation_key.h"
 #include "store/record_ids.h"
 #include "store_site.h"
 
@@ -89,6 +90,31 @@ TEST_P(RecordIds, BrokenRowsNeverHandOutAReference) {
   EXPECT_EQ(GetRecID(f.server, "RESULT").value_or("?"), "5");
   EXPECT_EQ(counters_row().integer("RESULTID"), 5);
   EXPECT_EQ(error_lines("GETRECID:") - before, 3);
+}
+
+// The installation's key is made where the row holds none, however the none is written (no
+// value, or only white space: a copy cleared by hand), and kept from then on; a key that would
+// read back empty is never handed out.
+TEST_P(RecordIds, InstallationKeyIsMadeWhereNoneIsAndKept) {
+  counters({{"SUBID", 0}});
+  const auto key = [&] { return installation_key(f.server); };
+  auto first = key();
+  ASSERT_TRUE(first.ok()) << first.error().message;
+  EXPECT_EQ(first->size(), 32u);
+  EXPECT_EQ(key().value_or("?"), *first) << "kept";
+
+  std::set<std::string> made{*first};
+  for (const platform::db::Value& none : std::vector<platform::db::Value>{nullptr, "", "   ", "\t", "\r\n\t "}) {
+    const std::string shown = none.is_null() ? "NULL" : "\"" + none.as_text() + "\"";
+    SCOPED_TRACE(shown);
+    run("COUNTERS", "UPDATE {T} SET \"MAILIDKEY\" = ?", {none});
+    auto made_now = key();
+    ASSERT_TRUE(made_now.ok()) << made_now.error().message;
+    EXPECT_EQ(made_now->size(), 32u) << *made_now;
+    EXPECT_TRUE(made.insert(*made_now).second) << "a new key";
+    EXPECT_EQ(counters_row().text("MAILIDKEY"), *made_now);
+    EXPECT_EQ(key().value_or("?"), *made_now);
+  }
 }
 
 // Draws n references of kind SUB in a process of its own and writes them to `out`.

@@ -1,5 +1,7 @@
 #include "store/installation_key.h"
 
+#include <optional>
+
 #include "core/random_text.h"
 #include "core/schema_upkeep.h"
 #include "platform/db/sql.h"
@@ -15,12 +17,18 @@ namespace {
 constexpr const char* kColumn = "MAILIDKEY";
 constexpr std::size_t kKeyBytes = 16;
 
-// The key the row holds, "" when it holds none yet.
-Result<std::string> stored_key(core::TableAccess& t) {
+// The key's column as the row holds it: none (NULL) or its text.
+Result<std::optional<std::string>> stored_value(core::TableAccess& t) {
   auto row = t.conn().query_one("SELECT " + db::quote_ident(kColumn) + " AS k FROM " + t.quoted());
   if (!row) return row.error();
   if (!*row) return Error(Errc::not_found, "'COUNTERS' has no row");
-  return std::string(platform::text::trim_blanks((*row)->text("k")));
+  if ((*row)->is_null("k")) return std::optional<std::string>();
+  return std::optional<std::string>((*row)->text("k"));
+}
+
+// The key a stored value gives: "" for none, or for white space only.
+std::string key_of(const std::optional<std::string>& value) {
+  return value ? std::string(platform::text::trim_white(*value)) : std::string();
 }
 
 }  // namespace
@@ -31,16 +39,22 @@ Result<std::string> installation_key(const core::DbContext& dbs) {
   if (!*there) return Error(Errc::database, "COUNTERS has no column " + std::string(kColumn) + " and none could be added");
   auto t = open_vexra_table(dbs, "COUNTERS");
   if (!t) return t.error();
-  auto key = stored_key(*t);
-  if (!key || !key->empty()) return key;
+  auto stored = stored_value(*t);
+  if (!stored) return stored.error();
+  if (std::string key = key_of(*stored); !key.empty()) return key;
   auto made = core::random_hex(kKeyBytes);
   if (!made) return made.error();
-  // Written only where none is: of two processes making it, the second keeps the first's.
+  // Written only over the value just read, so that of two processes making it the second
+  // keeps the first's.
   const std::string col = db::quote_ident(kColumn);
-  auto n = t->conn().execute("UPDATE " + t->quoted() + " SET " + col + " = ? WHERE " + col + " IS NULL OR TRIM(" + col + ") = ''",
-                             {*made});
+  const std::string set = "UPDATE " + t->quoted() + " SET " + col + " = ? WHERE " + col;
+  auto n = *stored ? t->conn().execute(set + " = ?", {*made, **stored}) : t->conn().execute(set + " IS NULL", {*made});
   if (!n) return n.error();
-  return stored_key(*t);
+  auto again = stored_value(*t);
+  if (!again) return again.error();
+  std::string key = key_of(*again);
+  if (key.empty()) return Error(Errc::database, "COUNTERS." + std::string(kColumn) + " holds no key and none could be written");
+  return key;
 }
 
 }  // namespace vexra::store
