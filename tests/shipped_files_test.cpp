@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,7 +188,7 @@ TEST(ShippedFiles, MksiteHelpIsAnAnswerAndAUsageErrorIsNot) {
 }
 
 // Every file and folder under `dir` with its bytes (folders as "/"), and of a PostgreSQL
-// database every table of its schema with a digest of its rows.
+// database every table of its schema with a digest of its rows, its domains and extensions.
 std::map<std::string, std::string> snapshot(const fs::path& dir, const std::string& pg_conninfo) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
@@ -206,7 +208,39 @@ std::map<std::string, std::string> snapshot(const fs::path& dir, const std::stri
     if (!rows.ok() || !*rows) return {{"", t.text("name")}};
     out["table " + t.text("name")] = std::to_string((**rows).integer("n")) + " " + (**rows).text("digest");
   }
+  auto types = (*db)->query("SELECT 'domain ' || typname AS name FROM pg_type WHERE typtype = 'd' AND "
+                            "typnamespace::regnamespace::text NOT IN ('pg_catalog', 'information_schema') "
+                            "UNION ALL SELECT 'extension ' || extname FROM pg_extension");
+  if (!types.ok()) return {{"", types.error().message}};
+  for (const auto& t : *types) out[t.text("name")] = "";
   return out;
+}
+
+// Runs `body(case, folder, database)` on each case in a folder of its own, with a database of
+// its own for a case on PostgreSQL; false when such a case was left out for want of a server.
+template <class Cases, class Body>
+bool each_case(const Cases& cases, const Body& body) {
+  bool all = true;
+  for (const auto& c : cases) {
+    const auto pg = c.on_pg ? testing::PgDatabase::create() : std::nullopt;
+    if (c.on_pg && !pg) {
+      all = false;
+      continue;
+    }
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    body(c, dir, pg);
+  }
+  return all;
+}
+
+// A run of vexra-mksite that failed: status 1 and one line on standard error, from `start` to `end`.
+void expect_failed(const ShellRun& run, const std::string& start, const std::string& end) {
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.out.rfind("vexra-mksite: " + start, 0), 0u) << run.out;
+  EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
+  EXPECT_TRUE(run.out.size() >= end.size() && run.out.compare(run.out.size() - end.size(), end.size(), end) == 0)
+      << run.out;
 }
 
 // An installation already there is refused whole: one sentence names the folder or database
@@ -234,15 +268,8 @@ TEST(ShippedFiles, MksiteLeavesAnInstallationAsItWas) {
       {"the tables of an earlier run, for a new folder", true, "pw --pg {pg}", "new pw --pg {pg} --sample",
        "the database {db} already holds the tables of an installation ("},
   };
-  bool skipped = false;
-  for (const auto& c : cases) {
-    const auto pg = c.on_pg ? testing::PgDatabase::create() : std::nullopt;
-    if (c.on_pg && !pg) {
-      skipped = true;
-      continue;
-    }
-    SCOPED_TRACE(c.what);
-    testing::TempDir dir;
+  const bool all = each_case(cases, [&](const Case& c, const testing::TempDir& dir,
+                                        const std::optional<testing::PgDatabase>& pg) {
     const auto fill = [&](std::string text) {
       text = replace_all(text, "{site}", (dir / "site").string());
       if (pg) text = replace_all(replace_all(text, "{pg}", "'" + pg->conninfo() + "'"), "{db}", pg->name());
@@ -261,14 +288,106 @@ TEST(ShippedFiles, MksiteLeavesAnInstallationAsItWas) {
 
     const auto again = run_shell("cd '" + dir.path().string() + "' && '" + kMksite.string() + "' " +
                                  fill(c.again) + " 2>&1");
-    EXPECT_EQ(again.status, 1) << again.out;
-    const std::string sentence = "vexra-mksite: " + fill(c.refused);
-    EXPECT_EQ(again.out.rfind(sentence, 0), 0u) << again.out;
-    EXPECT_EQ(again.out.find('\n'), again.out.size() - 1) << again.out;
-    EXPECT_NE(again.out.find("; nothing was written\n"), std::string::npos) << again.out;
+    expect_failed(again, fill(c.refused), "; nothing was written\n");
     EXPECT_TRUE(snapshot(dir.path(), conninfo) == before) << "something changed";
-  }
-  if (skipped) GTEST_SKIP() << "the PostgreSQL cases need VEXRA_TEST_PG";
+  });
+  if (!all) GTEST_SKIP() << "the PostgreSQL cases need VEXRA_TEST_PG";
+}
+
+// What can be checked is checked before anything is written; a run that fails part way takes
+// away what it wrote, and only that. Either way, once the cause is gone, the same command
+// makes the installation.
+TEST(ShippedFiles, MksiteLeavesNothingHalfMade) {
+  const std::string kBlocker = "1709632800.S1_00003.sample";  // the third mail's name
+  struct Case {
+    const char* what;
+    bool on_pg;
+    std::string args;                             // {site}, {mails}, {pg} filled in
+    std::function<void(const fs::path& dir, const tools::SiteOptions& pg)> trap;
+    std::string said;                             // the one line on standard error, its start
+    bool late;                                    // a failure after writing, not a refusal
+    std::function<void(const fs::path& dir, const tools::SiteOptions& pg)> mend;
+  };
+  const auto maildir = [](const fs::path& at, std::vector<const char*> subs) {
+    for (const char* sub : subs) fs::create_directories(at / sub);
+  };
+  const auto blocked = [&](const fs::path& dir, const tools::SiteOptions&) {
+    maildir(dir / "mails", {"cur", "new", "tmp"});
+    fs::create_directories(dir / "mails/tmp" / kBlocker);
+  };
+  const auto unblock = [&](const fs::path& dir, const tools::SiteOptions&) { fs::remove(dir / "mails/tmp" / kBlocker); };
+  const std::string kUndelivered = "cannot move the saved file onto {mails}/tmp/" + kBlocker + ": Is a directory";
+  const Case cases[] = {
+      {"a mail folder that holds other things", false, "{site} pw --mails {mails} 2",
+       [](const fs::path& dir, const tools::SiteOptions&) { testing::write_file(dir / "mails/notes.txt", "x"); },
+       "{mails} is not a Maildir folder (it has no cur, new and tmp) and not empty", false,
+       [&](const fs::path& dir, const tools::SiteOptions&) { maildir(dir / "mails", {"cur", "new", "tmp"}); }},
+      {"a mail folder with only new", false, "{site} pw --mails {mails} 0",
+       [&](const fs::path& dir, const tools::SiteOptions&) { maildir(dir / "mails", {"new"}); },
+       "{mails} is not a Maildir folder (it has no cur and tmp) and not empty", false,
+       [&](const fs::path& dir, const tools::SiteOptions&) { maildir(dir / "mails", {"cur", "tmp"}); }},
+      {"a mail folder that is a file", false, "{site} pw --sample --mails {mails} 1",
+       [](const fs::path& dir, const tools::SiteOptions&) { testing::write_file(dir / "mails", "x"); },
+       "{mails} is a file, not a folder", false,
+       [](const fs::path& dir, const tools::SiteOptions&) { fs::remove(dir / "mails"); }},
+      {"a FOLDER that is a file", false, "{site} pw --sample",
+       [](const fs::path& dir, const tools::SiteOptions&) { testing::write_file(dir / "site", "x"); },
+       "{site} is a file, not a folder", false,
+       [](const fs::path& dir, const tools::SiteOptions&) { fs::remove(dir / "site"); }},
+      {"a FOLDER under a file, on PostgreSQL", true, "{site}/new pw --pg {pg}",
+       [](const fs::path& dir, const tools::SiteOptions&) { testing::write_file(dir / "site", "x"); },
+       "{site} is a file, not a folder", false,
+       [](const fs::path& dir, const tools::SiteOptions&) { fs::remove(dir / "site"); }},
+      // The installation and the sample are made before the mails.
+      {"a mail that cannot be delivered, FOLDER empty", false, "{site} pw --sample --mails {mails} 2",
+       [&](const fs::path& dir, const tools::SiteOptions& o) {
+         fs::create_directories(dir / "site");
+         blocked(dir, o);
+       },
+       kUndelivered, true, unblock},
+      {"a mail that cannot be delivered, FOLDER in a folder not there", false,
+       "{site}/new/site pw --sample --mails {mails} 2", blocked, kUndelivered, true, unblock},
+      {"a mail that cannot be delivered, on PostgreSQL", true, "{site} pw --pg {pg} --sample --mails {mails} 4",
+       blocked, kUndelivered, true, unblock},
+      // A table the database held stays: only what the run made goes.
+      {"a sample table the database held", true, "{site} pw --pg {pg} --sample",
+       [](const fs::path&, const tools::SiteOptions& o) {
+         auto db = tools::open_site_db(o, "VEXRA");
+         ASSERT_TRUE(db.ok()) << db.error().message;
+         ASSERT_TRUE((*db)->execute("CREATE TABLE \"SUBDETAILS-VEXRA\" (\"SUBID\" VARCHAR(50))").ok());
+       },
+       "relation \"SUBDETAILS-VEXRA\" already exists", true,
+       [](const fs::path&, const tools::SiteOptions& o) {
+         auto db = tools::open_site_db(o, "VEXRA");
+         ASSERT_TRUE(db.ok()) << db.error().message;
+         ASSERT_TRUE((*db)->execute("DROP TABLE \"SUBDETAILS-VEXRA\"").ok());
+       }},
+  };
+  const bool all = each_case(cases, [&](const Case& c, const testing::TempDir& dir,
+                                        const std::optional<testing::PgDatabase>& pg) {
+    tools::SiteOptions on_pg;
+    if (pg) on_pg.pg_conninfo = pg->conninfo();
+    const auto fill = [&](std::string text) {
+      text = replace_all(text, "{site}", (dir / "site").string());
+      text = replace_all(text, "{mails}", (dir / "mails").string());
+      return pg ? replace_all(text, "{pg}", "'" + pg->conninfo() + "'") : text;
+    };
+    c.trap(dir.path(), on_pg);
+    const auto before = snapshot(dir.path(), on_pg.pg_conninfo);
+    ASSERT_EQ(before.count(""), 0u) << before.at("");
+
+    const std::string command = "'" + kMksite.string() + "' " + fill(c.args) + " 2>&1";
+    expect_failed(run_shell(command), fill(c.said),
+                  c.late ? "; what this run wrote was removed\n" : "; nothing was written\n");
+    const auto after = snapshot(dir.path(), on_pg.pg_conninfo);
+    EXPECT_TRUE(after == before) << "something of the run was left";
+
+    c.mend(dir.path(), on_pg);
+    const auto again = run_shell(command);
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(again.out.rfind("installation made in ", 0), 0u) << again.out;
+  });
+  if (!all) GTEST_SKIP() << "the PostgreSQL cases need VEXRA_TEST_PG";
 }
 
 // The README's installation, as written: vexra-mksite with its example accounts and the

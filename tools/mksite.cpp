@@ -2,15 +2,23 @@
 //              [--sample] [--mails MAILDIR N]
 // Lays out an empty installation in FOLDER (use it as RUDDISK). --sample seeds it with the
 // sample settings; --mails drops N sample e-submissions with Planning Portal mails, a
-// tracking request and a junk mail into the Maildir folder MAILDIR.
+// tracking request and a junk mail into the Maildir folder MAILDIR. A run that fails part way
+// takes away what it wrote, so that it can be run again.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "folder_path.h"
 #include "sample.h"
 #include "site.h"
+
+namespace fs = std::filesystem;
+
+using vexra::Status;
+using vexra::ok_status;
 
 namespace {
 
@@ -65,6 +73,29 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// The folders of the mail folder this run makes: the topmost one missing, or the cur, new and
+// tmp of an empty folder. The mails are write_sample_mails' own to take out when it fails.
+std::vector<fs::path> maildir_made(const fs::path& maildir) {
+  if (maildir.empty()) return {};
+  if (auto top = vexra::tools::first_missing_folder(maildir); !top.empty()) return {top};
+  std::error_code ec;
+  if (!fs::is_empty(maildir, ec) || ec) return {};
+  return {maildir / "cur", maildir / "new", maildir / "tmp"};
+}
+
+// Every step that writes, in order; the first failure stops.
+Status make_all(const vexra::tools::SiteOptions& o, bool sample, const fs::path& mail_dir, int mails,
+                vexra::tools::SampleMailCounts& counts) {
+  VEXRA_TRY(vexra::tools::create_site(o));
+  if (sample) VEXRA_TRY(vexra::tools::seed_sample_settings(o));
+  if (mail_dir.empty()) return ok_status();
+  VEXRA_TRY(vexra::tools::make_maildir(mail_dir));
+  auto made = vexra::tools::write_sample_mails(mail_dir, mails);
+  VEXRA_TRY(made);
+  counts = *made;
+  return ok_status();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,23 +146,36 @@ int main(int argc, char** argv) {
   o.root = words[0];
   o.manager_password = words[1];
   if (ini_file && !read_whole(ini_file, o.extra_ini)) return fail(std::string("cannot read ") + ini_file);
-  // An installation already there is left whole: its settings are the administrator's.
+  // An installation already there is left whole: its settings are the administrator's. What
+  // can be checked is checked before anything is written.
   auto st = vexra::tools::check_no_installation(o);
   if (!st.ok()) return fail(st.error().message);
-  st = vexra::tools::create_site(o);
-  if (!st.ok()) return fail(st.error().message);
-  if (sample) {
-    st = vexra::tools::seed_sample_settings(o);
-    if (!st.ok()) return fail(st.error().message);
+  if (!mail_dir.empty()) {
+    st = vexra::tools::check_maildir(mail_dir);
+    if (!st.ok()) return fail(st.error().message + "; nothing was written");
+  }
+  auto before = vexra::tools::note_site_before(o);
+  if (!before.ok()) return fail(before.error().message + "; nothing was written");
+  const auto mail_folders = maildir_made(mail_dir);
+
+  vexra::tools::SampleMailCounts n;
+  st = make_all(o, sample, mail_dir, static_cast<int>(mails), n);
+  if (!st.ok()) {
+    // What this run made goes again, so that the same command can be run once more.
+    Status removed = vexra::tools::remove_site(o, *before);
+    for (const auto& folder : mail_folders) {
+      if (Status st = vexra::tools::remove_made(folder); removed.ok()) removed = st;
+    }
+    return fail(st.error().message + (removed.ok() ? "; what this run wrote was removed"
+                                                   : "; what this run wrote was not all removed: " +
+                                                         removed.error().message));
   }
   std::printf("installation made in %s\n", o.root.c_str());
   if (!mail_dir.empty()) {
-    auto n = vexra::tools::write_sample_mails(mail_dir, static_cast<int>(mails));
-    if (!n.ok()) return fail(n.error().message);
     std::printf("%d sample mails in %s: %d e-submissions (%d with a form file, %d with a cabinet), %d Planning "
                 "Portal, %d tracking, %d junk; %d documents to file\n",
-                n->mails, mail_dir.c_str(), n->submissions, n->form_files, n->cabinets, n->portal, n->tracking,
-                n->junk, n->documents);
+                n.mails, mail_dir.c_str(), n.submissions, n.form_files, n.cabinets, n.portal, n.tracking, n.junk,
+                n.documents);
   }
   return 0;
 }

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "cab_writer.h"
+#include "folder_path.h"
 #include "platform/files/atomic_file.h"
 #include "sample_pdf.h"
 
@@ -302,16 +304,51 @@ Result<SampleMailCounts> make_sample_mails(int submissions, const SampleMailOpti
 
 Result<SampleMailCounts> write_sample_mails(const fs::path& maildir, int submissions, const SampleMailOptions& o) {
   int written = 0;
-  return make_sample_mails(submissions, o, [&](const std::string& raw) -> Status {
+  std::vector<fs::path> delivered;
+  auto made = make_sample_mails(submissions, o, [&](const std::string& raw) -> Status {
     char name[48];
     std::snprintf(name, sizeof name, "1709632800.S%u_%05d.sample", o.seed, ++written);
     // Made in tmp/ and moved into new/, so a reader never meets half a mail.
     VEXRA_TRY(platform::files::write_file_atomic(maildir / "tmp" / name, raw));
     std::error_code ec;
     fs::rename(maildir / "tmp" / name, maildir / "new" / name, ec);
-    if (ec) return Error{Errc::io, std::string("cannot deliver ") + name + ": " + ec.message()};
+    if (ec) {
+      std::error_code left;
+      fs::remove(maildir / "tmp" / name, left);
+      return Error{Errc::io, std::string("cannot deliver ") + name + ": " + ec.message()};
+    }
+    delivered.push_back(maildir / "new" / name);
     return ok_status();
   });
+  if (!made.ok()) {
+    std::error_code ec;
+    for (const auto& mail : delivered) fs::remove(mail, ec);
+  }
+  return made;
+}
+
+Status check_maildir(const fs::path& maildir) {
+  VEXRA_TRY(check_folder_path(maildir));
+  std::error_code ec;
+  if (!fs::exists(maildir, ec) || fs::is_empty(maildir, ec)) return ok_status();
+  std::vector<std::string> lacks;
+  for (const char* sub : {"cur", "new", "tmp"})
+    if (!fs::is_directory(maildir / sub, ec)) lacks.emplace_back(sub);
+  if (lacks.empty()) return ok_status();
+  std::string named;
+  for (std::size_t i = 0; i < lacks.size(); ++i)
+    named += (i == 0 ? "" : i + 1 == lacks.size() ? " and " : ", ") + lacks[i];
+  return Error{Errc::invalid_argument,
+               maildir.string() + " is not a Maildir folder (it has no " + named + ") and not empty"};
+}
+
+Status make_maildir(const fs::path& maildir) {
+  for (const char* sub : {"cur", "new", "tmp"}) {
+    std::error_code ec;
+    fs::create_directories(maildir / sub, ec);
+    if (ec) return Error{Errc::io, "cannot make " + (maildir / sub).string() + ": " + ec.message()};
+  }
+  return ok_status();
 }
 
 }  // namespace vexra::tools

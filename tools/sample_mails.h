@@ -63,8 +63,17 @@ std::string sample_mail(const std::string& from, const std::string& subject, con
 Result<SampleMailCounts> make_sample_mails(int submissions, const SampleMailOptions& options,
                                            const std::function<Status(const std::string& raw)>& deliver);
 
-// make_sample_mails into the Maildir folder `maildir` (into tmp/, then moved to new/).
+// make_sample_mails into the Maildir folder `maildir` (into tmp/, then moved to new/). A call
+// that fails takes out again the mails it had delivered.
 Result<SampleMailCounts> write_sample_mails(const std::filesystem::path& maildir, int submissions,
                                             const SampleMailOptions& options = {});
+
+// Whether `maildir` can take write_sample_mails' mails before anything is written: a Maildir
+// folder (cur, new and tmp folders), or a folder that does not exist yet or is empty, which
+// make_maildir makes one. Anything else is refused (Errc::invalid_argument), naming it.
+Status check_maildir(const std::filesystem::path& maildir);
+
+// Makes `maildir` and its cur, new and tmp where they are missing.
+Status make_maildir(const std::filesystem::path& maildir);
 
 }  // namespace vexra::tools

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_path.h"
 #include "platform/files/atomic_file.h"
 #include "core/databases.h"
 #include "core/password.h"
@@ -139,9 +140,45 @@ std::string listed(const std::vector<std::string>& names, size_t most) {
   return out;
 }
 
+// SQL mode: what the database holds that a run may add to: the tables of the current schema,
+// the domains and the extensions, each as "KIND name" with the name quoted for a statement.
+Result<std::set<std::string>> pg_objects(db::Connection& pg) {
+  auto rows = pg.query(
+      "SELECT 'TABLE ' || format('%I.%I', schemaname, tablename) AS object FROM pg_tables"
+      " WHERE schemaname = current_schema()"
+      " UNION ALL SELECT 'DOMAIN ' || format('%I.%I', n.nspname, t.typname) FROM pg_type t"
+      " JOIN pg_namespace n ON n.oid = t.typnamespace"
+      " WHERE t.typtype = 'd' AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
+      " UNION ALL SELECT 'EXTENSION ' || format('%I', extname) FROM pg_extension");
+  VEXRA_TRY(rows);
+  std::set<std::string> objects;
+  for (const auto& r : *rows) objects.insert(r.text("object"));
+  return objects;
+}
+
+// SQL mode: drops what the database holds now and did not before, tables first (with their
+// indexes), then what they were made of.
+Status drop_new_pg_objects(const SiteOptions& o, const std::set<std::string>& before) {
+  auto pg = open_site_pg(o);
+  VEXRA_TRY(pg);
+  auto now = pg_objects(**pg);
+  VEXRA_TRY(now);
+  auto tx = db::Transaction::begin(**pg);
+  VEXRA_TRY(tx);
+  for (const char* kind : {"TABLE ", "DOMAIN ", "EXTENSION "}) {
+    for (const auto& object : *now) {
+      if (object.rfind(kind, 0) == 0 && !before.count(object)) VEXRA_TRY((*pg)->execute("DROP " + object));
+    }
+  }
+  return tx->commit();
+}
+
 }  // namespace
 
 Status check_no_installation(const SiteOptions& o, const platform::db::SchemaRegistry& schema_registry) {
+  if (auto st = check_folder_path(o.root); !st.ok()) {
+    return Error{st.error().code, st.error().message + "; nothing was written"};
+  }
   const auto entries = installation_entries(o.root);
   if (!entries.empty()) {
     return Error{Errc::duplicate, "the folder " + o.root.string() + " already holds an installation (" +
@@ -207,6 +244,32 @@ Status create_site(const SiteOptions& o, const platform::db::SchemaRegistry& sch
       VEXRA_TRY(add_counters(*pg, pg_name(schema.key, "COUNTERS")));
   }
   return ok_status();
+}
+
+Result<SiteBefore> note_site_before(const SiteOptions& o) {
+  SiteBefore before{first_missing_folder(o.root), {}};
+  if (o.pg_conninfo.empty()) return before;
+  auto pg = open_site_pg(o);
+  VEXRA_TRY(pg);
+  auto objects = pg_objects(**pg);
+  VEXRA_TRY(objects);
+  before.pg_objects = std::move(*objects);
+  return before;
+}
+
+Status remove_site(const SiteOptions& o, const SiteBefore& before) {
+  Status first;
+  const auto remove = [&](const fs::path& path) {
+    if (Status st = remove_made(path); first.ok()) first = st;
+  };
+  if (!before.made_folder.empty()) {
+    remove(before.made_folder);
+  } else {
+    for (const auto& name : installation_entries(o.root)) remove(o.root / name);
+  }
+  if (o.pg_conninfo.empty()) return first;
+  Status dropped = drop_new_pg_objects(o, before.pg_objects);
+  return first.ok() ? dropped : first;
 }
 
 }  // namespace vexra::tools

@@ -1,0 +1,43 @@
+#include "folder_path.h"
+
+namespace fs = std::filesystem;
+
+namespace vexra::tools {
+
+namespace {
+
+// `path` or the nearest folder above it that exists (as an entry of any kind, a link not
+// followed); empty when none of them does, as for a relative path in a missing folder.
+fs::path first_existing(const fs::path& path, fs::path* missing) {
+  for (fs::path p = path; !p.empty(); p = p.parent_path()) {
+    std::error_code ec;
+    if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) return p;
+    if (missing) *missing = p;
+    if (p == p.parent_path()) break;
+  }
+  return {};
+}
+
+}  // namespace
+
+Status check_folder_path(const fs::path& path) {
+  const fs::path there = first_existing(path, nullptr);
+  std::error_code ec;
+  if (there.empty() || fs::is_directory(there, ec)) return ok_status();
+  return Error{Errc::invalid_argument, there.string() + " is a file, not a folder"};
+}
+
+fs::path first_missing_folder(const fs::path& path) {
+  fs::path missing;
+  first_existing(path, &missing);
+  return missing;
+}
+
+Status remove_made(const fs::path& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  if (ec) return Error{Errc::io, "cannot remove " + path.string() + ": " + ec.message()};
+  return ok_status();
+}
+
+}  // namespace vexra::tools
