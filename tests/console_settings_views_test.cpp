@@ -443,7 +443,7 @@ TEST_P(TemplatesView, AddTakesTheFirstFreeNumber) {
   EXPECT_EQ(r.text("Path"), (f.central() / "BORDERS").string() + "/");
 }
 
-TEST_P(TemplatesView, SaveStoresTheNameTrimmedAndTakesTheFileTypeFromIt) {
+TEST_P(TemplatesView, SaveStoresTheNamesTrimmedAndTakesTheFileTypeFromIt) {
   add_template("SUBRECTEMPLATE", "old.htm");
   struct Case {
     const char* file;
@@ -452,17 +452,22 @@ TEST_P(TemplatesView, SaveStoresTheNameTrimmedAndTakesTheFileTypeFromIt) {
     const char* want_type;
     const char* want_map;
   };
-  // White space typed around the name is no part of it, nor of its type; a name without an
-  // extension keeps the type stored before.
+  // White space typed around the file name or the map name is no part of it, nor of the
+  // file's type; a name without an extension keeps the type stored before.
   for (const Case& c : {Case{"receipt.html", "", "receipt.html", ".html", "SUBRECTEMPLATE"},
                         Case{"noext", "MAP", "noext", ".html", "MAP"},
                         Case{"  receipt.htm  ", "", "receipt.htm", ".htm", "SUBRECTEMPLATE"},
                         Case{"\treceipt.xls\r\n", "", "receipt.xls", ".xls", "SUBRECTEMPLATE"},
-                        Case{" \tnoext\n", "", "noext", ".xls", "SUBRECTEMPLATE"}}) {
+                        Case{" \tnoext\n", "", "noext", ".xls", "SUBRECTEMPLATE"},
+                        Case{"receipt.htm", "  HouseholderApplicationForm2  ", "receipt.htm", ".htm",
+                             "HouseholderApplicationForm2"},
+                        Case{"receipt.htm", "\tMAP 2\r\n", "receipt.htm", ".htm", "MAP 2"},
+                        Case{"receipt.htm", " \t\n", "receipt.htm", ".htm", "SUBRECTEMPLATE"}}) {
     Json row = ok("templates.save", {{"type", "SUBRECTEMPLATE"}, {"description", "Receipt"}, {"file_name", c.file},
                                      {"path", "/srv/t/"}, {"doc_map", c.doc_map}})["row"];
     EXPECT_EQ(row["file_name"], c.want_file) << c.file;
     EXPECT_EQ(row["file_type"], c.want_type) << c.file;
+    EXPECT_EQ(row["doc_map"], c.want_map) << c.doc_map;
     auto r = stored("SUBRECTEMPLATE");
     EXPECT_EQ(r.text("FILENAME"), c.want_file) << c.file;
     EXPECT_EQ(r.text("TEMPLATEFORMAT"), c.want_type) << c.file;

@@ -97,8 +97,10 @@ Result<Json> save(Server& server, const Json& args) {
     *field = *v;
   }
   if (trim_blanks(r.TemplateType).empty()) return Error(Errc::invalid_argument, "a template needs its name");
-  // White space typed around the file name is no part of it (nor of the type taken from it).
+  // White space typed around the file name is no part of it (nor of the type taken from it),
+  // nor of the map name, which filing looks up as stored.
   r.FileName = std::string(platform::text::trim_white(r.FileName));
+  r.DocMap = std::string(platform::text::trim_white(r.DocMap));
   auto list = read_templates(server);
   if (!list.ok()) return list.error();
   auto stored =

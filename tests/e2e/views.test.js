@@ -386,6 +386,17 @@ test('templates: the file dialog keeps its listing when two sub-folders read ali
     [['approval.htm']]);
 });
 
+test('templates: a Select Map typed with white space around it is stored without it', async () => {
+  await openView('SUBTEMPLATE', 'Submission Document Template');
+  const field = '#template-PAYMENTTEMPLATE-doc_map';
+  await page.waitForSelector(field);
+  await page.fill(field, '  HouseholderApplicationForm2  ');
+  await page.press(field, 'Enter');
+  await stored(() => vexraDb("SELECT DOCMAP FROM TEMPLATES WHERE TEMPLATETYPE = 'PAYMENTTEMPLATE'"),
+    [['HouseholderApplicationForm2']]);
+  await page.waitForFunction((f) => document.querySelector(f).value === 'HouseholderApplicationForm2', field);
+});
+
 test('tasks: the selected task is marked and Remove Entry deletes that one', async () => {
   await openView('MANUALTASKS', 'Manual Task List');
   assert.equal(await text('#banner-title'), 'Manual Task List');
