@@ -530,6 +530,43 @@ TEST_P(TemplatesView, BrowseMapsTheShownNameBackToTheFileOnDisk) {
   EXPECT_FALSE(ok("templates.browse", {{"type", "PAYMENTTEMPLATE"}, {"path", dir}})["chosen"]);
 }
 
+// The row's file name is stored trimmed and the page's fields drop line breaks: a file whose
+// own name has white space at an end or a line break would be stored as another name.
+TEST_P(TemplatesView, BrowseRefusesANameThatWouldBeStoredAsAnother) {
+  const std::string dir = f.dir.path().string();
+  for (const char* name : {" lead.htm", "trail.htm ", "trail.htm", "tab.htm\t", "line\nbreak.htm", "cr\r.htm"}) {
+    std::ofstream(f.dir / name) << "<html/>";
+  }
+  struct Case {
+    std::string answer;
+    const char* refused_name;  // nullptr: chosen as trail.htm
+  } cases[] = {
+      {dir + "/ lead.htm", " lead.htm"},
+      {dir + "/trail.htm ", "trail.htm "},
+      {dir + "/tab.htm\t", "tab.htm\t"},
+      {dir + "/line\nbreak.htm", "line\nbreak.htm"},
+      {dir + "/cr\r.htm", "cr\r.htm"},
+      {dir + "/ new.htm", " new.htm"},  // not there yet: stored it would still lose its blank
+      // Blanks around a name whose file has none: typed, not part of it.
+      {"  " + dir + "/trail.htm  ", nullptr},
+      {dir + "/trail.htm", nullptr},
+  };
+  for (const Case& c : cases) {
+    f.host.dialog_answers = {c.answer};
+    auto chosen = call("templates.browse", {{"type", "PAYMENTTEMPLATE"}, {"path", dir}});
+    if (c.refused_name) {
+      ASSERT_FALSE(chosen.ok()) << c.answer;
+      EXPECT_EQ(chosen.error().message, "The name of the file \"" + std::string(c.refused_name) + "\" in " + dir +
+                                            " begins or ends with white space or holds a line break, so it cannot "
+                                            "be stored as it is: rename the file, then choose it again.");
+    } else {
+      ASSERT_TRUE(chosen.ok()) << chosen.error().message;
+      EXPECT_EQ((*chosen)["path"], dir + "/");
+      EXPECT_EQ((*chosen)["file_name"], "trail.htm");
+    }
+  }
+}
+
 // A name that another program stored in windows-1252 is shown read as such; saving the row
 // as it was shown keeps the stored bytes, which still name the file.
 TEST_P(TemplatesView, SavingAsShownKeepsANameStoredInTheLegacyCodePage) {

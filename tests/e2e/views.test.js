@@ -439,6 +439,39 @@ test('templates: only the file dialog\'s latest listing counts', async () => {
   await dialogGone();
 });
 
+// The row's file name is stored without white space at its ends, and an input field drops line
+// breaks: a file so named would be stored under a name of no file (or of another file).
+test('templates: a file whose name has white space at an end or a line break is refused', async () => {
+  const odd = path.join(site, 'templates', 'odd');
+  fs.mkdirSync(odd, { recursive: true });
+  for (const name of [' lead.htm', 'trail.htm ', 'trail.htm', 'line\nbreak.htm', 'tab.htm\t']) {
+    fs.writeFileSync(path.join(odd, name), '<html/>');
+  }
+  await openView('SUBTEMPLATE', 'Submission Document Template');
+  await page.waitForSelector('#template-TRACKTEMPLATE-browse');
+  const tracking = () => vexraDb("SELECT FILENAME, Path FROM TEMPLATES WHERE TEMPLATETYPE = 'TRACKTEMPLATE'");
+  const before = tracking();
+  for (const name of [' lead.htm', 'trail.htm ', 'line\nbreak.htm', 'tab.htm\t']) {
+    await page.click('#template-TRACKTEMPLATE-browse');
+    await page.click('#dialog-files li.folder:text-is("odd/")');
+    await page.waitForFunction(() => document.getElementById('dialog-answer').value.endsWith('/odd/'));
+    await page.$$eval('#dialog-files li.file', (items, n) => items.find((li) => li.textContent === n).click(), name);
+    await page.click('#dialog-ok');
+    await dialogGone();
+    await page.waitForFunction(() => document.getElementById('view-error').textContent !== '');
+    assert.equal(await text('#view-error'), `The name of the file "${name}" in ${odd} begins or ends with white ` +
+      'space or holds a line break, so it cannot be stored as it is: rename the file, then choose it again.');
+    assert.deepEqual(tracking(), before, JSON.stringify(name));
+  }
+  // The plain name beside them is taken.
+  await page.click('#template-TRACKTEMPLATE-browse');
+  await page.click('#dialog-files li.folder:text-is("odd/")');
+  await page.click('#dialog-files li.file:text-is("trail.htm")');
+  await page.click('#dialog-ok');
+  await stored(tracking, [['trail.htm', odd + '/']]);
+  assert.equal(await text('#view-error'), '');
+});
+
 test('templates: a Select Map typed with white space around it is stored without it', async () => {
   await openView('SUBTEMPLATE', 'Submission Document Template');
   const field = '#template-PAYMENTTEMPLATE-doc_map';

@@ -69,7 +69,8 @@ function button(id, text, onClick) {
 // cannot be listed gives the nearest one above it that can be, with the reason above the list
 // (`said`); when none can, the listing stays as it was, with the reason. Answers may come out
 // of order: only the latest request's counts, and a pick since counts as later.
-// `f`: {d, field, list, said (the line above the list), listFolder, asked (requests so far)}.
+// `f`: {d, field, list, said (the line above the list), listFolder, asked (requests so far),
+// picked (the file picked, while the field shows it)}.
 function say(f, text) {
   f.said.textContent = text;
   f.said.hidden = !text;
@@ -95,6 +96,7 @@ function showListing(f, got) {
   const { r } = got;
   say(f, r.said || '');
   const folder = r.folder.replace(/\/?$/, '/');
+  f.picked = null;
   f.field.value = folder;
   f.list.replaceChildren();
   const entries = [{ name: '..', folder: true }, ...r.entries];
@@ -115,11 +117,14 @@ async function fileList(f, folder) {
   if (got) showListing(f, got);
 }
 
-// A file picked: the sentence goes, and a listing still to come counts for nothing.
+// A file picked: the sentence goes, and a listing still to come counts for nothing. The answer
+// field drops line breaks, so the name picked is kept, to be the answer while the field still
+// shows it: the server sees the name as it is.
 function pick(f, name) {
   f.asked++;
   say(f, '');
   f.field.value = name;
+  f.picked = { name, shown: f.field.value };
 }
 
 // OK or Enter: a folder in the answer field is listed (one ending in "/" is meant as a folder,
@@ -127,6 +132,10 @@ function pick(f, name) {
 async function openOrAnswer(f, answer) {
   const text = f.field.value;
   if (!text.trim()) return;
+  if (f.picked && f.picked.shown === text) {
+    answer(f.picked.name);
+    return;
+  }
   const got = await askListing(f, text);
   if (!got) return;
   if (text.endsWith('/') || (got.r && !got.r.said)) showListing(f, got);
@@ -187,7 +196,7 @@ export function showDialog(d, answer, listFolder) {
       said.hidden = true;
       const list = document.createElement('ul');
       list.id = 'dialog-files';
-      files = { d, field, list, said, listFolder, asked: 0 };
+      files = { d, field, list, said, listFolder, asked: 0, picked: null };
       if (listFolder) fileList(files, d.initial_folder || '/');
     }
     if (d.filter && d.kind === 'question') {
