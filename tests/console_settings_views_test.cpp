@@ -443,7 +443,7 @@ TEST_P(TemplatesView, AddTakesTheFirstFreeNumber) {
   EXPECT_EQ(r.text("Path"), (f.central() / "BORDERS").string() + "/");
 }
 
-TEST_P(TemplatesView, SaveStoresTheNameTrimmedAndTakesTheFileTypeFromIt) {
+TEST_P(TemplatesView, SaveStoresTheNamesTrimmedAndTakesTheFileTypeFromIt) {
   add_template("SUBRECTEMPLATE", "old.htm");
   struct Case {
     const char* file;
@@ -452,17 +452,22 @@ TEST_P(TemplatesView, SaveStoresTheNameTrimmedAndTakesTheFileTypeFromIt) {
     const char* want_type;
     const char* want_map;
   };
-  // White space typed around the name is no part of it, nor of its type; a name without an
-  // extension keeps the type stored before.
+  // White space typed around the file name or the map name is no part of it, nor of the
+  // file's type; a name without an extension keeps the type stored before.
   for (const Case& c : {Case{"receipt.html", "", "receipt.html", ".html", "SUBRECTEMPLATE"},
                         Case{"noext", "MAP", "noext", ".html", "MAP"},
                         Case{"  receipt.htm  ", "", "receipt.htm", ".htm", "SUBRECTEMPLATE"},
                         Case{"\treceipt.xls\r\n", "", "receipt.xls", ".xls", "SUBRECTEMPLATE"},
-                        Case{" \tnoext\n", "", "noext", ".xls", "SUBRECTEMPLATE"}}) {
+                        Case{" \tnoext\n", "", "noext", ".xls", "SUBRECTEMPLATE"},
+                        Case{"receipt.htm", "  HouseholderApplicationForm2  ", "receipt.htm", ".htm",
+                             "HouseholderApplicationForm2"},
+                        Case{"receipt.htm", "\tMAP 2\r\n", "receipt.htm", ".htm", "MAP 2"},
+                        Case{"receipt.htm", " \t\n", "receipt.htm", ".htm", "SUBRECTEMPLATE"}}) {
     Json row = ok("templates.save", {{"type", "SUBRECTEMPLATE"}, {"description", "Receipt"}, {"file_name", c.file},
                                      {"path", "/srv/t/"}, {"doc_map", c.doc_map}})["row"];
     EXPECT_EQ(row["file_name"], c.want_file) << c.file;
     EXPECT_EQ(row["file_type"], c.want_type) << c.file;
+    EXPECT_EQ(row["doc_map"], c.want_map) << c.doc_map;
     auto r = stored("SUBRECTEMPLATE");
     EXPECT_EQ(r.text("FILENAME"), c.want_file) << c.file;
     EXPECT_EQ(r.text("TEMPLATEFORMAT"), c.want_type) << c.file;
@@ -523,6 +528,43 @@ TEST_P(TemplatesView, BrowseMapsTheShownNameBackToTheFileOnDisk) {
   // Folders show as their names read, also the one the dialog opens in.
   f.host.dialog_answers = {dir + "/Fa\xC3\xA7" "ades/"};
   EXPECT_FALSE(ok("templates.browse", {{"type", "PAYMENTTEMPLATE"}, {"path", dir}})["chosen"]);
+}
+
+// The row's file name is stored trimmed and the page's fields drop line breaks: a file whose
+// own name has white space at an end or a line break would be stored as another name.
+TEST_P(TemplatesView, BrowseRefusesANameThatWouldBeStoredAsAnother) {
+  const std::string dir = f.dir.path().string();
+  for (const char* name : {" lead.htm", "trail.htm ", "trail.htm", "tab.htm\t", "line\nbreak.htm", "cr\r.htm"}) {
+    std::ofstream(f.dir / name) << "<html/>";
+  }
+  struct Case {
+    std::string answer;
+    const char* refused_name;  // nullptr: chosen as trail.htm
+  } cases[] = {
+      {dir + "/ lead.htm", " lead.htm"},
+      {dir + "/trail.htm ", "trail.htm "},
+      {dir + "/tab.htm\t", "tab.htm\t"},
+      {dir + "/line\nbreak.htm", "line\nbreak.htm"},
+      {dir + "/cr\r.htm", "cr\r.htm"},
+      {dir + "/ new.htm", " new.htm"},  // not there yet: stored it would still lose its blank
+      // Blanks around a name whose file has none: typed, not part of it.
+      {"  " + dir + "/trail.htm  ", nullptr},
+      {dir + "/trail.htm", nullptr},
+  };
+  for (const Case& c : cases) {
+    f.host.dialog_answers = {c.answer};
+    auto chosen = call("templates.browse", {{"type", "PAYMENTTEMPLATE"}, {"path", dir}});
+    if (c.refused_name) {
+      ASSERT_FALSE(chosen.ok()) << c.answer;
+      EXPECT_EQ(chosen.error().message, "The name of the file \"" + std::string(c.refused_name) + "\" in " + dir +
+                                            " begins or ends with white space or holds a line break, so it cannot "
+                                            "be stored as it is: rename the file, then choose it again.");
+    } else {
+      ASSERT_TRUE(chosen.ok()) << chosen.error().message;
+      EXPECT_EQ((*chosen)["path"], dir + "/");
+      EXPECT_EQ((*chosen)["file_name"], "trail.htm");
+    }
+  }
 }
 
 // A name that another program stored in windows-1252 is shown read as such; saving the row

@@ -22,10 +22,10 @@ void dvCmdlg_FileBrowse(docreg::Server& server, const std::string& file, docreg:
   docreg::subSetRxViewType(server, 12, *preview);
 }
 
-Result<Json> folder_listing(const std::string& shown_folder, const std::string& patterns) {
-  std::error_code ec;
-  const std::filesystem::path asked = shown_folder.empty() ? "" : std::filesystem::absolute(shown_folder, ec);
-  auto folder = path_on_disk(asked.string());
+namespace {
+
+Result<Json> listing_of(const std::filesystem::path& shown_folder, const std::string& patterns) {
+  auto folder = path_on_disk(shown_folder.string());
   if (!folder) return folder.error();
   auto list = platform::files::list_folder(folder->string(), patterns);
   if (!list) return list.error();
@@ -34,6 +34,27 @@ Result<Json> folder_listing(const std::string& shown_folder, const std::string& 
     entries.push_back({{"name", platform::text::utf8_or_legacy(e.name)}, {"folder", e.folder}});
   }
   return Json{{"folder", shown_path(*folder)}, {"entries", entries}};
+}
+
+}  // namespace
+
+Result<Json> folder_listing(const std::string& shown_folder, const std::string& patterns) {
+  std::error_code ec;
+  const std::filesystem::path asked = shown_folder.empty() ? "" : std::filesystem::absolute(shown_folder, ec);
+  auto listing = listing_of(asked, patterns);
+  if (listing || asked.empty()) return listing;
+  // A folder not made yet (or gone, or closed) would leave the operator nowhere to go from:
+  // the nearest one above is listed instead, with the reason.
+  std::filesystem::path above = asked.lexically_normal();
+  if (!above.has_filename()) above = above.parent_path();
+  while (above.has_relative_path()) {
+    above = above.parent_path();
+    auto up = listing_of(above, patterns);
+    if (!up) continue;
+    (*up)["said"] = listing.error().message;
+    return up;
+  }
+  return listing;
 }
 
 }  // namespace vexra::console

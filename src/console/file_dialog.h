@@ -19,8 +19,11 @@ namespace vexra::console {
 void dvCmdlg_FileBrowse(docreg::Server& server, const std::string& file, docreg::Viewer* preview);
 
 // What the dialog lists of a folder given as it was shown (folder_list.h, shown_names.h):
-// {folder, entries: [{name, folder}]}, every name as shown. A relative folder is taken from
-// the working folder. Errors: the folder cannot be read, or names it as two entries show alike.
+// {folder, entries: [{name, folder}], said}, every name as shown. A relative folder is taken
+// from the working folder. When the folder cannot be read, or names it as two entries show
+// alike, the nearest folder above it that can be listed is, and `said` gives the reason the
+// one asked for was not (no `said`: the folder asked for is the one listed). Errors: no
+// folder from there up to the root can be listed (the reason for the one asked for).
 Result<Json> folder_listing(const std::string& shown_folder, const std::string& patterns);
 
 }  // namespace vexra::console

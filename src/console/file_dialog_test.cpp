@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -57,6 +58,42 @@ TEST(FileBrowse, PreviewsOnlyInTheDocumentSystemsOwnProgramsAndOnlyAFileThatExis
   f.server.program_file = "/opt/dv/DOCVAN";
   dvCmdlg_FileBrowse(f.server, file, nullptr);  // no viewer: nothing to show it in
   EXPECT_TRUE(f.host.boxes.empty());
+}
+
+// A folder that cannot be listed gives the nearest one above it that can be, with the reason.
+TEST(FolderListing, ListsTheNearestFolderAboveOneItCannotList) {
+  testing::DocregFixture f;
+  const std::string dir = f.dir.path().string();
+  std::filesystem::create_directories(f.dir / "sub" / "alike" / "d\xC3\xA9p");
+  std::filesystem::create_directories(f.dir / "sub" / "alike" / "d\xE9p");
+  std::ofstream(f.dir / "sub" / "form.xls") << "x";
+  struct Case {
+    std::string asked;
+    std::string listed;
+    std::string said;  // "": the folder asked for is the one listed
+  } cases[] = {
+      {dir + "/sub", dir + "/sub", ""},
+      {dir + "/sub/./alike/../", dir + "/sub", ""},
+      {dir + "/sub/BORDERS/", dir + "/sub", "cannot read the folder " + dir + "/sub/BORDERS: No such file or directory"},
+      {dir + "/sub/gone/deeper", dir + "/sub",
+       "cannot read the folder " + dir + "/sub/gone/deeper: No such file or directory"},
+      {dir + "/sub/gone/../BORDERS", dir + "/sub",
+       "cannot read the folder " + dir + "/sub/BORDERS: No such file or directory"},
+      {dir + "/sub/form.xls", dir + "/sub", "cannot read the folder " + dir + "/sub/form.xls: Not a directory"},
+      {dir + "/sub/alike/d\xC3\xA9p", dir + "/sub/alike",
+       "The folder " + dir + "/sub/alike holds 2 names that read \"d\xC3\xA9p\": rename all but one of them, then "
+       "choose again."},
+  };
+  for (const Case& c : cases) {
+    auto got = folder_listing(c.asked, "*.XLS");
+    ASSERT_TRUE(got.ok()) << c.asked << ": " << got.error().message;
+    EXPECT_EQ((*got)["folder"], c.listed) << c.asked;
+    EXPECT_EQ(got->value("said", ""), c.said) << c.asked;
+  }
+  const Json sub = *folder_listing(dir + "/sub/BORDERS", "*.XLS");
+  ASSERT_EQ(sub["entries"].size(), 2u);
+  EXPECT_EQ(sub["entries"][0], (Json{{"name", "alike"}, {"folder", true}}));
+  EXPECT_EQ(sub["entries"][1], (Json{{"name", "form.xls"}, {"folder", false}}));
 }
 
 }  // namespace

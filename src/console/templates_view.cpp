@@ -97,8 +97,10 @@ Result<Json> save(Server& server, const Json& args) {
     *field = *v;
   }
   if (trim_blanks(r.TemplateType).empty()) return Error(Errc::invalid_argument, "a template needs its name");
-  // White space typed around the file name is no part of it (nor of the type taken from it).
+  // White space typed around the file name is no part of it (nor of the type taken from it),
+  // nor of the map name, which filing looks up as stored.
   r.FileName = std::string(platform::text::trim_white(r.FileName));
+  r.DocMap = std::string(platform::text::trim_white(r.DocMap));
   auto list = read_templates(server);
   if (!list.ok()) return list.error();
   auto stored =
@@ -118,6 +120,17 @@ Result<Json> save(Server& server, const Json& args) {
   return Json{{"row", row_json(r)}};
 }
 
+// The answer trimmed, unless it names as it stands a file or folder on disk: one whose name
+// ends in a blank must not become another by trimming.
+std::string picked_name(const std::string& answer) {
+  std::string trimmed_answer(trim_blanks(answer));
+  if (trimmed_answer == answer) return trimmed_answer;
+  auto as_given = path_on_disk(answer);
+  std::error_code ec;
+  return as_given && std::filesystem::exists(std::filesystem::symlink_status(*as_given, ec)) ? answer
+                                                                                             : trimmed_answer;
+}
+
 Result<Json> browse(Server& server, const Json& args) {
   auto type = text_arg(args, "type");
   if (!type.ok()) return type.error();
@@ -126,7 +139,7 @@ Result<Json> browse(Server& server, const Json& args) {
   ui::FileDialog dialog{"Open", "Excel Spreadsheets", "*.XLS", *path};
   if (one_of(*type, kHtml)) dialog = ui::FileDialog{"Open", "HTML Files ", "*.HTM*", *path};
   auto chosen = server.host.open_file(dialog);
-  const std::string shown(chosen ? trim_blanks(*chosen) : "");
+  const std::string shown = picked_name(chosen ? *chosen : "");
   std::string folder, file_name;
   core::SplitFilePath(shown, folder, file_name);
   // OK with only a folder in the dialog picks no file: the row keeps its file name.
@@ -143,6 +156,13 @@ Result<Json> browse(Server& server, const Json& args) {
                                     "folder), then choose it again.");
   }
   core::SplitFilePath(file, folder, file_name);
+  // The row's file name is stored trimmed, and the page's fields drop line breaks: such a
+  // name would come back as that of no file, or of another.
+  if (file_name != platform::text::trim_white(file_name) || file_name.find_first_of("\r\n") != std::string::npos) {
+    return Error(Errc::refused, "The name of the file \"" + file_name + "\" in " + on_disk->parent_path().string() +
+                                    " begins or ends with white space or holds a line break, so it cannot be stored "
+                                    "as it is: rename the file, then choose it again.");
+  }
   dvCmdlg_FileBrowse(server, file, nullptr);
   return Json{{"chosen", true}, {"path", folder}, {"file_name", file_name}};
 }

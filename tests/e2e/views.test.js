@@ -234,7 +234,7 @@ test('rules and field maps: two quick edits of a new row store one row, the one 
   }
 });
 
-test('templates: a description stored, a file chosen in the dialog, OK on a folder keeps the file, a user template added and removed', async () => {
+test('templates: a description stored, a file chosen in the dialog, Cancel keeps the file, a user template added and removed', async () => {
   await openView('SUBTEMPLATE', 'Submission Document Template');
   assert.equal(await text('#banner-title'), 'Templates');
   await page.waitForSelector('#template-PAYMENTTEMPLATE-description');
@@ -244,12 +244,15 @@ test('templates: a description stored, a file chosen in the dialog, OK on a fold
   await page.press('#template-PAYMENTTEMPLATE-description', 'Enter');
   await waitFor(() => payment('DESCRIPTION') === 'E2E Payment');
 
-  // OK with only the folder in the dialog: nothing is taken, the stored file name stays.
+  // OK with only the folder in the dialog lists it; Cancel then takes nothing, the stored file
+  // name stays.
   const folder = path.join(site, 'templates');
   await page.click('#template-PAYMENTTEMPLATE-browse');
   await page.waitForSelector('#dialog-files li.file');
   await page.fill('#dialog-answer', folder);
   await page.click('#dialog-ok');
+  await page.waitForFunction((f) => document.getElementById('dialog-answer').value === f + '/', folder);
+  await page.click('#dialog-cancel');
   await dialogGone();
   await page.waitForFunction(() => document.getElementById('template-PAYMENTTEMPLATE-file_name').value === 'payment.htm');
   assert.equal(payment('FILENAME'), 'payment.htm');
@@ -348,20 +351,30 @@ test('templates: a file name typed after Browse, or after a refused save, is sto
 
 // A sub-folder named in windows-1252 beside one in UTF-8 that reads the same: the dialog
 // cannot tell which is meant, says so above its listing and keeps it, so another is chosen.
-test('templates: the file dialog keeps its listing when two sub-folders read alike', async () => {
+// What the open-file dialog lists.
+const listing = () => page.$$eval('#dialog-files li', (items) => items.map((li) => li.textContent));
+
+// Browse on the reject template, into a folder holding two sub-folders that read "dép" (one
+// named in windows-1252). Answers that folder and the dialog's refusal of either sub-folder.
+async function browseIntoAlike() {
   const alike = path.join(site, 'templates', 'alike');
   fs.mkdirSync(path.join(alike, 'd\u00e9p'), { recursive: true });
-  fs.mkdirSync(Buffer.concat([Buffer.from(alike + '/d'), Buffer.from([0xe9]), Buffer.from('p')]));
+  const legacy = Buffer.concat([Buffer.from(alike + '/d'), Buffer.from([0xe9]), Buffer.from('p')]);
+  if (!fs.existsSync(legacy)) fs.mkdirSync(legacy);
   await openView('SUBTEMPLATE', 'Submission Document Template');
   await page.waitForSelector('#template-REJECTTEMPLATE-browse');
   await page.click('#template-REJECTTEMPLATE-browse');
   await page.click('#dialog-files li.folder:text-is("alike/")');
   await page.waitForFunction(() => document.getElementById('dialog-answer').value.endsWith('/alike/'));
-  const listing = () => page.$$eval('#dialog-files li', (items) => items.map((li) => li.textContent));
-  const want = ['../', 'd\u00e9p/', 'd\u00e9p/'];
-  assert.deepEqual(await listing(), want);
   const refusal = `The folder ${alike} holds 2 names that read "d\u00e9p": rename all but one of them, then choose ` +
     'again.';
+  return { alike, refusal };
+}
+
+test('templates: the file dialog keeps its listing when two sub-folders read alike', async () => {
+  const { alike, refusal } = await browseIntoAlike();
+  const want = ['../', 'd\u00e9p/', 'd\u00e9p/'];
+  assert.deepEqual(await listing(), want);
   for (const nth of [0, 1]) {
     await page.locator('#dialog-files li.folder').nth(nth + 1).click();
     await page.waitForFunction((t) => document.getElementById('dialog-files-error')?.textContent === t, refusal);
@@ -385,6 +398,145 @@ test('templates: the file dialog keeps its listing when two sub-folders read ali
   await stored(() => vexraDb("SELECT FILENAME FROM TEMPLATES WHERE TEMPLATETYPE = 'REJECTTEMPLATE'"),
     [['approval.htm']]);
 });
+
+// Clicking quickly in the dialog: the first folder's listing answers late, after the second's.
+// What stays shown is the second folder, with its own sentence or none.
+test('templates: only the file dialog\'s latest listing counts', async () => {
+  const { alike, refusal } = await browseIntoAlike();
+  const cases = [
+    { first: 'li.folder:nth-child(2)', second: 'li.folder:text-is("../")', folder: path.join(site, 'templates'),
+      said: '' },
+    { first: 'li.folder:text-is("../")', second: 'li.folder:nth-child(2)', folder: alike, said: refusal },
+  ];
+  for (const c of cases) {
+    let late;
+    const answered = new Promise((resolve) => { late = resolve; });
+    let held = false;
+    const hold = async (route) => {
+      if (held) return route.continue();
+      held = true;
+      const response = await route.fetch();
+      await new Promise((r) => setTimeout(r, 600));
+      await route.fulfill({ response });
+      late();
+    };
+    const files = (url) => url.pathname === '/api/files';
+    await page.route(files, hold);
+    await page.click(`#dialog-files ${c.first}`);
+    await page.click(`#dialog-files ${c.second}`);
+    await answered;
+    await page.unroute(files, hold);
+    await page.waitForTimeout(200);
+    assert.equal(await page.inputValue('#dialog-answer'), c.folder + '/', c.first);
+    assert.equal(await text('#dialog-files-error'), c.said, c.first);
+    assert.equal(await page.isVisible('#dialog-files-error'), c.said !== '', c.first);
+    if (c.folder === alike) assert.deepEqual(await listing(), ['../', 'd\u00e9p/', 'd\u00e9p/']);
+    else assert.ok((await listing()).includes('approval.htm'), c.first);
+    if (c.folder !== alike) await page.click('#dialog-files li.folder:text-is("alike/")');
+    await page.waitForFunction(() => document.getElementById('dialog-answer').value.endsWith('/alike/'));
+  }
+  await page.click('#dialog-cancel');
+  await dialogGone();
+});
+
+// The row's file name is stored without white space at its ends, and an input field drops line
+// breaks: a file so named would be stored under a name of no file (or of another file).
+test('templates: a file whose name has white space at an end or a line break is refused', async () => {
+  const odd = path.join(site, 'templates', 'odd');
+  fs.mkdirSync(odd, { recursive: true });
+  for (const name of [' lead.htm', 'trail.htm ', 'trail.htm', 'line\nbreak.htm', 'tab.htm\t']) {
+    fs.writeFileSync(path.join(odd, name), '<html/>');
+  }
+  await openView('SUBTEMPLATE', 'Submission Document Template');
+  await page.waitForSelector('#template-TRACKTEMPLATE-browse');
+  const tracking = () => vexraDb("SELECT FILENAME, Path FROM TEMPLATES WHERE TEMPLATETYPE = 'TRACKTEMPLATE'");
+  const before = tracking();
+  for (const name of [' lead.htm', 'trail.htm ', 'line\nbreak.htm', 'tab.htm\t']) {
+    await page.click('#template-TRACKTEMPLATE-browse');
+    await page.click('#dialog-files li.folder:text-is("odd/")');
+    await page.waitForFunction(() => document.getElementById('dialog-answer').value.endsWith('/odd/'));
+    await page.$$eval('#dialog-files li.file', (items, n) => items.find((li) => li.textContent === n).click(), name);
+    await page.click('#dialog-ok');
+    await dialogGone();
+    await page.waitForFunction(() => document.getElementById('view-error').textContent !== '');
+    assert.equal(await text('#view-error'), `The name of the file "${name}" in ${odd} begins or ends with white ` +
+      'space or holds a line break, so it cannot be stored as it is: rename the file, then choose it again.');
+    assert.deepEqual(tracking(), before, JSON.stringify(name));
+  }
+  // The plain name beside them is taken.
+  await page.click('#template-TRACKTEMPLATE-browse');
+  await page.click('#dialog-files li.folder:text-is("odd/")');
+  await page.click('#dialog-files li.file:text-is("trail.htm")');
+  await page.click('#dialog-ok');
+  await stored(tracking, [['trail.htm', odd + '/']]);
+  assert.equal(await text('#view-error'), '');
+});
+
+test('templates: a Select Map typed with white space around it is stored without it', async () => {
+  await openView('SUBTEMPLATE', 'Submission Document Template');
+  const field = '#template-PAYMENTTEMPLATE-doc_map';
+  await page.waitForSelector(field);
+  await page.fill(field, '  HouseholderApplicationForm2  ');
+  await page.press(field, 'Enter');
+  await stored(() => vexraDb("SELECT DOCMAP FROM TEMPLATES WHERE TEMPLATETYPE = 'PAYMENTTEMPLATE'"),
+    [['HouseholderApplicationForm2']]);
+  await page.waitForFunction((f) => document.querySelector(f).value === 'HouseholderApplicationForm2', field);
+});
+
+// A new user template's Path is the server folder's BORDERS, which a new installation lacks.
+test('templates: the file dialog lists the nearest folder above one it cannot list, and opens a folder on Enter or OK',
+  async () => {
+    const central = path.join(site, 'central');
+    fs.writeFileSync(path.join(central, 'form.xls'), 'x');
+    await openView('SUBTEMPLATE', 'Submission Document Template');
+    await page.waitForSelector('#template-SUBTEMPLATE-browse');
+    const types = () => page.$$eval('#templates-grid tbody tr', (trs) => trs.map((tr) => tr.dataset.type));
+    const earlier = await types();
+    await page.click('#tb-ADD');
+    await page.waitForFunction((n) => document.querySelectorAll('#templates-grid tbody tr').length === n + 1,
+      earlier.length);
+    const key = (await types()).find((t) => !earlier.includes(t));
+    assert.equal(await text(`#template-${key}-path`), `${central}/BORDERS/`);
+    const said = () => page.$eval('#dialog-files-error', (p) => (p.hidden ? null : p.textContent));
+    const cannot = `cannot read the folder ${central}/BORDERS: No such file or directory`;
+
+    await page.click(`#template-${key}-browse`);
+    await page.waitForSelector('#dialog-files li.file:text-is("form.xls")');
+    assert.equal(await said(), cannot);
+    assert.equal(await page.inputValue('#dialog-answer'), central + '/');
+    assert.equal((await listing())[0], '../');
+    await shot('file-dialog-nearest-above');
+
+    // A folder typed in, then Enter; the same with OK; with or without its last separator.
+    const templates = path.join(site, 'templates');
+    for (const [typed, how] of [[templates, 'Enter'], [central + '/', 'OK'], [templates + '/', 'Enter'],
+      [central, 'OK']]) {
+      await page.fill('#dialog-answer', typed);
+      if (how === 'Enter') await page.press('#dialog-answer', 'Enter');
+      else await page.click('#dialog-ok');
+      const folder = typed.replace(/\/$/, '');
+      await page.waitForFunction((f) => document.getElementById('dialog-answer').value === f + '/', folder);
+      assert.equal(await said(), null, typed);
+      assert.ok(await page.isVisible('#dialog-backdrop'), typed);
+    }
+    // A folder that cannot be listed, typed in: the one above, with the sentence; a file picked
+    // there takes the sentence away.
+    await page.fill('#dialog-answer', `${central}/BORDERS/`);
+    await page.press('#dialog-answer', 'Enter');
+    await page.waitForFunction((t) => document.getElementById('dialog-files-error').textContent === t, cannot);
+    assert.equal(await page.inputValue('#dialog-answer'), central + '/');
+    await page.click('#dialog-files li.file:text-is("form.xls")');
+    assert.equal(await said(), null);
+    await page.click('#dialog-ok');
+    await dialogGone();
+    await stored(() => vexraDb(`SELECT FILENAME, Path FROM TEMPLATES WHERE TEMPLATETYPE = '${key}'`),
+      [['form.xls', central + '/']]);
+
+    await page.click(`tr[data-type="${key}"] .template-type`);
+    await page.click('#tb-SUB');
+    await answerBox(`Are you sure you wish to delete the entry\r\n${key}`, 'yes');
+    await answerBox(`${key} Deleted`, 'ok');
+  });
 
 test('tasks: the selected task is marked and Remove Entry deletes that one', async () => {
   await openView('MANUALTASKS', 'Manual Task List');

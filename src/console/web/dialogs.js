@@ -66,20 +66,38 @@ function button(id, text, onClick) {
 }
 
 // The open-file dialog's folder list: sub-folders open, a file fills the answer. A folder that
-// cannot be listed leaves the listing as it was, with the reason above it, to choose again.
-// `f`: {d, field, list, said (the line above the list), listFolder}.
-async function fileList(f, folder) {
-  let r;
+// cannot be listed gives the nearest one above it that can be, with the reason above the list
+// (`said`); when none can, the listing stays as it was, with the reason. Answers may come out
+// of order: only the latest request's counts, and a pick since counts as later.
+// `f`: {d, field, list, said (the line above the list), listFolder, asked (requests so far),
+// picked (the file picked, while the field shows it)}.
+function say(f, text) {
+  f.said.textContent = text;
+  f.said.hidden = !text;
+}
+
+// {r} (the listing) or {error}; null when a later request or a pick has come since.
+async function askListing(f, folder) {
+  const asked = ++f.asked;
+  let got;
   try {
-    r = await f.listFolder(folder, f.d.pattern);
-  } catch (e) {
-    f.said.textContent = e.message;
-    f.said.hidden = false;
+    got = { r: await f.listFolder(folder, f.d.pattern) };
+  } catch (error) {
+    got = { error };
+  }
+  return asked === f.asked ? got : null;
+}
+
+function showListing(f, got) {
+  if (got.error) {
+    say(f, got.error.message);
     return;
   }
-  f.said.textContent = '';
-  f.said.hidden = true;
-  f.field.value = r.folder.replace(/\/?$/, '/');
+  const { r } = got;
+  say(f, r.said || '');
+  const folder = r.folder.replace(/\/?$/, '/');
+  f.picked = null;
+  f.field.value = folder;
   f.list.replaceChildren();
   const entries = [{ name: '..', folder: true }, ...r.entries];
   for (const e of entries) {
@@ -87,11 +105,41 @@ async function fileList(f, folder) {
     li.textContent = e.folder ? e.name + '/' : e.name;
     li.className = e.folder ? 'folder' : 'file';
     li.addEventListener('click', () => {
-      if (e.folder) fileList(f, r.folder + '/' + e.name);
-      else f.field.value = r.folder.replace(/\/?$/, '/') + e.name;
+      if (e.folder) fileList(f, folder + e.name);
+      else pick(f, folder + e.name);
     });
     f.list.append(li);
   }
+}
+
+async function fileList(f, folder) {
+  const got = await askListing(f, folder);
+  if (got) showListing(f, got);
+}
+
+// A file picked: the sentence goes, and a listing still to come counts for nothing. The answer
+// field drops line breaks, so the name picked is kept, to be the answer while the field still
+// shows it: the server sees the name as it is.
+function pick(f, name) {
+  f.asked++;
+  say(f, '');
+  f.field.value = name;
+  f.picked = { name, shown: f.field.value };
+}
+
+// OK or Enter: a folder in the answer field is listed (one ending in "/" is meant as a folder,
+// listed or not); anything else is the answer.
+async function openOrAnswer(f, answer) {
+  const text = f.field.value;
+  if (!text.trim()) return;
+  if (f.picked && f.picked.shown === text) {
+    answer(f.picked.name);
+    return;
+  }
+  const got = await askListing(f, text);
+  if (!got) return;
+  if (text.endsWith('/') || (got.r && !got.r.said)) showListing(f, got);
+  else answer(text);
 }
 
 // Shows `d` (null: none open) and calls answer(body) with {id, button} or {id, text}; answer
@@ -114,8 +162,10 @@ export function showDialog(d, answer, listFolder) {
   const buttons = $('dialog-buttons');
   input.replaceChildren();
   buttons.replaceChildren();
+  let files = null;
   // An answered dialog leaves at once; one whose answer did not land shows again.
   const send = (body) => {
+    if (files) files.asked++;  // a listing still to come is for nothing
     for (const b of buttons.querySelectorAll('button')) b.disabled = true;
     $('dialog-backdrop').hidden = true;
     closeModal($('dialog-backdrop'));
@@ -139,28 +189,34 @@ export function showDialog(d, answer, listFolder) {
     }
     field.id = 'dialog-answer';
     field.value = d.default_answer || '';
-    let files = null;
-    let said = null;
     if (d.kind === 'file') {
       $('dialog-text').textContent = `${d.filter || ''} (${d.pattern || '*'})`;
-      said = document.createElement('p');
+      const said = document.createElement('p');
       said.id = 'dialog-files-error';
       said.hidden = true;
-      files = document.createElement('ul');
-      files.id = 'dialog-files';
-      if (listFolder) fileList({ d, field, list: files, said, listFolder }, d.initial_folder || '/');
+      const list = document.createElement('ul');
+      list.id = 'dialog-files';
+      files = { d, field, list, said, listFolder, asked: 0, picked: null };
+      if (listFolder) fileList(files, d.initial_folder || '/');
     }
     if (d.filter && d.kind === 'question') {
       field.addEventListener('input', () => { field.value = field.value.replace(filtered, ''); });
     }
     input.append(field);
-    if (files) input.append(said, files);
+    if (files) input.append(files.said, files.list);
     const ok = button('dialog-ok', 'OK', () => {
       if (d.max_length > 0 && field.value.length >= d.max_length) return;
-      // An open-file dialog takes a file: with only a folder in it, OK does nothing.
-      if (d.kind === 'file' && (!field.value.trim() || field.value.endsWith('/'))) return;
-      send({ text: field.value });
+      // An open-file dialog takes a file: a folder in it is opened instead.
+      if (files && listFolder) openOrAnswer(files, (text) => send({ text }));
+      else send({ text: field.value });
     });
+    if (files) {
+      field.addEventListener('keydown', (ev) => {
+        if (ev.key !== 'Enter') return;
+        ev.preventDefault();
+        ok.click();
+      });
+    }
     buttons.append(ok, button('dialog-cancel', 'Cancel', () => send({ text: null })));
     setTimeout(() => field.focus());
   }
