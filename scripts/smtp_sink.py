@@ -96,19 +96,19 @@ class RefusingMailbox(Mailbox):
         envelope.rcpt_options.extend(rcpt_options)
         return "250 OK"
 
-    async def handle_DATA(self, server, session, envelope):
+    def refusal_of_message(self, envelope, step):
+        """The first refusal a recipient of the message names for that step, or None."""
         for address in envelope.rcpt_tos:
-            refusal = self.refusal(address, "data")
-            if refusal:
-                return refusal
-        return await super().handle_DATA(server, session, envelope)
-
-    def refusal_of_data_command(self, envelope):
-        for address in envelope.rcpt_tos:
-            refusal = self.refusal(address, "datacommand")
+            refusal = self.refusal(address, step)
             if refusal:
                 return refusal
         return None
+
+    async def handle_DATA(self, server, session, envelope):
+        refusal = self.refusal_of_message(envelope, "data")
+        if refusal:
+            return refusal
+        return await super().handle_DATA(server, session, envelope)
 
 
 class RefusingSMTP(SMTP):
@@ -116,7 +116,7 @@ class RefusingSMTP(SMTP):
     aiosmtpd's handlers are asked only once the message has come."""
 
     async def smtp_DATA(self, arg):
-        refusal = self.event_handler.refusal_of_data_command(self.envelope)
+        refusal = self.event_handler.refusal_of_message(self.envelope, "datacommand")
         if refusal:
             await self.push(refusal)
             if refusal.startswith("421"):

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "folder_path.h"
+#include "platform/mailbox/maildir.h"
 #include "sample.h"
 #include "site.h"
 
@@ -89,7 +90,7 @@ Status make_all(const vexra::tools::SiteOptions& o, bool sample, const fs::path&
   VEXRA_TRY(vexra::tools::create_site(o));
   if (sample) VEXRA_TRY(vexra::tools::seed_sample_settings(o));
   if (mail_dir.empty()) return ok_status();
-  VEXRA_TRY(vexra::tools::make_maildir(mail_dir));
+  VEXRA_TRY(vexra::platform::mailbox::maildir_ensure_layout(mail_dir));
   auto made = vexra::tools::write_sample_mails(mail_dir, mails);
   VEXRA_TRY(made);
   counts = *made;

@@ -342,13 +342,4 @@ Status check_maildir(const fs::path& maildir) {
                maildir.string() + " is not a Maildir folder (it has no " + named + ") and not empty"};
 }
 
-Status make_maildir(const fs::path& maildir) {
-  for (const char* sub : {"cur", "new", "tmp"}) {
-    std::error_code ec;
-    fs::create_directories(maildir / sub, ec);
-    if (ec) return Error{Errc::io, "cannot make " + (maildir / sub).string() + ": " + ec.message()};
-  }
-  return ok_status();
-}
-
 }  // namespace vexra::tools
