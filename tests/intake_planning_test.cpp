@@ -5,6 +5,7 @@
 #include "intake/planning_file.h"
 #include "intake/submission_sheet.h"
 #include "support/lzx_cab.h"
+#include "support/pretty_xml.h"
 #include "support/zip_fixture.h"
 
 namespace vexra::intake {
@@ -205,6 +206,29 @@ TEST_F(PlanningTest, ContactsAndTheFieldMap) {
   none.set(ContactPart::SAON, "Flat 3");
   RegisterSubDetailsPlanning(add, none, none);
   EXPECT_EQ(add[0].Value, " Flat 3,");
+}
+
+// A pretty printer's line breaks and indentation around the values are no part of them.
+TEST_F(PlanningTest, PrettyPrintedFileReadsAsThePlainOne) {
+  const auto read_all = [&](const std::string& xml) {
+    set = clsAttachment();
+    set.Add("ATT1", f.save("PLANNING.XML", ""), "PLANNING.XML");
+    set.Add("ATT2", cab, "FULLPLANNINGPROPOSAL.CAB");
+    applicant = agent = clsContact();
+    const auto file = read(xml);
+    std::string all = file.ref_num + "|" + file.formatted_ref_num + "|" + file.description + "\n";
+    for (const auto& i : set.items())
+      all += i.DWGNO + "|" + i.TITLE + "|" + i.SHTNO + "|" + i.REVD + "|" + i.FileName + "|" + i.APPLICATION + "\n";
+    for (const clsContact* c : {&applicant, &agent})
+      for (std::size_t p = 0; p < static_cast<std::size_t>(ContactPart::count_); ++p)
+        all += c->get(static_cast<ContactPart>(p)) + "|";
+    return all;
+  };
+  const std::string plain = read_all(kPlanning);
+  ASSERT_NE(plain.find("PP-123|PP/0123|Site plan\n|||||\nPP-123-1-A-101|Site plan|01|A|plan.pdf|Householder\n"),
+            std::string::npos)
+      << plain;
+  EXPECT_EQ(read_all(testing::pretty_printed(kPlanning)), plain);
 }
 
 TEST_F(PlanningTest, MissingRefNumAndAnUnreadableFile) {

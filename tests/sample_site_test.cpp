@@ -16,11 +16,13 @@
 #include "platform/db/sql.h"
 #include "platform/db/sqlite_connection.h"
 #include "platform/mailbox/store.h"
+#include "platform/sheet/package.h"
 #include "sample.h"
 #include "sample_pdf.h"
 #include "site.h"
 #include "site_db.h"
 #include "support/mail_headers.h"
+#include "support/pretty_xml.h"
 #include "support/run_vexra.h"
 #include "support/services.h"
 
@@ -405,6 +407,104 @@ TEST(SampleSite, PaddedDocumentValuesFileTheSameDocuments) {
   EXPECT_EQ(filed[3], filed[2]);
   EXPECT_NE(std::find(filed[3].begin(), filed[3].end(), "SUB-1-101/A | SUB-1-101_01_A.PDF | 01 | A | Ground floor"),
             filed[3].end());
+}
+
+// White space around the portal file's values is no part of them: the sample's portal file,
+// plain and pretty-printed, files the same documents under the same names, with the same
+// reference, details and receipt.
+TEST(SampleSite, PrettyPrintedPortalFileFilesTheSameDocuments) {
+  struct Filed {
+    std::string ppref;
+    std::vector<std::map<std::string, std::string>> documents;  // the register's rows, by DWGNO
+    std::map<std::string, std::string> details;
+    std::string workbook;               // its sheets' parts
+    std::vector<std::string> receipts;  // subject and addressee of each mail sent, then the receipt's row
+    std::vector<std::string> errors;  // ERRORLOG's types and descriptions
+  };
+  const auto run_one = [](bool pretty) {
+    Filed out;
+    testing::TempDir dir;
+    const fs::path mail = dir / "mail";
+    EXPECT_TRUE(testing::make_sample_maildir_site(dir.path()).ok());
+    {
+      // The details take the applicant's values from the portal file.
+      auto server_db = platform::db::open_sqlite(dir / "data" / "Vexra.mdb");
+      EXPECT_TRUE(server_db.ok());
+      for (const auto& [from, to] : {std::pair{"ApplicantName", "APP_SURNAME"}, {"ApplicantEmail", "APP_EMAIL"},
+                                     {"SiteAddress", "APP_ADD1"}, {"SitePostcode", "APP_POSTCODE"}})
+        EXPECT_TRUE((*server_db)->execute("UPDATE \"SUBMAP\" SET \"FIELDNAME\" = ? WHERE \"FIELDNAME\" = ?", {to, from}).ok());
+    }
+    std::vector<testing::MailPart> attached;
+    for (const auto& p : tools::sample_portal_parts(1, {}))
+      attached.push_back({p.name, pretty && p.name == "PLANNING.XML" ? testing::pretty_printed(p.data) : p.data});
+    testing::write_file(mail / "submissions" / "new" / "1.portal",
+                        testing::esubmission_raw(tools::sample_portal_tag(1) + " Planning application", attached));
+    const auto run = testing::run_vexra_captured(dir.path(), {"[START=CHECKSUBS]", "[END=AUTO]"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(maildir_files(mail / "submissions" / ".Lodgeport Success").size(), 1u) << run.err;
+
+    auto server_db = platform::db::open_sqlite(dir / "data" / "Vexra.mdb");
+    auto reg = platform::db::open_sqlite(dir / "data" / "KRVDB.MDB");
+    if (!server_db.ok() || !reg.ok()) return out;
+    auto logged = (*server_db)->query("SELECT \"SubID\", \"PPREF\" FROM \"SUBMISSIONLOG\"");
+    if (!logged.ok() || logged->size() != 1u) return out;
+    const std::string sub = (*logged)[0].text("SubID");
+    out.ppref = (*logged)[0].text("PPREF");
+    const auto as_map = [&](const platform::db::Row& r) {
+      std::map<std::string, std::string> m;
+      for (std::size_t i = 0; i < r.size(); ++i) {
+        std::string v = r.at(i).as_text();
+        if (v.rfind(dir.path().string(), 0) == 0) v = "{site}" + v.substr(dir.path().string().size());
+        m[r.names()[i]] = v;
+      }
+      return m;
+    };
+    auto docs = (*reg)->query("SELECT * FROM \"NEWMAIN\" WHERE \"DVUSER1\" = ? ORDER BY \"DWGNO\"", {sub});
+    if (docs.ok()) {
+      for (const auto& d : *docs) {
+        auto row = as_map(d);
+        const fs::path stored = dir / "store" / "P1" / (row["DRGNO"] + row["EXT"]);
+        EXPECT_TRUE(fs::is_regular_file(stored)) << row["DRGNO"];
+        if (row["EXT"] == ".xlsx") {
+          auto book = platform::sheet::Package::open(stored);
+          EXPECT_TRUE(book.ok()) << stored;
+          for (const char* part : {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"})
+            if (book.ok()) out.workbook += std::string(part) + ":" + book->read(part).value_or("(none)") + "\n";
+        }
+        out.documents.push_back(row);
+      }
+    }
+    auto details = (*server_db)->query("SELECT * FROM \"SUBDETAILS\" WHERE \"SUBID\" = ?", {sub});
+    if (details.ok() && details->size() == 1u) out.details = as_map((*details)[0]);
+    for (const auto& [name, text] : maildir_files(mail / "outbox"))
+      out.receipts.push_back(testing::header_of(text, "Subject") + " | " + testing::header_of(text, "To"));
+    auto receipt = (*server_db)->query("SELECT * FROM \"RECLOG\" WHERE \"SUBID\" = ?", {sub});
+    if (receipt.ok() && receipt->size() == 1u)
+      out.receipts.push_back((*receipt)[0].text("RecTo") + " | " + (*receipt)[0].text("RecEmail") + " | " +
+                             (*receipt)[0].text("RecSubject"));
+    auto errors = (*server_db)->query("SELECT * FROM \"ERRORLOG\" ORDER BY \"ERRORID\"");
+    if (errors.ok())
+      for (const auto& e : *errors) out.errors.push_back(e.text("ERRORTYPE") + ": " + e.text("ERRORDESCRIPTION"));
+    return out;
+  };
+  const Filed plain = run_one(false), pretty = run_one(true);
+  EXPECT_EQ(plain.ppref, "PP/1001");
+  ASSERT_EQ(plain.documents.size(), 5u) << "the workbook and the four documents of the cabinet";
+  bool site_plan = false;
+  for (const auto& d : plain.documents) site_plan |= d.at("DRGNO") + d.at("EXT") == "SUB1-PP-1001-1-101_01_A.PDF";
+  EXPECT_TRUE(site_plan);
+  ASSERT_EQ(plain.receipts.size(), 2u);
+  EXPECT_NE(plain.receipts[0].find("PP/1001 Receipt"), std::string::npos) << plain.receipts[0];
+  EXPECT_EQ(plain.details.at("LOC_POSTCODE"), "LP1 4QT");
+  EXPECT_NE(plain.details.at("APPEMAIL").find("@example.org"), std::string::npos);
+
+  EXPECT_EQ(pretty.ppref, plain.ppref);
+  ASSERT_EQ(pretty.documents.size(), plain.documents.size());
+  for (std::size_t i = 0; i < plain.documents.size(); ++i) EXPECT_EQ(pretty.documents[i], plain.documents[i]) << i;
+  EXPECT_EQ(pretty.details, plain.details);
+  EXPECT_EQ(pretty.workbook, plain.workbook);
+  EXPECT_EQ(pretty.receipts, plain.receipts);
+  EXPECT_EQ(pretty.errors, plain.errors);
 }
 
 TEST(SampleMails, SameSeedGivesSameMailsAndOnlySubmissionsWithoutAllKinds) {

@@ -211,6 +211,12 @@ std::string sample_tag(int i) {
   return tag;
 }
 
+std::string sample_portal_tag(int j) {
+  char tag[24];
+  std::snprintf(tag, sizeof tag, "{PP%04d}", j);
+  return tag;
+}
+
 Result<std::vector<SamplePart>> sample_submission_parts(int i, const SampleMailOptions& o) {
   auto rng = mail_rng(o.seed, 0, i);
   const Person who = person_for(rng);
@@ -239,6 +245,12 @@ Result<std::vector<SamplePart>> sample_submission_parts(int i, const SampleMailO
   parts.push_back({"DRAWING1.ZIP", std::move(*zipped)});
   if (cabinet) parts.push_back({"DRAWING2.CAB", make_stored_cab({{kDrawings[4].file, pdf(4)}})});
   return parts;
+}
+
+std::vector<SamplePart> sample_portal_parts(int j, const SampleMailOptions& o) {
+  auto rng = mail_rng(o.seed, 1, j);
+  const Person who = person_for(rng);
+  return portal_parts(j, who, email_of(who), o);
 }
 
 std::string sample_mail(const std::string& from, const std::string& subject, const std::vector<SamplePart>& parts,
@@ -281,10 +293,8 @@ Result<SampleMailCounts> make_sample_mails(int submissions, const SampleMailOpti
   for (int j = 1; j <= portal; ++j) {
     auto rng = mail_rng(o.seed, 1, j);
     const Person who = person_for(rng);
-    char tag[24];
-    std::snprintf(tag, sizeof tag, "{PP%04d}", j);
     VEXRA_TRY(send(sample_mail(std::string(who.name) + " <" + email_of(who) + ">",
-                               std::string(tag) + " Planning application", portal_parts(j, who, email_of(who), o),
+                               sample_portal_tag(j) + " Planning application", sample_portal_parts(j, o),
                                "Planning application submitted through the portal.")));
     ++n.portal;
     n.documents += 5;

@@ -52,6 +52,11 @@ Result<std::vector<SamplePart>> sample_submission_parts(int i, const SampleMailO
 // The tag of the i-th e-submission.
 std::string sample_tag(int i);
 
+// The parts of the j-th Planning Portal mail (from 1): PLANNING.XML with reference PP-(1000+j)
+// and FULLPLANNINGPROPOSAL.CAB with its four documents; its tag is sample_portal_tag(j).
+std::vector<SamplePart> sample_portal_parts(int j, const SampleMailOptions& options);
+std::string sample_portal_tag(int j);
+
 // A whole mail with the parts attached (base64), CRLF line ends.
 std::string sample_mail(const std::string& from, const std::string& subject, const std::vector<SamplePart>& parts,
                         const std::string& body);

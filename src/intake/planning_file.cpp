@@ -120,9 +120,10 @@ PlanningFile ReadPlanningXML(Services& services, const std::filesystem::path& pa
     const char* element;
     std::string* out;
   };
+  // A pretty printer's line breaks and indentation around a value are no part of it.
   for (const Reference& r : {Reference{"RefNum", &file.ref_num}, Reference{"FormattedRefNum", &file.formatted_ref_num},
                              Reference{"Description", &file.description}}) {
-    if (XmlElement n = doc.first(r.element)) *r.out = n.text();
+    if (XmlElement n = doc.first(r.element)) *r.out = platform::text::trim_white(n.text());
     else services.error_line(std::string("ReadPlanningXML:no ") + r.element + " element");
   }
   for (const char* kind : {"FileAttachment", "ApplicationForm", "ProposalXML"}) {
