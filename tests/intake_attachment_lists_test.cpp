@@ -168,6 +168,39 @@ TEST_F(AttachmentListsTest, ShortLastRecordKeepsItsMissingColumnsEmpty) {
   EXPECT_EQ(atts[1].REVD, "");
 }
 
+// An Enter typed after the last record (a blank line, or one of white space) lists no
+// document; a record at the end that holds any value still does, and a blank line between
+// records is still an empty item.
+TEST_F(AttachmentListsTest, BlankRecordsAtTheEndListNoDocument) {
+  const std::string kA = "A.PDF,1,01,A,a,P\r\n";
+  struct Case {
+    std::string text;
+    std::size_t documents;
+    std::size_t without_number;
+  } cases[] = {
+      {kA, 1, 0},
+      {kA + "\r\n", 1, 0},
+      {kA + "  \t\r\n", 1, 0},
+      {kA + "\r\n\r\n\r\n", 1, 0},
+      {kA + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n", 1, 0},  // more blank items than a record holds
+      {kA + "\" \",\"\t\r\n\",  \r\n", 1, 0},             // quoted white space
+      {kA + ",,,,x\r\n", 2, 1},
+      {kA + "\r\nB.PDF,2,01,A,b,P\r\n", 3, 1},  // the records after the blank line are shifted by one
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    f.services.rows.clear();
+    mail({"A.PDF", "B.PDF"});
+    auto out = read_inv(c.text);
+    EXPECT_EQ(out.documents.size(), c.documents);
+    EXPECT_EQ(out.without_number.size(), c.without_number);
+    EXPECT_EQ(atts[1].DWGNO, "SUB42-1-1");
+    std::size_t reported = 0;
+    for (const auto& r : f.services.rows) reported += r.description.find("no document number") != std::string::npos;
+    EXPECT_EQ(reported, c.without_number);
+  }
+}
+
 TEST_F(AttachmentListsTest, MissingAndUnreadableLists) {
   mail({"A.PDF"});
   sub.NUMDOCS = 9;

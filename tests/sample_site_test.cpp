@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -344,12 +345,17 @@ TEST(SampleSite, PaddedDocumentValuesFileTheSameDocuments) {
     const char* name;
     int sample;  // 1: detail file and attachment list; 2: form file
     std::string tag;
-    bool padded;
+    std::function<std::string(const std::string&)> made;  // from the sample's own list or form file
   };
-  const std::vector<Case> cases{{"plain list", 1, "{LIST0001}", false},
-                                {"padded list", 1, "{LIST0002}", true},
-                                {"plain form file", 2, "{FORM0001}", false},
-                                {"pretty-printed form file", 2, "{FORM0002}", true}};
+  const auto same = [](const std::string& text) { return text; };
+  const std::vector<Case> cases{
+      {"plain list", 1, "{LIST0001}", same},
+      {"padded list", 1, "{LIST0002}", padded_list},
+      // An Enter typed after the last record.
+      {"list ending with a blank line", 1, "{LIST0003}", [](const std::string& t) { return t + "\r\n"; }},
+      {"list ending with a line of white space", 1, "{LIST0004}", [](const std::string& t) { return t + "  \t\r\n"; }},
+      {"plain form file", 2, "{FORM0001}", same},
+      {"pretty-printed form file", 2, "{FORM0002}", padded_form}};
   int n = 0;
   for (const auto& c : cases) {
     auto parts = tools::sample_submission_parts(c.sample, {});
@@ -359,8 +365,7 @@ TEST(SampleSite, PaddedDocumentValuesFileTheSameDocuments) {
       const std::string sample_tag = tools::sample_tag(c.sample);
       if (p.name.rfind(sample_tag, 0) == 0) {
         const std::string ext = p.name.substr(sample_tag.size());
-        if (c.padded && ext == ".INV") p.data = padded_list(p.data);
-        if (c.padded && ext == ".XML") p.data = padded_form(p.data);
+        if (ext == ".INV" || ext == ".XML") p.data = c.made(p.data);
         p.name = c.tag + ext;
       }
       attached.push_back({p.name, p.data});
@@ -387,6 +392,9 @@ TEST(SampleSite, PaddedDocumentValuesFileTheSameDocuments) {
     ASSERT_TRUE(logged.ok() && logged->size() == 1u);
     const std::string sub = (*logged)[0].text("SubID");
     EXPECT_EQ((*logged)[0].text("NUMDOCS"), "4");
+    auto errors = (*server_db)->query("SELECT * FROM \"ERRORLOG\" WHERE \"SUBID\" = ?", {sub});
+    ASSERT_TRUE(errors.ok()) << errors.error().message;
+    for (const auto& e : *errors) ADD_FAILURE() << e.text("ERRORTYPE") << ": " << e.text("ERRORDESCRIPTION");
     auto docs = (*reg)->query(
         "SELECT * FROM \"NEWMAIN\" WHERE \"DVUSER1\" = ? ORDER BY \"DWGNO\"", {sub});
     ASSERT_TRUE(docs.ok()) << docs.error().message;
@@ -401,12 +409,12 @@ TEST(SampleSite, PaddedDocumentValuesFileTheSameDocuments) {
     }
     filed.push_back(mine);
   }
-  ASSERT_EQ(filed.size(), 4u);
+  ASSERT_EQ(filed.size(), 6u);
   EXPECT_EQ(filed[0].size(), 5u) << "the workbook and four drawings";
-  EXPECT_EQ(filed[1], filed[0]);
-  EXPECT_EQ(filed[3], filed[2]);
-  EXPECT_NE(std::find(filed[3].begin(), filed[3].end(), "SUB-1-101/A | SUB-1-101_01_A.PDF | 01 | A | Ground floor"),
-            filed[3].end());
+  for (int i : {1, 2, 3}) EXPECT_EQ(filed[i], filed[0]) << cases[i].name;
+  EXPECT_EQ(filed[5], filed[4]);
+  EXPECT_NE(std::find(filed[5].begin(), filed[5].end(), "SUB-1-101/A | SUB-1-101_01_A.PDF | 01 | A | Ground floor"),
+            filed[5].end());
 }
 
 // White space around the portal file's values is no part of them: the sample's portal file,

@@ -167,6 +167,19 @@ class Matcher {
   std::vector<bool> taken_;
 };
 
+// The end of the records of `items`: past the last one that holds a value. A record at the end
+// whose items are all white space (an Enter typed after the last record) lists no document.
+std::size_t end_of_records(const std::vector<std::string>& items, std::size_t width) {
+  std::size_t end = items.size();
+  while (width > 0 && end > 0) {
+    const std::size_t first = (end - 1) / width * width;
+    for (std::size_t i = first; i < end; ++i)
+      if (!platform::text::trim_white(items[i]).empty()) return end;
+    end = first;
+  }
+  return end;
+}
+
 }  // namespace
 
 std::string listed_revision(const std::string& item) {
@@ -231,7 +244,8 @@ ListRead AssignAttachMents(IntakeContext& ctx, const std::string& sub_id, Attach
   const auto items = split_items(*text);
   const std::size_t width = ctx.attach_fields.size();
   ListRecordReader reader(ctx, sub_id, out);
-  for (std::size_t first = 0, r = 0; width > 0 && first < items.size(); first += width, ++r)
+  const std::size_t end = end_of_records(items, width);
+  for (std::size_t first = 0, r = 0; width > 0 && first < end; first += width, ++r)
     reader.read(items, first, r);
   Matcher(ctx, sub_id, attachments, docs, out, true).run();
 

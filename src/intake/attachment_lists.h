@@ -65,6 +65,7 @@ struct ListRead {
 
 // The list at `path` (the saved attachment). Records are E items long, E being the entries
 // of the attachment field map, whatever the lines; ATTACHFILEHASDESC drops the first line.
+// Records at the end whose items are all white space list no document.
 // `docs` runs parallel to `attachments`.
 ListRead AssignAttachMents(IntakeContext& ctx, const std::string& sub_id, AttachmentRecords& attachments,
                            const std::filesystem::path& path, std::vector<docreg::DocumentRecord>& docs,
