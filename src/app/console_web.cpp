@@ -513,8 +513,10 @@ HttpResponse ConsoleWeb::folder(const HttpRequest& req) {
     auto it = req.query.find(name);
     return it == req.query.end() ? std::string() : it->second;
   };
-  auto listing = console::folder_listing(arg("folder"), arg("pattern"));
+  const std::string asked = console::typed_path(arg("folder"), arg("from"));
+  auto listing = console::folder_listing(asked, arg("pattern"));
   if (!listing) return fail(200, listing.error().message);
+  (*listing)["asked"] = asked;
   return ok(*listing);
 }
 

@@ -15,7 +15,9 @@
 //   GET  /api/session         the CSRF token again (after a reload)
 //   GET  /api/shell           tree, views, menus, caption, toolbar, help
 //   GET  /api/state           status cells, progress, verbose rows, the open dialog, the job
-//   GET  /api/files           ?folder=&pattern=: what the open-file dialog lists
+//   GET  /api/files           ?folder=&pattern=&from=: what the open-file dialog lists of a
+//                             folder clicked or typed there, read as typed in the folder `from`
+//                             that it lists (console::typed_path); `asked`: the path so read
 //   GET  /<other web files>   the view modules
 //   -- with a session and X-CSRF-Token --
 //   POST /api/view            {key}: opens the node's view

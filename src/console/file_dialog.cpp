@@ -57,4 +57,17 @@ Result<Json> folder_listing(const std::string& shown_folder, const std::string& 
   return listing;
 }
 
+std::string typed_path(const std::string& typed, const std::string& shown_folder) {
+  auto in_shown_folder = [&shown_folder](std::string_view text) {
+    if (shown_folder.empty() || text.empty() || text.front() == '/') return std::string(text);
+    return shown_folder + (shown_folder.back() == '/' ? "" : "/") + std::string(text);
+  };
+  const std::string as_typed = in_shown_folder(typed);
+  const std::string trimmed = in_shown_folder(platform::text::trim_blanks(typed));
+  if (trimmed == as_typed) return as_typed;
+  auto on_disk = path_on_disk(as_typed);
+  std::error_code ec;
+  return on_disk && std::filesystem::exists(std::filesystem::symlink_status(*on_disk, ec)) ? as_typed : trimmed;
+}
+
 }  // namespace vexra::console

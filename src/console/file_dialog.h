@@ -26,4 +26,10 @@ void dvCmdlg_FileBrowse(docreg::Server& server, const std::string& file, docreg:
 // folder from there up to the root can be listed (the reason for the one asked for).
 Result<Json> folder_listing(const std::string& shown_folder, const std::string& patterns);
 
+// The path that text typed into the dialog names, as shown. Text not beginning with "/" is
+// taken from `shown_folder`, the folder the dialog lists (none: it stays as typed). Blanks
+// around the text are no part of it unless, as typed, it names something on disk: a name that
+// begins or ends with a blank must not become another's by trimming. A last "/" is kept.
+std::string typed_path(const std::string& typed, const std::string& shown_folder);
+
 }  // namespace vexra::console

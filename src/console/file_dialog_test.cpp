@@ -96,5 +96,36 @@ TEST(FolderListing, ListsTheNearestFolderAboveOneItCannotList) {
   EXPECT_EQ(sub["entries"][1], (Json{{"name", "form.xls"}, {"folder", false}}));
 }
 
+// Text typed in the dialog is taken from the folder it lists; blanks around it go, unless it
+// names something on disk with them.
+TEST(TypedPath, IsTakenFromTheFolderShownWithoutBlanksThatNameNothing) {
+  testing::DocregFixture f;
+  const std::string dir = f.dir.path().string();
+  const std::string sub = dir + "/sub";
+  std::filesystem::create_directories(f.dir / "sub" / " lead");
+  std::ofstream(f.dir / "sub" / "form.xls") << "x";
+  std::ofstream(f.dir / "sub" / "pad.xls ") << "x";
+  struct Case {
+    std::string typed;
+    std::string shown;  // the folder listed
+    std::string path;
+  } cases[] = {
+      {"form.xls", sub + "/", sub + "/form.xls"},
+      {"form.xls", sub, sub + "/form.xls"},
+      {"new.xls", sub + "/", sub + "/new.xls"},  // a file not made yet
+      {"sub/", dir + "/", sub + "/"},
+      {"../sub/form.xls", sub + "/", sub + "/../sub/form.xls"},
+      {sub + "/form.xls", dir + "/other/", sub + "/form.xls"},
+      {"  sub/\t", dir + "/", sub + "/"},
+      {" " + sub + " ", dir + "/other/", sub},  // as typed, a relative name of nothing
+      {" form.xls ", sub + "/", sub + "/form.xls"},
+      {"pad.xls ", sub + "/", sub + "/pad.xls "},
+      {" lead", sub + "/", sub + "/ lead"},
+      {" lead ", sub + "/", sub + "/lead"},
+      {" form.xls ", "", "form.xls"},  // no folder listed: as typed, less its blanks
+  };
+  for (const Case& c : cases) EXPECT_EQ(typed_path(c.typed, c.shown), c.path) << '"' << c.typed << "\" in " << c.shown;
+}
+
 }  // namespace
 }  // namespace vexra::console

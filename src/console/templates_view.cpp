@@ -120,17 +120,6 @@ Result<Json> save(Server& server, const Json& args) {
   return Json{{"row", row_json(r)}};
 }
 
-// The answer trimmed, unless it names as it stands a file or folder on disk: one whose name
-// ends in a blank must not become another by trimming.
-std::string picked_name(const std::string& answer) {
-  std::string trimmed_answer(trim_blanks(answer));
-  if (trimmed_answer == answer) return trimmed_answer;
-  auto as_given = path_on_disk(answer);
-  std::error_code ec;
-  return as_given && std::filesystem::exists(std::filesystem::symlink_status(*as_given, ec)) ? answer
-                                                                                             : trimmed_answer;
-}
-
 Result<Json> browse(Server& server, const Json& args) {
   auto type = text_arg(args, "type");
   if (!type.ok()) return type.error();
@@ -139,7 +128,7 @@ Result<Json> browse(Server& server, const Json& args) {
   ui::FileDialog dialog{"Open", "Excel Spreadsheets", "*.XLS", *path};
   if (one_of(*type, kHtml)) dialog = ui::FileDialog{"Open", "HTML Files ", "*.HTM*", *path};
   auto chosen = server.host.open_file(dialog);
-  const std::string shown = picked_name(chosen ? *chosen : "");
+  const std::string shown = typed_path(chosen ? *chosen : "", "");
   std::string folder, file_name;
   core::SplitFilePath(shown, folder, file_name);
   // OK with only a folder in the dialog picks no file: the row keeps its file name.

@@ -399,6 +399,31 @@ test('templates: the file dialog keeps its listing when two sub-folders read ali
     [['approval.htm']]);
 });
 
+// Holds the open-file dialog's next listing back, as a slow server or a large folder would.
+// Answers release(), which lets it go and resolves once it has reached the page.
+async function holdNextListing() {
+  const files = (url) => url.pathname === '/api/files';
+  let letGo;
+  const gate = new Promise((resolve) => { letGo = resolve; });
+  let arrived;
+  const answered = new Promise((resolve) => { arrived = resolve; });
+  let held = false;
+  const hold = async (route) => {
+    if (held) return route.continue();
+    held = true;
+    const response = await route.fetch();
+    await gate;
+    await route.fulfill({ response });
+    arrived();
+  };
+  await page.route(files, hold);
+  return async () => {
+    letGo();
+    await answered;
+    await page.unroute(files, hold);
+  };
+}
+
 // Clicking quickly in the dialog: the first folder's listing answers late, after the second's.
 // What stays shown is the second folder, with its own sentence or none.
 test('templates: only the file dialog\'s latest listing counts', async () => {
@@ -409,23 +434,11 @@ test('templates: only the file dialog\'s latest listing counts', async () => {
     { first: 'li.folder:text-is("../")', second: 'li.folder:nth-child(2)', folder: alike, said: refusal },
   ];
   for (const c of cases) {
-    let late;
-    const answered = new Promise((resolve) => { late = resolve; });
-    let held = false;
-    const hold = async (route) => {
-      if (held) return route.continue();
-      held = true;
-      const response = await route.fetch();
-      await new Promise((r) => setTimeout(r, 600));
-      await route.fulfill({ response });
-      late();
-    };
-    const files = (url) => url.pathname === '/api/files';
-    await page.route(files, hold);
+    const release = await holdNextListing();
     await page.click(`#dialog-files ${c.first}`);
     await page.click(`#dialog-files ${c.second}`);
-    await answered;
-    await page.unroute(files, hold);
+    await page.waitForTimeout(600);
+    await release();
     await page.waitForTimeout(200);
     assert.equal(await page.inputValue('#dialog-answer'), c.folder + '/', c.first);
     assert.equal(await text('#dialog-files-error'), c.said, c.first);
@@ -483,21 +496,35 @@ test('templates: a Select Map typed with white space around it is stored without
   await page.waitForFunction((f) => document.querySelector(f).value === 'HouseholderApplicationForm2', field);
 });
 
-// A new user template's Path is the server folder's BORDERS, which a new installation lacks.
+// The sentence above the open-file dialog's listing; null when none is shown.
+const said = () => page.$eval('#dialog-files-error', (p) => (p.hidden ? null : p.textContent));
+
+// Adds a user template in the templates view and answers its key. Its Path is the server
+// folder's BORDERS, which a new installation lacks.
+async function addUserTemplate() {
+  await openView('SUBTEMPLATE', 'Submission Document Template');
+  await page.waitForSelector('#template-SUBTEMPLATE-browse');
+  const types = () => page.$$eval('#templates-grid tbody tr', (trs) => trs.map((tr) => tr.dataset.type));
+  const earlier = await types();
+  await page.click('#tb-ADD');
+  await page.waitForFunction((n) => document.querySelectorAll('#templates-grid tbody tr').length === n + 1,
+    earlier.length);
+  return (await types()).find((t) => !earlier.includes(t));
+}
+
+async function removeUserTemplate(key) {
+  await page.click(`tr[data-type="${key}"] .template-type`);
+  await page.click('#tb-SUB');
+  await answerBox(`Are you sure you wish to delete the entry\r\n${key}`, 'yes');
+  await answerBox(`${key} Deleted`, 'ok');
+}
+
 test('templates: the file dialog lists the nearest folder above one it cannot list, and opens a folder on Enter or OK',
   async () => {
     const central = path.join(site, 'central');
     fs.writeFileSync(path.join(central, 'form.xls'), 'x');
-    await openView('SUBTEMPLATE', 'Submission Document Template');
-    await page.waitForSelector('#template-SUBTEMPLATE-browse');
-    const types = () => page.$$eval('#templates-grid tbody tr', (trs) => trs.map((tr) => tr.dataset.type));
-    const earlier = await types();
-    await page.click('#tb-ADD');
-    await page.waitForFunction((n) => document.querySelectorAll('#templates-grid tbody tr').length === n + 1,
-      earlier.length);
-    const key = (await types()).find((t) => !earlier.includes(t));
+    const key = await addUserTemplate();
     assert.equal(await text(`#template-${key}-path`), `${central}/BORDERS/`);
-    const said = () => page.$eval('#dialog-files-error', (p) => (p.hidden ? null : p.textContent));
     const cannot = `cannot read the folder ${central}/BORDERS: No such file or directory`;
 
     await page.click(`#template-${key}-browse`);
@@ -531,12 +558,156 @@ test('templates: the file dialog lists the nearest folder above one it cannot li
     await dialogGone();
     await stored(() => vexraDb(`SELECT FILENAME, Path FROM TEMPLATES WHERE TEMPLATETYPE = '${key}'`),
       [['form.xls', central + '/']]);
-
-    await page.click(`tr[data-type="${key}"] .template-type`);
-    await page.click('#tb-SUB');
-    await answerBox(`Are you sure you wish to delete the entry\r\n${key}`, 'yes');
-    await answerBox(`${key} Deleted`, 'ok');
+    await removeUserTemplate(key);
   });
+
+// Folders for names typed in the open-file dialog: templates/typed/ holds sheet.xls, a file
+// whose name ends in a blank and the folder inner/, which holds deep.xls.
+function typedFolders() {
+  const templates = path.join(site, 'templates');
+  const typed = path.join(templates, 'typed');
+  const inner = path.join(typed, 'inner');
+  fs.mkdirSync(inner, { recursive: true });
+  for (const file of [path.join(typed, 'sheet.xls'), path.join(typed, 'pad.xls '), path.join(inner, 'deep.xls')]) {
+    fs.writeFileSync(file, 'x');
+  }
+  return { templates, typed, inner };
+}
+
+// Types into the open-file dialog's answer field and gives Enter or OK; a `listed` folder is
+// then shown (the dialog stays, no sentence), a `stored` [file name, Path] is the row's.
+async function typeInDialog(c, row) {
+  await page.fill('#dialog-answer', c.typed);
+  if (c.how === 'OK') await page.click('#dialog-ok');
+  else await page.press('#dialog-answer', 'Enter');
+  const what = JSON.stringify(c.typed);
+  if (c.listed) {
+    await page.waitForFunction((f) => document.getElementById('dialog-answer').value === f + '/', c.listed);
+    assert.equal(await said(), null, what);
+    assert.ok(await page.isVisible('#dialog-backdrop'), what);
+  } else {
+    await dialogGone();
+    await stored(row, [c.stored]);
+  }
+}
+
+// Browse on the row; resolves once the dialog lists `folder`.
+async function browseFrom(key, folder) {
+  await page.click(`#template-${key}-browse`);
+  await page.waitForFunction((f) => !document.getElementById('dialog-backdrop').hidden &&
+    document.getElementById('dialog-answer').value === f + '/', folder);
+}
+
+const templateRow = (key) => () => vexraDb(`SELECT FILENAME, Path FROM TEMPLATES WHERE TEMPLATETYPE = '${key}'`);
+
+// A name typed without a leading "/" is taken from the folder the dialog lists, not from the
+// server's working folder; so is one of a file not made yet.
+test('templates: a name typed in the file dialog is taken from the folder it lists', async () => {
+  const { templates, typed, inner } = typedFolders();
+  const key = await addUserTemplate();
+  const row = templateRow(key);
+  await browseFrom(key, path.join(site, 'central'));
+  for (const c of [
+    { typed: '../templates/', listed: templates },
+    { typed: 'SUBFORM.XLS', stored: ['SUBFORM.XLS', templates + '/'] },
+    { typed: 'typed', how: 'OK', listed: typed },
+    { typed: 'inner/deep.xls', stored: ['deep.xls', inner + '/'] },
+    { typed: 'new.xls', how: 'OK', stored: ['new.xls', inner + '/'] },
+    { typed: '../sheet.xls', stored: ['sheet.xls', typed + '/'] },
+  ]) {
+    if (await page.isHidden('#dialog-backdrop')) await browseFrom(key, row()[0][1].replace(/\/$/, ''));
+    await typeInDialog(c, row);
+  }
+  await removeUserTemplate(key);
+});
+
+test('templates: a folder typed in the file dialog with white space around it is listed without it', async () => {
+  const { templates, typed, inner } = typedFolders();
+  const key = await addUserTemplate();
+  await browseFrom(key, path.join(site, 'central'));
+  for (const c of [
+    { typed: `  ${typed}  `, listed: typed },
+    { typed: ` ${templates}/\t`, how: 'OK', listed: templates },
+    { typed: '  typed/ ', listed: typed },
+    { typed: '\tinner ', how: 'OK', listed: inner },
+    // A file name so typed is the file's.
+    { typed: ' deep.xls ', stored: ['deep.xls', inner + '/'] },
+  ]) {
+    await typeInDialog(c, templateRow(key));
+  }
+  await removeUserTemplate(key);
+});
+
+// The operator types while a listing is on its way: the listing, when it comes, shows but
+// leaves the answer field as typed. A click in the list is no typing: its folder fills the field.
+test('templates: what is typed in the file dialog stays when a listing arrives', async () => {
+  const { templates, typed, inner } = typedFolders();
+  const key = await addUserTemplate();
+  await browseFrom(key, path.join(site, 'central'));
+  await typeInDialog({ typed: templates, listed: templates });
+  await page.fill('#dialog-answer', 'half typed');
+  await page.click('#dialog-files li.folder:text-is("typed/")');
+  await page.waitForFunction((f) => document.getElementById('dialog-answer').value === f + '/', typed);
+  await page.click('#dialog-files li.folder:text-is("../")');
+  await page.waitForFunction((f) => document.getElementById('dialog-answer').value === f + '/', templates);
+
+  const release = await holdNextListing();
+  await page.click('#dialog-files li.folder:text-is("typed/")');
+  await page.focus('#dialog-answer');
+  await page.keyboard.press('Control+A');
+  const answer = `${inner}/deep.xls`;
+  const half = answer.length >> 1;
+  await page.keyboard.type(answer.slice(0, half));
+  await release();
+  await page.waitForSelector('#dialog-files li.file:text-is("sheet.xls")');
+  assert.equal(await page.inputValue('#dialog-answer'), answer.slice(0, half));
+  await page.keyboard.type(answer.slice(half));
+  await page.keyboard.press('Enter');
+  await dialogGone();
+  await stored(templateRow(key), [['deep.xls', inner + '/']]);
+  await removeUserTemplate(key);
+});
+
+// A double click on "…" asks for one file; after each outcome (a file, Cancel, a refusal) the
+// next click asks again.
+test('templates: a second click on "…" while its dialog is open does nothing', async () => {
+  const { typed } = typedFolders();
+  const key = await addUserTemplate();
+  const row = templateRow(key);
+  let browses = 0;
+  const count = (r) => { if (r.url().endsWith('/api/call/templates.browse')) browses++; };
+  page.on('request', count);
+  try {
+    const browse = `#template-${key}-browse`;
+    await page.dblclick(browse);
+    await page.waitForSelector('#dialog-backdrop', { state: 'visible' });
+    await typeInDialog({ typed, listed: typed });
+    await page.click('#dialog-files li.file:text-is("sheet.xls")');
+    await page.click('#dialog-ok');
+    await dialogGone();
+    await stored(row, [['sheet.xls', typed + '/']]);
+    assert.equal(browses, 1);
+    await page.waitForTimeout(500);
+    assert.ok(await page.isHidden('#dialog-backdrop'), 'no second dialog');
+
+    await browseFrom(key, typed);
+    await page.click('#dialog-cancel');
+    await dialogGone();
+    await browseFrom(key, typed);
+    await page.fill('#dialog-answer', 'pad.xls ');
+    await page.click('#dialog-ok');
+    await page.waitForFunction(() => document.getElementById('view-error').textContent
+      .startsWith('The name of the file "pad.xls "'));
+    await browseFrom(key, typed);
+    await page.click('#dialog-cancel');
+    await dialogGone();
+    assert.equal(browses, 4);
+    assert.deepEqual(row(), [['sheet.xls', typed + '/']]);
+  } finally {
+    page.off('request', count);
+  }
+  await removeUserTemplate(key);
+});
 
 test('tasks: the selected task is marked and Remove Entry deletes that one', async () => {
   await openView('MANUALTASKS', 'Manual Task List');

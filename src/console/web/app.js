@@ -325,7 +325,7 @@ function showState(s, sent) {
     notice(e.message);
     return false;
   }),
-    (folder, pattern) => get('/api/files?' + new URLSearchParams({ folder, pattern })));
+    (folder, pattern, from) => get('/api/files?' + new URLSearchParams({ folder, pattern, from })));
 }
 
 // A poll that gets no answer is not yet the server's end: a flood of connections or a busy

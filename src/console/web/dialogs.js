@@ -68,24 +68,28 @@ function button(id, text, onClick) {
 // The open-file dialog's folder list: sub-folders open, a file fills the answer. A folder that
 // cannot be listed gives the nearest one above it that can be, with the reason above the list
 // (`said`); when none can, the listing stays as it was, with the reason. Answers may come out
-// of order: only the latest request's counts, and a pick since counts as later.
+// of order: only the latest request's counts, and a pick since counts as later. A listing
+// fills the answer field only when nothing was typed there since it was asked for.
 // `f`: {d, field, list, said (the line above the list), listFolder, asked (requests so far),
-// picked (the file picked, while the field shows it)}.
+// edits (typed changes of the field so far), folder (the folder listed), picked (the file
+// picked, while the field shows it)}.
 function say(f, text) {
   f.said.textContent = text;
   f.said.hidden = !text;
 }
 
-// {r} (the listing) or {error}; null when a later request or a pick has come since.
-async function askListing(f, folder) {
+// {r} (the listing) or {error}, and whether the operator has typed since; null when a later
+// request or a pick has come since. A relative `folder` is taken from `from`.
+async function askListing(f, folder, from = '') {
   const asked = ++f.asked;
+  const edits = f.edits;
   let got;
   try {
-    got = { r: await f.listFolder(folder, f.d.pattern) };
+    got = { r: await f.listFolder(folder, f.d.pattern, from) };
   } catch (error) {
     got = { error };
   }
-  return asked === f.asked ? got : null;
+  return asked === f.asked ? { ...got, typed: f.edits !== edits } : null;
 }
 
 function showListing(f, got) {
@@ -96,8 +100,9 @@ function showListing(f, got) {
   const { r } = got;
   say(f, r.said || '');
   const folder = r.folder.replace(/\/?$/, '/');
+  f.folder = folder;
   f.picked = null;
-  f.field.value = folder;
+  if (!got.typed) f.field.value = folder;
   f.list.replaceChildren();
   const entries = [{ name: '..', folder: true }, ...r.entries];
   for (const e of entries) {
@@ -128,7 +133,8 @@ function pick(f, name) {
 }
 
 // OK or Enter: a folder in the answer field is listed (one ending in "/" is meant as a folder,
-// listed or not); anything else is the answer.
+// listed or not); anything else is the answer. The server reads the text as the path it names
+// (`asked`): from the folder listed, without blanks around it unless it names something with them.
 async function openOrAnswer(f, answer) {
   const text = f.field.value;
   if (!text.trim()) return;
@@ -136,15 +142,16 @@ async function openOrAnswer(f, answer) {
     answer(f.picked.name);
     return;
   }
-  const got = await askListing(f, text);
+  const got = await askListing(f, text, f.folder || '');
   if (!got) return;
-  if (text.endsWith('/') || (got.r && !got.r.said)) showListing(f, got);
-  else answer(text);
+  const asked = got.r ? got.r.asked : text;
+  if (asked.endsWith('/') || (got.r && !got.r.said)) showListing(f, got);
+  else answer(asked);
 }
 
 // Shows `d` (null: none open) and calls answer(body) with {id, button} or {id, text}; answer
 // may give back (or resolve to) false when the answer did not land. listFolder(folder,
-// pattern) gives what an open-file dialog lists.
+// pattern, from) gives what an open-file dialog lists (a relative folder taken from `from`).
 export function showDialog(d, answer, listFolder) {
   answerTo = answer;
   if (!d) {
@@ -196,7 +203,8 @@ export function showDialog(d, answer, listFolder) {
       said.hidden = true;
       const list = document.createElement('ul');
       list.id = 'dialog-files';
-      files = { d, field, list, said, listFolder, asked: 0, picked: null };
+      files = { d, field, list, said, listFolder, asked: 0, edits: 0, folder: null, picked: null };
+      field.addEventListener('input', () => { files.edits++; });
       if (listFolder) fileList(files, d.initial_folder || '/');
     }
     if (d.filter && d.kind === 'question') {

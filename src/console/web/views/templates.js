@@ -61,13 +61,18 @@ export async function render(root, ctx) {
     cells.doc_map = tr.appendChild(el('td')).appendChild(field('doc_map'));
     tr.appendChild(el('td'));
 
+    // One dialog at a time: a second click while the row's dialog is open (or on its way)
+    // does nothing.
     browse.addEventListener('click', async () => {
+      browse.disabled = true;
       errors.clear();
       try {
         const chosen = await ctx.call('templates.browse', { type: current.type, path: current.path });
         if (chosen.chosen) await save({ path: chosen.path, file_name: chosen.file_name });
       } catch (err) {
         errors.show(err);
+      } finally {
+        browse.disabled = false;
       }
       cells.file_name.focus();
     });
