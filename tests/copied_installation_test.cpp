@@ -169,7 +169,7 @@ class CopiedInstallation : public ::testing::TestWithParam<bool> {
     EXPECT_TRUE(ran->success()) << argv[0] << " " << argv[1] << ":\n" << testing::read_file(dir_ / "command.out");
   }
 
-  // A row of statements on one of the site's databases, names as the tools write them.
+  // An UPDATE of one table of the site's databases, the table named as the engine stores it.
   void execute(const tools::SiteOptions& site, const std::string& key, const std::string& table,
                const std::string& set, const db::Params& params = {}) {
     auto c = tools::open_site_db(site, key);
