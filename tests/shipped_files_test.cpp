@@ -73,7 +73,7 @@ std::string as_quoted(const std::string& text) {
 
 TEST(ShippedFiles, ReadmeQuotesTheExampleFilesWordForWord) {
   const std::string readme = testing::read_file(kSource / "README.md");
-  for (const char* name : {"examples/accounts.ini", "examples/settings.sql"}) {
+  for (const char* name : {"examples/accounts.ini", "examples/settings.sql", "examples/copy-as-test.sql"}) {
     const std::string text = testing::read_file(kSource / name);
     ASSERT_FALSE(text.empty()) << name;
     EXPECT_NE(readme.find("\n" + as_quoted(text) + "\n"), std::string::npos) << name << " is not quoted whole";
