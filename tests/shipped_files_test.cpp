@@ -1,15 +1,20 @@
 // What an administrator takes from the repository as it stands: the README's example files,
 // quoted word for word and run as they are; the cron lines' retry loop; the installation
 // maker's help.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <thread>
@@ -174,7 +179,11 @@ TEST(ShippedFiles, MksiteHelpIsAnAnswerAndAUsageErrorIsNot) {
                         Case{"--bogus " + d + " pw", "\"--bogus\", which is not an option"},
                         Case{"--sample", "no FOLDER and no MANAGER_PASSWORD"},
                         Case{d, "no MANAGER_PASSWORD"},
-                        Case{d + " pw extra", "\"extra\" after MANAGER_PASSWORD"}}) {
+                        Case{d + " pw extra", "\"extra\" after MANAGER_PASSWORD"},
+                        Case{"'' pw", "an empty FOLDER"},
+                        Case{"'' pw --sample --mails " + m + " 2", "an empty FOLDER"},
+                        Case{d + " pw --mails '' 2", "\"--mails\" with an empty folder"},
+                        Case{"-- '' pw", "an empty FOLDER"}}) {
     const auto bad = run_shell("cd '" + dir.path().string() + "' && '" + kMksite.string() + "' " + c.args + " 2>&1");
     EXPECT_EQ(bad.status, 2) << c.args;
     EXPECT_EQ(bad.out.rfind(std::string("vexra-mksite: the command line holds ") + c.named + "\nusage: ", 0), 0u)
@@ -243,6 +252,24 @@ void expect_failed(const ShellRun& run, const std::string& start, const std::str
       << run.out;
 }
 
+// A folder of the test's own on another file system than the temporary folder (/dev/shm is
+// a tmpfs as a rule), removed with it; empty when there is none.
+struct OtherFileSystem {
+  fs::path path;
+  OtherFileSystem() {
+    struct stat tmp, shm;
+    if (::stat(fs::temp_directory_path().c_str(), &tmp) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+        tmp.st_dev == shm.st_dev)
+      return;
+    std::string name = "/dev/shm/vexra-test-XXXXXX";
+    if (::mkdtemp(name.data())) path = name;
+  }
+  ~OtherFileSystem() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
 // An installation already there is refused whole: one sentence names the folder or database
 // and what is there, status 1, and every file and table is as it was, whatever it was made
 // with and whatever the second run asks for.
@@ -255,7 +282,12 @@ TEST(ShippedFiles, MksiteLeavesAnInstallationAsItWas) {
     std::string first;  // the earlier run's options; empty: only VEXRA.INI is there
     std::string again;  // the second run's command line, in the test's folder
     std::string refused;  // what the sentence names after the folder or database
+    std::string sql = {};  // on PostgreSQL: made in the database in place of an earlier run
   };
+  // A relation of any kind in the tables' place would take a table's rows.
+  const std::string kOther = "CREATE TABLE other (\"NAME\" text, \"PASSWORD\" text, \"USERTYPE\" text, "
+                             "\"SECSUPER\" smallint);";
+  const std::string kTaken = "the database {db} already holds the tables of an installation (";
   const Case cases[] = {
       {"an earlier run", false, "pw --sample", "{site} pw2", "the folder {site} already holds an installation " + kEverything},
       {"an earlier run, again with --sample", false, "pw", "{site} pw --sample",
@@ -267,15 +299,43 @@ TEST(ShippedFiles, MksiteLeavesAnInstallationAsItWas) {
        "the folder {site} already holds an installation " + kEverything},
       {"the tables of an earlier run, for a new folder", true, "pw --pg {pg}", "new pw --pg {pg} --sample",
        "the database {db} already holds the tables of an installation ("},
+      // FOLDER is taken as the absolute path it names, ".." and all.
+      {"an earlier run, again past a folder not there", false, "pw --sample", "{dir}/nothere/../site pw2",
+       "the folder {site} already holds an installation " + kEverything},
+      {"an earlier run, again as a relative FOLDER", false, "pw", "./site/ pw2 --sample",
+       "the folder {site} already holds an installation (RUDPATW.CFG, VEXRA.INI, local, central, data, temp)"},
+      {"a view of a table's name", true, "", "new pw --pg {pg}", kTaken + "NAMESTBL)",
+       kOther + "CREATE VIEW \"NAMESTBL\" AS SELECT * FROM other"},
+      {"a materialized view of a table's name", true, "", "new pw --pg {pg}", kTaken + "NEWMAIN)",
+       "CREATE MATERIALIZED VIEW \"NEWMAIN\" AS SELECT 1 AS n"},
+      {"a sequence of a table's name in another case", true, "", "new pw --pg {pg}", kTaken + "countertbl)",
+       "CREATE SEQUENCE countertbl"},
+      {"an index of a table's name", true, "", "new pw --pg {pg}", kTaken + "NAMESTBL)",
+       kOther + "CREATE INDEX \"NAMESTBL\" ON other (\"NAME\")"},
+      {"a partitioned table of a table's name", true, "", "new pw --pg {pg}", kTaken + "NAMESTBL)",
+       "CREATE TABLE \"NAMESTBL\" (\"NAME\" text) PARTITION BY LIST (\"NAME\")"},
   };
   const bool all = each_case(cases, [&](const Case& c, const testing::TempDir& dir,
                                         const std::optional<testing::PgDatabase>& pg) {
     const auto fill = [&](std::string text) {
-      text = replace_all(text, "{site}", (dir / "site").string());
+      text = replace_all(replace_all(text, "{site}", (dir / "site").string()), "{dir}", dir.path().string());
       if (pg) text = replace_all(replace_all(text, "{pg}", "'" + pg->conninfo() + "'"), "{db}", pg->name());
       return text;
     };
-    if (c.first.empty()) {
+    if (!c.sql.empty()) {
+      tools::SiteOptions o;
+      o.pg_conninfo = pg->conninfo();
+      auto db = tools::open_site_db(o, "VEXRA");
+      ASSERT_TRUE(db.ok()) << db.error().message;
+      for (std::size_t start = 0, end; start < c.sql.size(); start = end + 1) {
+        end = std::min(c.sql.find(';', start), c.sql.size());
+        auto done = (*db)->execute(c.sql.substr(start, end - start));
+        ASSERT_TRUE(done.ok()) << done.error().message;
+      }
+      if (c.sql.find("other") != std::string::npos) {
+        ASSERT_TRUE((*db)->execute("INSERT INTO other VALUES ('PLANMGR', '', 'USER', 0)").ok());
+      }
+    } else if (c.first.empty()) {
       testing::write_file(dir / "site/VEXRA.INI", kAccount);
     } else {
       const auto made = run_shell("'" + kMksite.string() + "' '" + (dir / "site").string() + "' " + fill(c.first) + " 2>&1");
@@ -298,7 +358,6 @@ TEST(ShippedFiles, MksiteLeavesAnInstallationAsItWas) {
 // away what it wrote, and only that. Either way, once the cause is gone, the same command
 // makes the installation.
 TEST(ShippedFiles, MksiteLeavesNothingHalfMade) {
-  const std::string kBlocker = "1709632800.S1_00003.sample";  // the third mail's name
   struct Case {
     const char* what;
     bool on_pg;
@@ -311,14 +370,25 @@ TEST(ShippedFiles, MksiteLeavesNothingHalfMade) {
   const auto maildir = [](const fs::path& at, std::vector<const char*> subs) {
     for (const char* sub : subs) fs::create_directories(at / sub);
   };
+  // A Maildir whose new/ lies on another file system than its tmp/ takes no mail: a failure
+  // after the installation and the sample are made.
+  const OtherFileSystem elsewhere;
   const auto blocked = [&](const fs::path& dir, const tools::SiteOptions&) {
-    maildir(dir / "mails", {"cur", "new", "tmp"});
-    fs::create_directories(dir / "mails/tmp" / kBlocker);
+    maildir(dir / "mails", {"cur", "tmp"});
+    fs::create_directory_symlink(elsewhere.path, dir / "mails/new");
   };
-  const auto unblock = [&](const fs::path& dir, const tools::SiteOptions&) { fs::remove(dir / "mails/tmp" / kBlocker); };
-  const std::string kUndelivered = "cannot move the saved file onto {mails}/tmp/" + kBlocker + ": Is a directory";
+  const auto unblock = [&](const fs::path& dir, const tools::SiteOptions&) {
+    fs::remove(dir / "mails/new");
+    fs::create_directory(dir / "mails/new");
+  };
+  const std::string kUndelivered = "cannot deliver {mails}/new/1709632800.S1_00001.sample: Invalid cross-device link";
   const Case cases[] = {
       {"a mail folder that holds other things", false, "{site} pw --mails {mails} 2",
+       [](const fs::path& dir, const tools::SiteOptions&) { testing::write_file(dir / "mails/notes.txt", "x"); },
+       "{mails} is not a Maildir folder (it has no cur, new and tmp) and not empty", false,
+       [&](const fs::path& dir, const tools::SiteOptions&) { maildir(dir / "mails", {"cur", "new", "tmp"}); }},
+      {"a mail folder past a folder not there, that holds other things", false,
+       "{site} pw --mails {dir}/nothere/../mails 2",
        [](const fs::path& dir, const tools::SiteOptions&) { testing::write_file(dir / "mails/notes.txt", "x"); },
        "{mails} is not a Maildir folder (it has no cur, new and tmp) and not empty", false,
        [&](const fs::path& dir, const tools::SiteOptions&) { maildir(dir / "mails", {"cur", "new", "tmp"}); }},
@@ -363,13 +433,18 @@ TEST(ShippedFiles, MksiteLeavesNothingHalfMade) {
          ASSERT_TRUE((*db)->execute("DROP TABLE \"SUBDETAILS-VEXRA\"").ok());
        }},
   };
-  const bool all = each_case(cases, [&](const Case& c, const testing::TempDir& dir,
-                                        const std::optional<testing::PgDatabase>& pg) {
+  std::vector<Case> can_run;
+  for (const auto& c : cases) {
+    if (!elsewhere.path.empty() || c.said != kUndelivered) can_run.push_back(c);
+  }
+  const bool all = each_case(can_run, [&](const Case& c, const testing::TempDir& dir,
+                                          const std::optional<testing::PgDatabase>& pg) {
     tools::SiteOptions on_pg;
     if (pg) on_pg.pg_conninfo = pg->conninfo();
     const auto fill = [&](std::string text) {
       text = replace_all(text, "{site}", (dir / "site").string());
       text = replace_all(text, "{mails}", (dir / "mails").string());
+      text = replace_all(text, "{dir}", dir.path().string());
       return pg ? replace_all(text, "{pg}", "'" + pg->conninfo() + "'") : text;
     };
     c.trap(dir.path(), on_pg);
@@ -387,7 +462,244 @@ TEST(ShippedFiles, MksiteLeavesNothingHalfMade) {
     EXPECT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(again.out.rfind("installation made in ", 0), 0u) << again.out;
   });
+  if (can_run.size() < std::size(cases)) GTEST_SKIP() << "the late failures need a folder on another file system";
   if (!all) GTEST_SKIP() << "the PostgreSQL cases need VEXRA_TEST_PG";
+}
+
+// vexra-mksite started in the background in `cwd` with `args` (shell words), its standard
+// output and error into the file `out`: the process's id.
+pid_t start_mksite(const fs::path& cwd, const std::string& args, const fs::path& out) {
+  const std::string command = "cd '" + cwd.string() + "' && exec '" + kMksite.string() + "' " + args + " >'" +
+                              out.string() + "' 2>&1";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The exit status of a run start_mksite started; -1 when a signal ended it.
+int finish_mksite(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether `folder` comes to hold more than `n` entries within two minutes.
+bool comes_to_hold(const fs::path& folder, std::size_t n) {
+  for (int i = 0; i < 1200; ++i) {
+    std::error_code ec;
+    std::size_t have = 0;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++have;
+    if (have > n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// FOLDER and the mail folder are the absolute paths they name, so that the server started
+// from any other folder (as a timer or a service starts it) finds its installation and mails.
+TEST(ShippedFiles, MksiteTakesItsFoldersAsAbsolutePaths) {
+  testing::TempDir dir;
+  const fs::path mail = dir / "mail", site = dir / "site";
+  for (const char* box : {"information", "outbox"})
+    for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(mail / box / sub);
+  testing::write_file(dir / "accounts.ini",
+                      "[account Submissions]\nStoreUrl = maildir://" + (mail / "submissions").string() +
+                          "\nTransportUrl = maildir://" + (mail / "outbox").string() +
+                          "\nFromAddress = submissions@vexra.example\nDefault = yes\n\n[account Information]\n"
+                          "StoreUrl = maildir://" + (mail / "information").string() +
+                          "\nTransportUrl = maildir://" + (mail / "outbox").string() +
+                          "\nFromAddress = information@vexra.example\n");
+  const auto made = run_shell("cd '" + dir.path().string() + "' && '" + kMksite.string() +
+                              "' site/ pw --sample --ini accounts.ini --mails mail/nothere/../submissions 2 2>&1");
+  ASSERT_EQ(made.status, 0) << made.out;
+  EXPECT_EQ(made.out.rfind("installation made in " + site.string() + "\n5 sample mails in " +
+                               (mail / "submissions").string() + ": ",
+                           0),
+            0u)
+      << made.out;
+  EXPECT_FALSE(fs::exists(mail / "nothere"));
+  EXPECT_EQ(testing::read_file(site / "RUDPATW.CFG").rfind((site / "local").string() + "\n" +
+                                                             (site / "central").string() + "\n" +
+                                                             (site / "data").string() + "\nDOCVAN\n" +
+                                                             (site / "temp").string() + "\n",
+                                                         0),
+            0u);
+
+  const auto run = testing::run_vexra_captured(site, {"[START=CHECKSUBS]", "[END=AUTO]"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::size_t filed = 0, stored = 0;
+  for (const char* sub : {"cur", "new"})
+    filed += static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(mail / "submissions/.Lodgeport Success" / sub), {}));
+  EXPECT_EQ(filed, 3u) << "the e-submissions and the Planning Portal mail";
+  for (const auto& e : fs::recursive_directory_iterator(site / "store/P1")) stored += e.is_regular_file();
+  EXPECT_NE(made.out.find("; " + std::to_string(stored) + " documents to file\n"), std::string::npos)
+      << stored << " documents filed under the project's folder\n" << made.out;
+}
+
+// Sample mails are delivered under names no file of the Maildir has: a second run into the
+// same Maildir keeps the first run's mails as they were, also one a reader moved to cur/.
+TEST(ShippedFiles, MksiteDeliversBesideTheMailsThere) {
+  testing::TempDir dir;
+  const auto files = [&] {
+    std::map<std::string, std::string> out;
+    for (const char* sub : {"cur", "new"})
+      for (const auto& e : fs::directory_iterator(dir / "mails" / sub))
+        out[e.path().string()] = testing::read_file(e.path());
+    return out;
+  };
+  const auto first = run_shell("'" + kMksite.string() + "' '" + (dir / "one").string() + "' pw --mails '" +
+                               (dir / "mails").string() + "' 2 2>&1");
+  ASSERT_EQ(first.status, 0) << first.out;
+  const std::string seen = "1709632800.S1_00001.sample";
+  fs::rename(dir / "mails/new" / seen, dir / "mails/cur" / (seen + ":2,S"));
+  const auto before = files();
+  ASSERT_EQ(before.size(), 5u);
+  const auto second = run_shell("'" + kMksite.string() + "' '" + (dir / "two").string() + "' pw --mails '" +
+                                (dir / "mails").string() + "' 2 2>&1");
+  ASSERT_EQ(second.status, 0) << second.out;
+  auto after = files();
+  ASSERT_EQ(after.size(), 10u);
+  std::multiset<std::string> again;
+  for (const auto& [name, text] : before) {
+    EXPECT_EQ(after[name], text) << name;
+    after.erase(name);
+  }
+  for (const auto& [name, text] : after) again.insert(text);
+  std::multiset<std::string> once;
+  for (const auto& [name, text] : before) once.insert(text);
+  EXPECT_EQ(again, once) << "the same mails, by seed, under names of their own";
+  EXPECT_FALSE(fs::exists(dir / "mails/new" / seen)) << "a name the Maildir has in cur/";
+}
+
+// A run stopped by SIGTERM or SIGINT part way ends as a failed one does, status 1, and takes
+// away exactly what it made: what was there before, and what others made meanwhile (a file
+// in a folder the run made, a table in its database), stays, and so does a folder of the
+// run's that holds such a file.
+TEST(ShippedFiles, MksiteStoppedTakesAwayOnlyWhatItMade) {
+  using Theirs = std::map<std::string, std::string>;  // snapshot entries, each with the start of its value
+  struct Case {
+    const char* what;
+    bool on_pg;
+    std::string first;  // an earlier run that succeeded, or empty
+    std::string args;   // the run stopped once its mails begin to arrive
+    int sig;
+    std::function<Theirs(const fs::path& dir, const tools::SiteOptions& pg)> meanwhile;
+    std::string kept;   // the folder of the run's that is kept, or empty
+  };
+  const auto nothing = [](const fs::path&, const tools::SiteOptions&) { return Theirs{}; };
+  const Case cases[] = {
+      {"a run with the sample", false, "", "{site} pw --sample --mails {mails} 3000", SIGTERM, nothing, ""},
+      {"a run with the sample, on PostgreSQL, by SIGINT", true, "", "{site} pw --pg {pg} --sample --mails {mails} 3000",
+       SIGINT, nothing, ""},
+      {"a second run into one Maildir", false, "{dir}/first pw --mails {mails} 2", "{site} pw --mails {mails} 3000",
+       SIGTERM, nothing, ""},
+      {"a file written in a folder the run made", false, "", "{site}/new/site pw --mails {mails} 3000", SIGTERM,
+       [](const fs::path& dir, const tools::SiteOptions&) {
+         testing::write_file(dir / "site/new/theirs.txt", "theirs");
+         return Theirs{{(dir / "site").string(), "/"},
+                       {(dir / "site/new").string(), "/"},
+                       {(dir / "site/new/theirs.txt").string(), "theirs"}};
+       },
+       "{site}/new"},
+      {"a table made in the database, on PostgreSQL", true, "", "{site} pw --pg {pg} --mails {mails} 3000", SIGTERM,
+       [](const fs::path&, const tools::SiteOptions& o) {
+         auto db = tools::open_site_db(o, "VEXRA");
+         EXPECT_TRUE(db.ok() &&
+                     (*db)->execute("CREATE TABLE bystander AS SELECT g FROM generate_series(1, 1000) g").ok());
+         return Theirs{{"table bystander", "1000 "}};
+       },
+       ""},
+  };
+  testing::TempDir logs;
+  const bool all = each_case(cases, [&](const Case& c, const testing::TempDir& dir,
+                                        const std::optional<testing::PgDatabase>& pg) {
+    tools::SiteOptions on_pg;
+    if (pg) on_pg.pg_conninfo = pg->conninfo();
+    const auto fill = [&](std::string text) {
+      text = replace_all(replace_all(text, "{site}", (dir / "site").string()), "{mails}", (dir / "mails").string());
+      text = replace_all(text, "{dir}", dir.path().string());
+      return pg ? replace_all(text, "{pg}", "'" + pg->conninfo() + "'") : text;
+    };
+    if (!c.first.empty()) {
+      const auto first = run_shell("'" + kMksite.string() + "' " + fill(c.first) + " 2>&1");
+      ASSERT_EQ(first.status, 0) << first.out;
+    }
+    const auto before = snapshot(dir.path(), on_pg.pg_conninfo);
+    ASSERT_EQ(before.count(""), 0u) << before.at("");
+    std::error_code ec;
+    const std::size_t there = c.first.empty() ? 0 : static_cast<std::size_t>(std::distance(
+                                                        fs::directory_iterator(dir / "mails/new", ec), {}));
+
+    const pid_t run = start_mksite(dir.path(), fill(c.args), logs / "out");
+    ASSERT_GT(run, 0);
+    const bool going = comes_to_hold(dir / "mails/new", there + 2);
+    const Theirs theirs = going ? c.meanwhile(dir.path(), on_pg) : Theirs{};
+    ::kill(run, c.sig);
+    const int status = finish_mksite(run);
+    const std::string out = testing::read_file(logs / "out");
+    ASSERT_TRUE(going) << out;
+    EXPECT_EQ(status, 1) << out;
+    const std::string kept = c.kept.empty() ? "" : "; the folder " + fill(c.kept) +
+                                                       " it made holds what others wrote and was kept, so nothing was lost";
+    EXPECT_EQ(out, std::string("vexra-mksite: stopped by ") + (c.sig == SIGINT ? "SIGINT" : "SIGTERM") +
+                       "; what this run wrote was removed" + kept + "\n");
+    auto after = snapshot(dir.path(), on_pg.pg_conninfo);
+    for (const auto& [entry, start] : theirs) {
+      EXPECT_EQ(after[entry].rfind(start, 0), 0u) << entry << " is not as they made it";
+      after.erase(entry);
+    }
+    EXPECT_TRUE(after == before) << "something of the run was left, or something else went";
+
+    // The same command once more makes the installation.
+    for (const auto& [entry, start] : theirs) {
+      if (entry.rfind("table ", 0) != 0) fs::remove_all(entry, ec);
+    }
+    const auto again = run_shell("'" + kMksite.string() + "' " + replace_all(fill(c.args), " 3000", " 1") + " 2>&1");
+    EXPECT_EQ(again.status, 0) << again.out;
+  });
+  if (!all) GTEST_SKIP() << "the PostgreSQL cases need VEXRA_TEST_PG";
+}
+
+// Two runs on one database at once: the second waits for the first, then finds its tables
+// and is refused with nothing written; the database holds what one run makes.
+TEST(ShippedFiles, MksiteRunsOnOneDatabaseOneAtATime) {
+  auto pg = testing::PgDatabase::create();
+  auto single = testing::PgDatabase::create();
+  if (!pg || !single) GTEST_SKIP() << "PostgreSQL not configured";
+  testing::TempDir dir, logs, empty;
+  const auto args = [](const std::string& folder, const testing::PgDatabase& db) {
+    return folder + " pw --pg '" + db.conninfo() + "' --sample";
+  };
+  const pid_t a = start_mksite(dir.path(), args("a", *pg), logs / "a");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const pid_t b = start_mksite(dir.path(), args("b", *pg), logs / "b");
+  const int status_a = finish_mksite(a), status_b = finish_mksite(b);
+  const std::string out_a = testing::read_file(logs / "a"), out_b = testing::read_file(logs / "b");
+  ASSERT_EQ(status_a + status_b, 1) << out_a << out_b;
+  const bool a_made = status_a == 0;
+  EXPECT_EQ((a_made ? out_a : out_b), "installation made in " + (dir / (a_made ? "a" : "b")).string() + "\n");
+  const std::string refused = a_made ? out_b : out_a;
+  EXPECT_EQ(refused.rfind("vexra-mksite: the database " + pg->name() + " already holds the tables of an installation (",
+                          0),
+            0u)
+      << refused;
+  EXPECT_NE(refused.find("; nothing was written\n"), std::string::npos) << refused;
+  EXPECT_FALSE(fs::exists(dir / (a_made ? "b" : "a")));
+
+  const auto one = run_shell("'" + kMksite.string() + "' " + args((dir / "one").string(), *single) + " 2>&1");
+  ASSERT_EQ(one.status, 0) << one.out;
+  // Tables with their number of rows, domains and extensions (the rows hold each run's own
+  // folder and password hash).
+  const auto shape = [&](const testing::PgDatabase& db) {
+    auto out = snapshot(empty.path(), db.conninfo());
+    for (auto& [entry, value] : out) value = value.substr(0, value.find(' '));
+    return out;
+  };
+  EXPECT_EQ(shape(*pg), shape(*single));
 }
 
 // The README's installation, as written: vexra-mksite with its example accounts and the

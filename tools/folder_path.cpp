@@ -8,11 +8,10 @@ namespace {
 
 // `path` or the nearest folder above it that exists (as an entry of any kind, a link not
 // followed); empty when none of them does, as for a relative path in a missing folder.
-fs::path first_existing(const fs::path& path, fs::path* missing) {
+fs::path first_existing(const fs::path& path) {
   for (fs::path p = path; !p.empty(); p = p.parent_path()) {
     std::error_code ec;
     if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) return p;
-    if (missing) *missing = p;
     if (p == p.parent_path()) break;
   }
   return {};
@@ -21,23 +20,10 @@ fs::path first_existing(const fs::path& path, fs::path* missing) {
 }  // namespace
 
 Status check_folder_path(const fs::path& path) {
-  const fs::path there = first_existing(path, nullptr);
+  const fs::path there = first_existing(path);
   std::error_code ec;
   if (there.empty() || fs::is_directory(there, ec)) return ok_status();
   return Error{Errc::invalid_argument, there.string() + " is a file, not a folder"};
-}
-
-fs::path first_missing_folder(const fs::path& path) {
-  fs::path missing;
-  first_existing(path, &missing);
-  return missing;
-}
-
-Status remove_made(const fs::path& path) {
-  std::error_code ec;
-  fs::remove_all(path, ec);
-  if (ec) return Error{Errc::io, "cannot remove " + path.string() + ": " + ec.message()};
-  return ok_status();
 }
 
 }  // namespace vexra::tools

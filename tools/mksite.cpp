@@ -2,26 +2,51 @@
 //              [--sample] [--mails MAILDIR N]
 // Lays out an empty installation in FOLDER (use it as RUDDISK). --sample seeds it with the
 // sample settings; --mails drops N sample e-submissions with Planning Portal mails, a
-// tracking request and a junk mail into the Maildir folder MAILDIR. A run that fails part way
-// takes away what it wrote, so that it can be run again.
+// tracking request and a junk mail into the Maildir folder MAILDIR. A run that fails part way,
+// or is stopped by SIGINT or SIGTERM, takes away what it made, and only that, so that it can
+// be run again.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "folder_path.h"
-#include "platform/mailbox/maildir.h"
+#include "made_record.h"
+#include "platform/db/connection.h"
 #include "sample.h"
 #include "site.h"
+#include "site_db.h"
 
 namespace fs = std::filesystem;
+namespace db = vexra::platform::db;
 
 using vexra::Status;
 using vexra::ok_status;
+using vexra::tools::MadeRecord;
 
 namespace {
+
+volatile std::sig_atomic_t stop_signal = 0;
+
+void on_stop_signal(int sig) {
+  if (!stop_signal) stop_signal = sig;
+}
+
+// SIGINT and SIGTERM stop the run as a failure does: the steps ask between their units of
+// work, so nothing is cut off half written, and the clean-up never asks, so a second signal
+// cannot leave it half done. SA_RESTART keeps the files and the database from seeing EINTR.
+void catch_stop_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
 
 constexpr const char* kUsage =
     "usage: %s FOLDER MANAGER_PASSWORD [--pg CONNINFO [--pg-password PW]] [--ini FILE] [--sample]"
@@ -74,37 +99,59 @@ int fail(const std::string& message) {
   return 1;
 }
 
-// The folders of the mail folder this run makes: the topmost one missing, or the cur, new and
-// tmp of an empty folder. The mails are write_sample_mails' own to take out when it fails.
-std::vector<fs::path> maildir_made(const fs::path& maildir) {
-  if (maildir.empty()) return {};
-  if (auto top = vexra::tools::first_missing_folder(maildir); !top.empty()) return {top};
+// What the command line asks for.
+struct Asked {
+  vexra::tools::SiteOptions site;
+  bool sample = false;
+  fs::path mail_dir;  // empty: no mails
+  int mails = 0;
+};
+
+// A FOLDER or DIR as an absolute path with "." and ".." taken out and no separator at its end,
+// links not followed: what is checked is what is written, and the installation holds
+// absolute paths only, whatever folder the server is started from.
+std::optional<fs::path> normal_path(const std::string& given) {
   std::error_code ec;
-  if (!fs::is_empty(maildir, ec) || ec) return {};
-  return {maildir / "cur", maildir / "new", maildir / "tmp"};
+  fs::path p = fs::absolute(given, ec).lexically_normal();
+  if (ec) return std::nullopt;
+  if (!p.has_filename() && p != p.root_path()) p = p.parent_path();
+  return p;
 }
 
-// Every step that writes, in order; the first failure stops.
-Status make_all(const vexra::tools::SiteOptions& o, bool sample, const fs::path& mail_dir, int mails,
-                vexra::tools::SampleMailCounts& counts) {
-  VEXRA_TRY(vexra::tools::create_site(o));
-  if (sample) VEXRA_TRY(vexra::tools::seed_sample_settings(o));
-  if (mail_dir.empty()) return ok_status();
-  VEXRA_TRY(vexra::platform::mailbox::maildir_ensure_layout(mail_dir));
-  auto made = vexra::tools::write_sample_mails(mail_dir, mails);
-  VEXRA_TRY(made);
-  counts = *made;
+// Every step that writes, in order; the first failure stops. In SQL mode the tables and rows
+// go in on `pg`, in its open transaction.
+Status make_all(const Asked& a, MadeRecord& made, db::Connection* pg, vexra::tools::SampleMailCounts& counts) {
+  VEXRA_TRY(vexra::tools::create_site(a.site, made, pg));
+  if (a.sample) VEXRA_TRY(vexra::tools::seed_sample_settings(a.site, made, pg));
+  if (a.mail_dir.empty()) return ok_status();
+  for (const char* sub : {"cur", "new", "tmp"}) VEXRA_TRY(made.make_folders(a.mail_dir / sub));
+  auto written = vexra::tools::write_sample_mails(a.mail_dir, a.mails, {}, made);
+  VEXRA_TRY(written);
+  counts = *written;
   return ok_status();
+}
+
+// The end of the line of a run that failed after it began to write.
+std::string cleaned_up(MadeRecord& made) {
+  const auto undone = made.undo();
+  std::string said = undone.status.ok() ? "; what this run wrote was removed"
+                                        : "; what this run wrote was not all removed: " + undone.status.error().message;
+  if (undone.kept.empty()) return said;
+  std::string folders;
+  for (const auto& folder : undone.kept) folders += (folders.empty() ? "" : ", ") + folder.string();
+  const bool one = undone.kept.size() == 1;
+  return said + (one ? "; the folder " : "; the folders ") + folders +
+         (one ? " it made holds what others wrote and was kept" : " it made hold what others wrote and were kept") +
+         ", so nothing was lost";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  vexra::tools::SiteOptions o;
-  bool sample = false;
+  Asked a;
+  vexra::tools::SiteOptions& o = a.site;
   std::string mail_dir;
   const char* ini_file = nullptr;
-  long mails = 0;
   // FOLDER and MANAGER_PASSWORD are the words that are not options: a word that begins with
   // "--" is an option wherever it stands, so a mistyped one never becomes a folder or a
   // password. After a bare "--" every word is FOLDER or MANAGER_PASSWORD.
@@ -121,17 +168,19 @@ int main(int argc, char** argv) {
     const auto value = [&](int at) { return at < argc && std::strncmp(argv[at], "--", 2) != 0; };
     if (!std::strcmp(w, "--")) options_end = true;
     else if (!std::strcmp(w, "--help")) return help(argv[0]);
-    else if (!std::strcmp(w, "--sample")) sample = true;
+    else if (!std::strcmp(w, "--sample")) a.sample = true;
     else if (!std::strcmp(w, "--pg") && value(i + 1)) o.pg_conninfo = argv[++i];
     else if (!std::strcmp(w, "--pg-password") && i + 1 < argc) o.pg_password = argv[++i];
     else if (!std::strcmp(w, "--ini") && value(i + 1)) ini_file = argv[++i];
     else if (!std::strcmp(w, "--mails") && value(i + 1) && value(i + 2)) {
       mail_dir = argv[++i];
+      if (mail_dir.empty()) return not_understood(argv[0], "\"--mails\" with an empty folder");
       const char* count = argv[++i];
       char* end = nullptr;
-      mails = std::strtol(count, &end, 10);
+      const long mails = std::strtol(count, &end, 10);
       if (!*count || *end || mails < 0 || mails > 9999)
         return not_understood(argv[0], std::string("\"") + count + "\", which is not a mail count");
+      a.mails = static_cast<int>(mails);
     } else {
       int count = 0;
       if (takes_values(w, &count)) {
@@ -144,38 +193,61 @@ int main(int argc, char** argv) {
   if (words.size() < 2)
     return not_understood(argv[0], words.empty() ? "no FOLDER and no MANAGER_PASSWORD" : "no MANAGER_PASSWORD");
   if (words.size() > 2) return not_understood(argv[0], std::string("\"") + words[2] + "\" after MANAGER_PASSWORD");
-  o.root = words[0];
+  if (!*words[0]) return not_understood(argv[0], "an empty FOLDER");
+  catch_stop_signals();
+  MadeRecord made(&stop_signal);
+  for (const auto& [given, path] : {std::pair{std::string(words[0]), &o.root}, std::pair{mail_dir, &a.mail_dir}}) {
+    if (given.empty()) continue;
+    auto normal = normal_path(given);
+    if (!normal) return fail("cannot make " + given + " an absolute path; nothing was written");
+    *path = *normal;
+  }
   o.manager_password = words[1];
   if (ini_file && !read_whole(ini_file, o.extra_ini)) return fail(std::string("cannot read ") + ini_file);
+
+  // SQL mode: one connection for the whole run. Its lock keeps a second run on the database
+  // waiting until this one is done, which then finds the installation; its one transaction
+  // takes every table and row, so a failed run leaves the database as it was.
+  std::unique_ptr<db::Connection> pg;
+  if (!o.pg_conninfo.empty()) {
+    auto c = vexra::tools::open_site_db(o, "VEXRA");
+    if (!c.ok()) return fail(c.error().message);
+    pg = std::move(*c);
+    if (Status locked = vexra::tools::lock_site_database(*pg, made); !locked.ok())
+      return fail(locked.error().message + "; nothing was written");
+  }
   // An installation already there is left whole: its settings are the administrator's. What
   // can be checked is checked before anything is written.
-  auto st = vexra::tools::check_no_installation(o);
+  auto st = vexra::tools::check_no_installation(o, pg.get());
   if (!st.ok()) return fail(st.error().message);
-  if (!mail_dir.empty()) {
-    st = vexra::tools::check_maildir(mail_dir);
+  if (!a.mail_dir.empty()) {
+    st = vexra::tools::check_maildir(a.mail_dir);
     if (!st.ok()) return fail(st.error().message + "; nothing was written");
   }
-  auto before = vexra::tools::note_site_before(o);
-  if (!before.ok()) return fail(before.error().message + "; nothing was written");
-  const auto mail_folders = maildir_made(mail_dir);
+  if (Status go_on = made.go_on(); !go_on.ok()) return fail(go_on.error().message + "; nothing was written");
+  std::optional<db::Transaction> tx;
+  if (pg) {
+    auto begun = db::Transaction::begin(*pg);
+    if (!begun.ok()) return fail(begun.error().message + "; nothing was written");
+    tx.emplace(std::move(*begun));
+  }
 
   vexra::tools::SampleMailCounts n;
-  st = make_all(o, sample, mail_dir, static_cast<int>(mails), n);
+  st = make_all(a, made, pg.get(), n);
+  if (st.ok()) st = made.go_on();
+  if (st.ok() && tx) st = tx->commit();
   if (!st.ok()) {
-    // What this run made goes again, so that the same command can be run once more.
-    Status removed = vexra::tools::remove_site(o, *before);
-    for (const auto& folder : mail_folders) {
-      if (Status st = vexra::tools::remove_made(folder); removed.ok()) removed = st;
-    }
-    return fail(st.error().message + (removed.ok() ? "; what this run wrote was removed"
-                                                   : "; what this run wrote was not all removed: " +
-                                                         removed.error().message));
+    // A signal may have cut a step short: it is the cause to name.
+    const std::string cause = made.go_on().ok() ? st.error().message : made.go_on().error().message;
+    tx.reset();  // rolled back; a server that lost the connection rolls it back itself
+    pg.reset();
+    return fail(cause + cleaned_up(made));
   }
   std::printf("installation made in %s\n", o.root.c_str());
-  if (!mail_dir.empty()) {
+  if (!a.mail_dir.empty()) {
     std::printf("%d sample mails in %s: %d e-submissions (%d with a form file, %d with a cabinet), %d Planning "
                 "Portal, %d tracking, %d junk; %d documents to file\n",
-                n.mails, mail_dir.c_str(), n.submissions, n.form_files, n.cabinets, n.portal, n.tracking, n.junk,
+                n.mails, a.mail_dir.c_str(), n.submissions, n.form_files, n.cabinets, n.portal, n.tracking, n.junk,
                 n.documents);
   }
   return 0;

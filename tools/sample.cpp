@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "app/schema.h"
-#include "platform/files/atomic_file.h"
 #include "platform/db/catalog.h"
 #include "platform/db/schema.h"
 #include "platform/db/sql.h"
@@ -30,14 +29,18 @@ using Row = std::vector<std::pair<std::string, db::Value>>;
 struct KeyDb {
   const SiteOptions* site;
   std::string key;
-  std::unique_ptr<db::Connection> conn;
+  std::unique_ptr<db::Connection> own;
+  db::Connection* conn;
   std::string table(const std::string& name) const { return site_table_name(*site, key, name); }
 };
 
-Result<KeyDb> open_key(const SiteOptions& site, const std::string& key) {
+// In SQL mode on `pg` when one is given (DESKTOP stays a local file).
+Result<KeyDb> open_key(const SiteOptions& site, const std::string& key, db::Connection* pg) {
+  if (pg && !site.pg_conninfo.empty() && key != "DESKTOP") return KeyDb{&site, key, nullptr, pg};
   auto c = open_site_db(site, key);
   VEXRA_TRY(c);
-  return KeyDb{&site, key, std::move(*c)};
+  db::Connection* conn = c->get();
+  return KeyDb{&site, key, std::move(*c), conn};
 }
 
 Status insert(KeyDb& d, const std::string& table, const Row& values) {
@@ -85,32 +88,31 @@ Status insert_all(KeyDb& conn, const std::string& table, const std::vector<Row>&
   return ok_status();
 }
 
-Status write_templates(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return Error{Errc::io, "cannot make " + dir.string() + ": " + ec.message()};
+Status write_templates(MadeRecord& made, const fs::path& dir) {
+  VEXRA_TRY(made.make_folders(dir));
   platform::sheet::BuilderBook book;
   book.sheets = {{"Form", ""}};
   book.names = {{"ApplicantName", "Form!$A$1", std::nullopt},
                 {"AppNo", "Form!$B$1", std::nullopt},
                 {"Attachments", "Form!$C$1", std::nullopt},
                 {"BCRef", "Form!$D$1", std::nullopt}};
+  made.note_file(dir / "SUBFORM.XLS");
   VEXRA_TRY(platform::sheet::write_xlsx(dir / "SUBFORM.XLS", book));
-  VEXRA_TRY(platform::files::write_file_atomic(
+  VEXRA_TRY(made.write_file(
       dir / "receipt.htm",
       "<html><body><p>Dear [D^:RECTO],</p>\n<p>Thank you for your submission [D^:SUBID]. Your receipt "
       "reference is [D^:SUBRECID].</p>\n<p>Vexra Sample Borough, Planning Services</p></body></html>\n"));
   for (const auto& [file, decision] : {std::pair{"approval.htm", "approved"}, std::pair{"rejection.htm", "refused"}}) {
-    VEXRA_TRY(platform::files::write_file_atomic(
+    VEXRA_TRY(made.write_file(
         dir / file, std::string("<html><body><p>Dear [D^:RECTO],</p>\n<p>Your submission [D^:SUBID] (") +
                         "[D^:LGPREF]) has been " + decision + ".</p>\n[D^:TRACKTABLE]\n"
                         "<p>Vexra Sample Borough, Planning Services, [D^:TRACKDATE]</p></body></html>\n"));
   }
-  VEXRA_TRY(platform::files::write_file_atomic(
+  VEXRA_TRY(made.write_file(
       dir / "payment.htm",
       "<html><body><p>Payment request [PAY-UNIQUEID] for submission [SUBID]</p>\n<p>[PAY_NAME]: [PAY_DESC], "
       "[PAY_VALUE]</p>\n<p>Site: [LOC_ADD1] [LOC_POSTCODE]</p></body></html>\n"));
-  VEXRA_TRY(platform::files::write_file_atomic(
+  VEXRA_TRY(made.write_file(
       dir / "tracking.htm",
       "<html><body><p>Dear [D^:RECTO],</p>\n<p>This is the current state of submission [D^:SUBID].</p>\n"
       "[D^:TRACKTABLE]\n<p>Vexra Sample Borough, Planning Services</p></body></html>\n"));
@@ -120,15 +122,13 @@ Status write_templates(const fs::path& dir) {
 // The gateway schemas the registrations of the sample use: building control for every
 // e-submission of the sample (none of their drawing types names an LGP form), planning for
 // the householder application of the portal mails.
-Status write_schemas(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return Error{Errc::io, "cannot make " + dir.string() + ": " + ec.message()};
-  VEXRA_TRY(platform::files::write_file_atomic(
+Status write_schemas(MadeRecord& made, const fs::path& dir) {
+  VEXRA_TRY(made.make_folders(dir));
+  VEXRA_TRY(made.write_file(
       dir / "XMLSchema.schema",
       "# Building-control registration of an e-submission: the columns of the submission table\n"
       "SUBID\nAPPNAME\nLOC_ADD1\nLOC_POSTCODE\nAPPNO\n"));
-  return platform::files::write_file_atomic(
+  return made.write_file(
       dir / "LKPPHouseholder1_0.schema",
       "# Planning registration of a householder application\n"
       "SubID\nRefNum\nFormattedRefNum\nDateSubmittedToPortal\nDescription\nPlanningPortalXML\n");
@@ -219,10 +219,8 @@ Status seed_server_db(KeyDb& c, const fs::path& root, const fs::path& templates)
        {{"TEMPLATETYPE", "PAYMENTTEMPLATE"}, {"FILENAME", "payment.htm"}, {"Path", tpl}, {"TEMPLATEFORMAT", ".HTM"}}});
 }
 
-Status seed_register_db(KeyDb& c, const fs::path& storage) {
-  std::error_code ec;
-  fs::create_directories(storage, ec);
-  if (ec) return Error{Errc::io, "cannot make " + storage.string() + ": " + ec.message()};
+Status seed_register_db(KeyDb& c, MadeRecord& made, const fs::path& storage) {
+  VEXRA_TRY(made.make_folders(storage));
   VEXRA_TRY(insert(c, "SERVERSETTINGS", with_blanks(c, "SERVERSETTINGS", {{"WORKFLOW", true}})));
   VEXRA_TRY(insert(c, "COUNTERTBL", {{"DNOCOUNT", 100}, {"IssueCount", 1}}));
   VEXRA_TRY(insert(c, "PROJECTBL",
@@ -253,21 +251,29 @@ Status seed_register_db(KeyDb& c, const fs::path& storage) {
 }  // namespace
 
 Status seed_sample_settings(const SiteOptions& site) {
+  MadeRecord made;
+  return seed_sample_settings(site, made, nullptr);
+}
+
+Status seed_sample_settings(const SiteOptions& site, MadeRecord& made, db::Connection* pg) {
   // The databases first: a folder that holds no installation is left as it was.
-  auto server_db = open_key(site, "VEXRA");
+  auto server_db = open_key(site, "VEXRA", pg);
   VEXRA_TRY(server_db);
-  auto main_db = open_key(site, "MAIN");
+  auto main_db = open_key(site, "MAIN", pg);
   VEXRA_TRY(main_db);
-  auto desktop = open_key(site, "DESKTOP");
+  auto desktop = open_key(site, "DESKTOP", pg);
   VEXRA_TRY(desktop);
   const fs::path templates = site.root / "templates";
-  VEXRA_TRY(write_templates(templates));
-  VEXRA_TRY(write_schemas(site.root / "schemas"));
+  VEXRA_TRY(write_templates(made, templates));
+  VEXRA_TRY(write_schemas(made, site.root / "schemas"));
   // Processed mails are kept in the success and failure folders rather than deleted.
-  VEXRA_TRY(platform::files::write_file_atomic(site.root / "local" / "MAILCLIENT.INI",
-                                    "[FILEMESSAGES]=TRUE\n[UNIQUEGUID]=TRUE\n[LOGFILES]=TRUE\n"));
+  VEXRA_TRY(made.write_file(site.root / "local" / "MAILCLIENT.INI",
+                            "[FILEMESSAGES]=TRUE\n[UNIQUEGUID]=TRUE\n[LOGFILES]=TRUE\n"));
+  VEXRA_TRY(made.go_on());
   VEXRA_TRY(seed_server_db(*server_db, site.root, templates));
-  VEXRA_TRY(seed_register_db(*main_db, site.root / "store" / "P1"));
+  VEXRA_TRY(made.go_on());
+  VEXRA_TRY(seed_register_db(*main_db, made, site.root / "store" / "P1"));
+  VEXRA_TRY(made.go_on());
   return insert(*desktop, "AppsTable", {{"EXT", ".PDF"}, {"TYPE", "VIEW"}, {"AppName", "Reader"}});
 }
 

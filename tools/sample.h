@@ -19,5 +19,9 @@ namespace vexra::tools {
 // waits on and its supervisor; a routing rule; and the back-office gateway's schemas under
 // root/schemas. The settings pass the configuration check.
 Status seed_sample_settings(const SiteOptions& site);
+// The same for a run that takes away what it made when it fails: each folder and file it
+// makes is recorded in `made`; in SQL mode the rows and tables go in on `pg` (when given),
+// whose transaction is the caller's. Asks made.go_on() between its steps.
+Status seed_sample_settings(const SiteOptions& site, MadeRecord& made, platform::db::Connection* pg);
 
 }  // namespace vexra::tools

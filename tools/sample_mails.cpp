@@ -4,15 +4,18 @@
 #include <zip.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "cab_writer.h"
 #include "folder_path.h"
-#include "platform/files/atomic_file.h"
+#include "platform/mailbox/maildir.h"
 #include "sample_pdf.h"
 
 namespace fs = std::filesystem;
@@ -203,6 +206,46 @@ std::vector<SamplePart> portal_parts(int j, const Person& who, const std::string
 Person person_for(std::mt19937& rng) { return kPeople[rng() % kPeople.size()]; }
 std::string email_of(const Person& p) { return std::string(p.mailbox) + "@example.org"; }
 
+// The names of the Maildir's mails and of what is being delivered into it, flags left out.
+std::set<std::string> names_in(const fs::path& maildir) {
+  std::set<std::string> names;
+  for (const char* sub : {"tmp", "new", "cur"}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(maildir / sub, ec))
+      names.insert(platform::mailbox::maildir_unique_part(e.path().filename().string()));
+  }
+  return names;
+}
+
+// Delivers `raw` under the first name no file of the Maildir has: `base` itself, else base
+// with this process and a count added (not in `taken`, the names of tmp/, new/ and cur/).
+// Made in tmp/ where nothing of its name stands and linked into new/, which never takes the
+// place of a file there; then taken out of tmp/.
+Result<fs::path> deliver_new(const fs::path& maildir, const std::string& base, const std::set<std::string>& taken,
+                             const std::string& raw) {
+  for (unsigned k = 0;; ++k) {
+    const std::string name = base + (k ? ".P" + std::to_string(::getpid()) + "_" + std::to_string(k) : "") + ".sample";
+    if (taken.count(name)) continue;
+    const fs::path tmp = maildir / "tmp" / name, mail = maildir / "new" / name;
+    FILE* f = std::fopen(tmp.c_str(), "wbx");
+    if (!f && errno == EEXIST) continue;
+    if (!f) return Error{Errc::io, "cannot deliver " + mail.string() + ": " + std::strerror(errno)};
+    bool ok =
+        std::fwrite(raw.data(), 1, raw.size(), f) == raw.size() && std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+    int err = errno;
+    if (std::fclose(f) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    const bool linked = ok && ::link(tmp.c_str(), mail.c_str()) == 0;
+    if (ok && !linked) err = errno;
+    ::unlink(tmp.c_str());
+    if (linked) return mail;
+    if (ok && err == EEXIST) continue;
+    return Error{Errc::io, "cannot deliver " + mail.string() + ": " + std::strerror(err)};
+  }
+}
+
 }  // namespace
 
 std::string sample_tag(int i) {
@@ -313,28 +356,25 @@ Result<SampleMailCounts> make_sample_mails(int submissions, const SampleMailOpti
 }
 
 Result<SampleMailCounts> write_sample_mails(const fs::path& maildir, int submissions, const SampleMailOptions& o) {
+  MadeRecord made;
+  auto counts = write_sample_mails(maildir, submissions, o, made);
+  if (!counts.ok()) made.undo();
+  return counts;
+}
+
+Result<SampleMailCounts> write_sample_mails(const fs::path& maildir, int submissions, const SampleMailOptions& o,
+                                            MadeRecord& made) {
+  const std::set<std::string> taken = names_in(maildir);
   int written = 0;
-  std::vector<fs::path> delivered;
-  auto made = make_sample_mails(submissions, o, [&](const std::string& raw) -> Status {
-    char name[48];
-    std::snprintf(name, sizeof name, "1709632800.S%u_%05d.sample", o.seed, ++written);
-    // Made in tmp/ and moved into new/, so a reader never meets half a mail.
-    VEXRA_TRY(platform::files::write_file_atomic(maildir / "tmp" / name, raw));
-    std::error_code ec;
-    fs::rename(maildir / "tmp" / name, maildir / "new" / name, ec);
-    if (ec) {
-      std::error_code left;
-      fs::remove(maildir / "tmp" / name, left);
-      return Error{Errc::io, std::string("cannot deliver ") + name + ": " + ec.message()};
-    }
-    delivered.push_back(maildir / "new" / name);
+  return make_sample_mails(submissions, o, [&](const std::string& raw) -> Status {
+    VEXRA_TRY(made.go_on());
+    char base[40];
+    std::snprintf(base, sizeof base, "1709632800.S%u_%05d", o.seed, ++written);
+    auto mail = deliver_new(maildir, base, taken, raw);
+    VEXRA_TRY(mail);
+    made.made_file(*mail);
     return ok_status();
   });
-  if (!made.ok()) {
-    std::error_code ec;
-    for (const auto& mail : delivered) fs::remove(mail, ec);
-  }
-  return made;
 }
 
 Status check_maildir(const fs::path& maildir) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "made_record.h"
 #include "platform/result.h"
 
 namespace vexra::tools {
@@ -68,10 +69,16 @@ std::string sample_mail(const std::string& from, const std::string& subject, con
 Result<SampleMailCounts> make_sample_mails(int submissions, const SampleMailOptions& options,
                                            const std::function<Status(const std::string& raw)>& deliver);
 
-// make_sample_mails into the Maildir folder `maildir` (into tmp/, then moved to new/). A call
-// that fails takes out again the mails it had delivered.
+// make_sample_mails into the Maildir folder `maildir` (into tmp/, then into new/). Each mail
+// is named for its seed and number ("1709632800.S1_00003.sample"), or when a file of the
+// Maildir has that name, with this process and a count added: it never takes the place of
+// another. A call that fails takes out again the mails it had delivered.
 Result<SampleMailCounts> write_sample_mails(const std::filesystem::path& maildir, int submissions,
                                             const SampleMailOptions& options = {});
+// The same, with each mail delivered recorded in `made` (the caller takes them out when the
+// run fails) and made.go_on() asked before each.
+Result<SampleMailCounts> write_sample_mails(const std::filesystem::path& maildir, int submissions,
+                                            const SampleMailOptions& options, MadeRecord& made);
 
 // Whether `maildir` can take write_sample_mails' mails before anything is written: a Maildir
 // folder (cur, new and tmp folders), or a folder that does not exist yet or is empty, which

@@ -2,18 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "folder_path.h"
-#include "platform/files/atomic_file.h"
 #include "core/databases.h"
 #include "core/password.h"
 #include "core/table_access.h"
-#include "platform/db/catalog.h"
 #include "platform/db/ddl.h"
 #include "platform/db/pg_connection.h"
 #include "platform/db/sql.h"
@@ -117,17 +118,23 @@ std::vector<std::string> installation_entries(const fs::path& root) {
   return found;
 }
 
-// The installation's tables the database holds already, by stored name.
+// The relations of the schema the installation's tables would be made in that bear the name
+// of one of them (in any case, as the catalog finds tables), whatever their kind: a view or
+// an index of that name would take the table's place.
 Result<std::vector<std::string>> installation_tables(db::Connection& pg, const db::SchemaRegistry& schema_registry) {
-  db::Catalog catalog(pg);
+  auto rows = pg.query(
+      "SELECT c.relname::text AS name FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+      " WHERE n.nspname = current_schema()");
+  VEXRA_TRY(rows);
+  std::map<std::string, std::string> there;
+  for (const auto& r : *rows) there.emplace(ascii_upper(r.text("name")), r.text("name"));
   std::set<std::string> made;
   std::vector<std::string> found;
   for (const auto& schema : schema_registry.databases()) {
     if (schema.key == "DESKTOP") continue;  // a local file in SQL mode too
     for (const auto& t : new_pg_tables(schema, made).tables) {
-      auto there = catalog.find_table(pg_name(schema.key, t.name));
-      VEXRA_TRY(there);
-      if (*there) found.push_back(**there);
+      const auto it = there.find(ascii_upper(pg_name(schema.key, t.name)));
+      if (it != there.end()) found.push_back(it->second);
     }
   }
   return found;
@@ -140,42 +147,15 @@ std::string listed(const std::vector<std::string>& names, size_t most) {
   return out;
 }
 
-// SQL mode: what the database holds that a run may add to: the tables of the current schema,
-// the domains and the extensions, each as "KIND name" with the name quoted for a statement.
-Result<std::set<std::string>> pg_objects(db::Connection& pg) {
-  auto rows = pg.query(
-      "SELECT 'TABLE ' || format('%I.%I', schemaname, tablename) AS object FROM pg_tables"
-      " WHERE schemaname = current_schema()"
-      " UNION ALL SELECT 'DOMAIN ' || format('%I.%I', n.nspname, t.typname) FROM pg_type t"
-      " JOIN pg_namespace n ON n.oid = t.typnamespace"
-      " WHERE t.typtype = 'd' AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
-      " UNION ALL SELECT 'EXTENSION ' || format('%I', extname) FROM pg_extension");
-  VEXRA_TRY(rows);
-  std::set<std::string> objects;
-  for (const auto& r : *rows) objects.insert(r.text("object"));
-  return objects;
-}
-
-// SQL mode: drops what the database holds now and did not before, tables first (with their
-// indexes), then what they were made of.
-Status drop_new_pg_objects(const SiteOptions& o, const std::set<std::string>& before) {
-  auto pg = open_site_pg(o);
-  VEXRA_TRY(pg);
-  auto now = pg_objects(**pg);
-  VEXRA_TRY(now);
-  auto tx = db::Transaction::begin(**pg);
-  VEXRA_TRY(tx);
-  for (const char* kind : {"TABLE ", "DOMAIN ", "EXTENSION "}) {
-    for (const auto& object : *now) {
-      if (object.rfind(kind, 0) == 0 && !before.count(object)) VEXRA_TRY((*pg)->execute("DROP " + object));
-    }
-  }
-  return tx->commit();
+// Recorded before SQLite makes the file `file`: the file and those SQLite keeps beside it.
+void note_sqlite_file(MadeRecord& made, const fs::path& file) {
+  for (const char* beside : {"", "-journal", "-wal", "-shm"}) made.note_file(file.string() + beside);
 }
 
 }  // namespace
 
-Status check_no_installation(const SiteOptions& o, const platform::db::SchemaRegistry& schema_registry) {
+Status check_no_installation(const SiteOptions& o, const platform::db::SchemaRegistry& schema_registry,
+                             db::Connection* given) {
   if (auto st = check_folder_path(o.root); !st.ok()) {
     return Error{st.error().code, st.error().message + "; nothing was written"};
   }
@@ -185,49 +165,73 @@ Status check_no_installation(const SiteOptions& o, const platform::db::SchemaReg
                                       listed(entries, entries.size()) + "); nothing was written"};
   }
   if (o.pg_conninfo.empty()) return ok_status();
-  auto pg = open_site_pg(o);
-  VEXRA_TRY(pg);
-  auto tables = installation_tables(**pg, schema_registry);
+  std::unique_ptr<db::Connection> own;
+  if (!given) {
+    auto c = open_site_pg(o);
+    VEXRA_TRY(c);
+    own = std::move(*c);
+  }
+  db::Connection& pg = given ? *given : *own;
+  auto tables = installation_tables(pg, schema_registry);
   VEXRA_TRY(tables);
   if (tables->empty()) return ok_status();
-  auto name = (*pg)->query_one("SELECT current_database() AS name");
+  auto name = pg.query_one("SELECT current_database() AS name");
   VEXRA_TRY(name);
   return Error{Errc::duplicate, "the database " + (*name ? (**name).text("name") : o.pg_conninfo) +
                                     " already holds the tables of an installation (" + listed(*tables, 3) +
                                     "); nothing was written"};
 }
 
+Status lock_site_database(db::Connection& pg, const MadeRecord& made) {
+  // A key of the installation maker's own ("VEXRA-MK"), apart from the server's.
+  constexpr std::int64_t kKey = 6216471970958888267;
+  for (;;) {
+    auto got = pg.query_one("SELECT pg_try_advisory_lock(?) AS got", {kKey});
+    VEXRA_TRY(got);
+    if (*got && (**got).flag("got")) return ok_status();
+    VEXRA_TRY(made.go_on());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 Status create_site(const SiteOptions& o, const platform::db::SchemaRegistry& schema_registry) {
-  std::error_code ec;
-  for (const char* d : {"local", "central", "data", "temp"}) fs::create_directories(o.root / d, ec);
+  MadeRecord made;
+  return create_site(o, schema_registry, made, nullptr);
+}
+
+Status create_site(const SiteOptions& o, const platform::db::SchemaRegistry& schema_registry, MadeRecord& made,
+                   db::Connection* given) {
+  for (const char* d : {"local", "central", "data", "temp"}) VEXRA_TRY(made.make_folders(o.root / d));
   bool sql = !o.pg_conninfo.empty();
   const fs::path local = o.root / "local", central = o.root / "central", data = o.root / "data";
-  VEXRA_TRY(platform::files::write_file_atomic(o.root / "RUDPATW.CFG",
-                                    local.string() + "\n" + central.string() + "\n" + data.string() +
-                                        "\nDOCVAN\n" + (o.root / "temp").string() + "\nD:\n" +
-                                        (sql ? "ADO-SQL" : "ADO-ACCESS") + "\n"));
-  VEXRA_TRY(platform::files::write_file_atomic(local / "Provider.Cfg",
-                                    (sql ? o.pg_conninfo : std::string("Microsoft.Jet.OLEDB.4.0")) + "\n%\n_\n" +
-                                        (sql ? "MM/DD/YYYY" : "DD/MM/YYYY") + "\n"));
+  VEXRA_TRY(made.write_file(o.root / "RUDPATW.CFG",
+                            local.string() + "\n" + central.string() + "\n" + data.string() + "\nDOCVAN\n" +
+                                (o.root / "temp").string() + "\nD:\n" + (sql ? "ADO-SQL" : "ADO-ACCESS") + "\n"));
+  VEXRA_TRY(made.write_file(local / "Provider.Cfg", (sql ? o.pg_conninfo : std::string("Microsoft.Jet.OLEDB.4.0")) +
+                                                        "\n%\n_\n" + (sql ? "MM/DD/YYYY" : "DD/MM/YYYY") + "\n"));
   std::string ini = "[site]\nOrganisationName = Vexra Sample Borough\n\n[database]\nBusyTimeout = 10\n";
   if (sql) ini += "Password = " + o.pg_password + "\nLogin =\n";
   ini += "\n" + o.extra_ini;
-  VEXRA_TRY(platform::files::write_file_atomic(o.root / "VEXRA.INI", ini));
+  VEXRA_TRY(made.write_file(o.root / "VEXRA.INI", ini));
   ::chmod((o.root / "VEXRA.INI").c_str(), 0600);
 
-  std::unique_ptr<db::Connection> pg;
-  if (sql) {
+  std::unique_ptr<db::Connection> own;
+  db::Connection* pg = given;
+  if (sql && !pg) {
     auto c = open_site_pg(o);
     VEXRA_TRY(c);
-    pg = std::move(*c);
-    VEXRA_TRY(db::ensure_pg_types(*pg));
+    own = std::move(*c);
+    pg = own.get();
   }
-  std::set<std::string> made;  // SQL mode: two keys' rules can name one table
+  if (sql) VEXRA_TRY(db::ensure_pg_types(*pg));
+  std::set<std::string> made_tables;  // SQL mode: two keys' rules can name one table
   for (const auto& schema : schema_registry.databases()) {
+    VEXRA_TRY(made.go_on());
     const auto* info = core::find_db_key(schema.key);
     fs::path file = (schema.key == "DESKTOP" ? local : data) / std::string(info->file_name);
     if (!sql || schema.key == "DESKTOP" || schema.key == "VEXRA") {
       // Vexra.mdb must exist in SQL mode too (start-up checks the file); it then stays empty.
+      note_sqlite_file(made, file);
       auto c = db::open_sqlite(file, {.create = true});
       VEXRA_TRY(c);
       if (!sql || schema.key == "DESKTOP") VEXRA_TRY(db::create_tables(**c, schema));
@@ -236,7 +240,7 @@ Status create_site(const SiteOptions& o, const platform::db::SchemaRegistry& sch
       if (!sql && schema.key == "VEXRA" && has_table(schema, "COUNTERS")) VEXRA_TRY(add_counters(**c, "COUNTERS"));
       if (!(sql && schema.key == "VEXRA")) continue;
     }
-    VEXRA_TRY(db::create_tables(*pg, new_pg_tables(schema, made),
+    VEXRA_TRY(db::create_tables(*pg, new_pg_tables(schema, made_tables),
                                 [&](const std::string& t) { return pg_name(schema.key, t); }));
     if (schema.key == "MAIN" && has_table(schema, "NAMESTBL"))
       VEXRA_TRY(add_manager(*pg, "NAMESTBL", o.manager_password));
@@ -244,32 +248,6 @@ Status create_site(const SiteOptions& o, const platform::db::SchemaRegistry& sch
       VEXRA_TRY(add_counters(*pg, pg_name(schema.key, "COUNTERS")));
   }
   return ok_status();
-}
-
-Result<SiteBefore> note_site_before(const SiteOptions& o) {
-  SiteBefore before{first_missing_folder(o.root), {}};
-  if (o.pg_conninfo.empty()) return before;
-  auto pg = open_site_pg(o);
-  VEXRA_TRY(pg);
-  auto objects = pg_objects(**pg);
-  VEXRA_TRY(objects);
-  before.pg_objects = std::move(*objects);
-  return before;
-}
-
-Status remove_site(const SiteOptions& o, const SiteBefore& before) {
-  Status first;
-  const auto remove = [&](const fs::path& path) {
-    if (Status st = remove_made(path); first.ok()) first = st;
-  };
-  if (!before.made_folder.empty()) {
-    remove(before.made_folder);
-  } else {
-    for (const auto& name : installation_entries(o.root)) remove(o.root / name);
-  }
-  if (o.pg_conninfo.empty()) return first;
-  Status dropped = drop_new_pg_objects(o, before.pg_objects);
-  return first.ok() ? dropped : first;
 }
 
 }  // namespace vexra::tools

@@ -5,9 +5,10 @@
 #pragma once
 
 #include <filesystem>
-#include <set>
 #include <string>
 
+#include "made_record.h"
+#include "platform/db/connection.h"
 #include "platform/db/schema_registry.h"
 #include "platform/result.h"
 
@@ -24,31 +25,29 @@ struct SiteOptions {
 // Refuses to lay out over an installation (Errc::duplicate, one sentence naming the folder or
 // database and what is there): root holds an entry create_site or the sample writes
 // (RUDPATW.CFG, VEXRA.INI, local, central, data, temp, templates, schemas, store), or in SQL
-// mode the database holds a table of the schema. Refuses too a root that is, or lies under, a
-// file (Errc::invalid_argument, naming it). Writes nothing; create_site does not check.
-Status check_no_installation(const SiteOptions& options);
-Status check_no_installation(const SiteOptions& options, const platform::db::SchemaRegistry& schema);
+// mode the schema the tables would be made in holds a relation of any kind (a table, a view,
+// a sequence, an index, ...) named like a table of the installation. Refuses too a root that
+// is, or lies under, a file (Errc::invalid_argument, naming it). Writes nothing; create_site
+// does not check. In SQL mode it asks on `pg`, else on a connection of its own.
+Status check_no_installation(const SiteOptions& options, platform::db::Connection* pg = nullptr);
+Status check_no_installation(const SiteOptions& options, const platform::db::SchemaRegistry& schema,
+                             platform::db::Connection* pg = nullptr);
+
+// SQL mode: waits until no other run of the installation maker works on the database of `pg`,
+// and keeps the others out for as long as `pg` is open (a session lock of the database).
+// Asks made.go_on() while it waits.
+Status lock_site_database(platform::db::Connection& pg, const MadeRecord& made);
 
 // Folders under root: local/, central/, data/, temp/. Every table of the system's schema.
 Status create_site(const SiteOptions& options);
 // The same with only the tables of `schema` (a lower layer's, for its unit tests); the MANAGER
 // user and the counters row go in where their tables are.
 Status create_site(const SiteOptions& options, const platform::db::SchemaRegistry& schema);
-
-// What stands before a run writes, so that remove_site takes away only what the run made:
-// the topmost folder of root that does not exist yet, and in SQL mode what the database
-// holds that a run may add to (tables, domains, extensions).
-struct SiteBefore {
-  std::filesystem::path made_folder;  // empty: root is there
-  std::set<std::string> pg_objects;   // "TABLE name", "DOMAIN name", "EXTENSION name"
-};
-Result<SiteBefore> note_site_before(const SiteOptions& options);
-
-// Takes away what create_site and seed_sample_settings made, for a run that failed part way
-// after check_no_installation passed (so every installation entry in root is the run's own),
-// so that the run can be made again: made_folder whole, else root's installation entries;
-// in SQL mode every table, domain and extension not in pg_objects. The database's part is
-// dropped all at once or not at all; the first failure is returned.
-Status remove_site(const SiteOptions& options, const SiteBefore& before);
+// The same for a run that takes away what it made when it fails: each folder and file it
+// makes is recorded in `made`; in SQL mode the tables and rows go in on `pg`, whose
+// transaction is the caller's to commit or roll back. Asks made.go_on() between databases.
+Status create_site(const SiteOptions& options, MadeRecord& made, platform::db::Connection* pg);
+Status create_site(const SiteOptions& options, const platform::db::SchemaRegistry& schema, MadeRecord& made,
+                   platform::db::Connection* pg);
 
 }  // namespace vexra::tools
