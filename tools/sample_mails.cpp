@@ -4,9 +4,7 @@
 #include <zip.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <set>
@@ -218,31 +216,15 @@ std::set<std::string> names_in(const fs::path& maildir) {
 }
 
 // Delivers `raw` under the first name no file of the Maildir has: `base` itself, else base
-// with this process and a count added (not in `taken`, the names of tmp/, new/ and cur/).
-// Made in tmp/ where nothing of its name stands and linked into new/, which never takes the
-// place of a file there; then taken out of tmp/.
+// with this process and a count added (not in `taken`, the names of tmp/, new/ and cur/),
+// never in the place of a file of new/.
 Result<fs::path> deliver_new(const fs::path& maildir, const std::string& base, const std::set<std::string>& taken,
                              const std::string& raw) {
   for (unsigned k = 0;; ++k) {
     const std::string name = base + (k ? ".P" + std::to_string(::getpid()) + "_" + std::to_string(k) : "") + ".sample";
     if (taken.count(name)) continue;
-    const fs::path tmp = maildir / "tmp" / name, mail = maildir / "new" / name;
-    FILE* f = std::fopen(tmp.c_str(), "wbx");
-    if (!f && errno == EEXIST) continue;
-    if (!f) return Error{Errc::io, "cannot deliver " + mail.string() + ": " + std::strerror(errno)};
-    bool ok =
-        std::fwrite(raw.data(), 1, raw.size(), f) == raw.size() && std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    int err = errno;
-    if (std::fclose(f) != 0 && ok) {
-      ok = false;
-      err = errno;
-    }
-    const bool linked = ok && ::link(tmp.c_str(), mail.c_str()) == 0;
-    if (ok && !linked) err = errno;
-    ::unlink(tmp.c_str());
-    if (linked) return mail;
-    if (ok && err == EEXIST) continue;
-    return Error{Errc::io, "cannot deliver " + mail.string() + ": " + std::strerror(err)};
+    auto mail = platform::mailbox::maildir_deliver_as(maildir, raw, name);
+    if (mail || mail.error().code != Errc::duplicate) return mail;
   }
 }
 

@@ -82,8 +82,7 @@ Result<SampleMailCounts> write_sample_mails(const std::filesystem::path& maildir
 
 // Whether `maildir` can take write_sample_mails' mails before anything is written: a Maildir
 // folder (cur, new and tmp folders), or a folder that does not exist yet or is empty, which
-// platform::mailbox::maildir_ensure_layout makes one. Anything else is refused
-// (Errc::invalid_argument), naming it.
+// the caller makes one. Anything else is refused (Errc::invalid_argument), naming it.
 Status check_maildir(const std::filesystem::path& maildir);
 
 }  // namespace vexra::tools

@@ -107,6 +107,16 @@ Result<std::unique_ptr<db::Connection>> open_site_pg(const SiteOptions& o) {
   return db::open_pg(po);
 }
 
+// SQL mode: `given`, or when none is a connection of the call's own, kept in `own`.
+Result<db::Connection*> given_or_own_pg(const SiteOptions& o, db::Connection* given,
+                                        std::unique_ptr<db::Connection>& own) {
+  if (given) return given;
+  auto c = open_site_pg(o);
+  VEXRA_TRY(c);
+  own = std::move(*c);
+  return own.get();
+}
+
 // What of an installation stands in root: the entries create_site and the sample write.
 std::vector<std::string> installation_entries(const fs::path& root) {
   std::vector<std::string> found;
@@ -166,16 +176,12 @@ Status check_no_installation(const SiteOptions& o, const platform::db::SchemaReg
   }
   if (o.pg_conninfo.empty()) return ok_status();
   std::unique_ptr<db::Connection> own;
-  if (!given) {
-    auto c = open_site_pg(o);
-    VEXRA_TRY(c);
-    own = std::move(*c);
-  }
-  db::Connection& pg = given ? *given : *own;
-  auto tables = installation_tables(pg, schema_registry);
+  auto pg = given_or_own_pg(o, given, own);
+  VEXRA_TRY(pg);
+  auto tables = installation_tables(**pg, schema_registry);
   VEXRA_TRY(tables);
   if (tables->empty()) return ok_status();
-  auto name = pg.query_one("SELECT current_database() AS name");
+  auto name = (*pg)->query_one("SELECT current_database() AS name");
   VEXRA_TRY(name);
   return Error{Errc::duplicate, "the database " + (*name ? (**name).text("name") : o.pg_conninfo) +
                                     " already holds the tables of an installation (" + listed(*tables, 3) +
@@ -216,14 +222,13 @@ Status create_site(const SiteOptions& o, const platform::db::SchemaRegistry& sch
   ::chmod((o.root / "VEXRA.INI").c_str(), 0600);
 
   std::unique_ptr<db::Connection> own;
-  db::Connection* pg = given;
-  if (sql && !pg) {
-    auto c = open_site_pg(o);
+  db::Connection* pg = nullptr;
+  if (sql) {
+    auto c = given_or_own_pg(o, given, own);
     VEXRA_TRY(c);
-    own = std::move(*c);
-    pg = own.get();
+    pg = *c;
+    VEXRA_TRY(db::ensure_pg_types(*pg));
   }
-  if (sql) VEXRA_TRY(db::ensure_pg_types(*pg));
   std::set<std::string> made_tables;  // SQL mode: two keys' rules can name one table
   for (const auto& schema : schema_registry.databases()) {
     VEXRA_TRY(made.go_on());

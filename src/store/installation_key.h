@@ -12,8 +12,8 @@ namespace vexra::store {
 
 // Made on first use and kept in the server database (the MAILIDKEY column of the COUNTERS
 // row, added when missing), so that a database made anew gets a new one; a value of white
-// space only is none. Two processes that make it at once end with the same. An error when it can be neither read nor made (no
-// COUNTERS row, the database locked or out of reach).
+// space only is none. Two processes that make it at once end with the same. An error when it
+// can be neither read nor made (no COUNTERS row, the database locked or out of reach).
 Result<std::string> installation_key(const core::DbContext& dbs);
 
 }  // namespace vexra::store

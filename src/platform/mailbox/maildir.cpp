@@ -114,7 +114,6 @@ Result<fs::path> maildir_deliver_once(const fs::path& dir, std::string_view data
   if (name.empty() || name.find_first_of("/:") != std::string::npos || name[0] == '.') {
     return Error(Errc::invalid_argument, "not a mail file name: " + name);
   }
-  if (sodium_init() < 0) return Error(Errc::internal, "libsodium cannot start");
   VEXRA_TRY(maildir_ensure_layout(dir));
   // A reader that has seen it moved it to cur/ with its flags; an outbox is read by tests and
   // people, who leave these few.
@@ -122,15 +121,24 @@ Result<fs::path> maildir_deliver_once(const fs::path& dir, std::string_view data
     fs::path seen = dir / "cur" / (name + flags);
     if (::access(seen.c_str(), F_OK) == 0) return seen;
   }
+  // Of two deliveries of one mail, the first is kept.
+  auto delivered = maildir_deliver_as(dir, data, name);
+  if (!delivered && delivered.error().code == Errc::duplicate) return dir / "new" / name;
+  return delivered;
+}
+
+Result<fs::path> maildir_deliver_as(const fs::path& dir, std::string_view data, const std::string& name) {
+  if (sodium_init() < 0) return Error(Errc::internal, "libsodium cannot start");
   auto written = write_tmp(dir, data, maildir_unique_name());
   if (!written) return written.error();
   const fs::path final_path = dir / "new" / name;
-  // link() does not replace: of two deliveries of one mail, the first is kept.
+  // link() does not replace.
   const int rc = ::link(written->c_str(), final_path.c_str());
   const int err = errno;
   ::unlink(written->c_str());
-  if (rc != 0 && err != EEXIST) return io_error("cannot deliver", final_path, err);
-  return final_path;
+  if (rc == 0) return final_path;
+  if (err == EEXIST) return Error(Errc::duplicate, final_path.string() + " is there already");
+  return io_error("cannot deliver", final_path, err);
 }
 
 std::string maildir_unique_part(const std::string& file_name) {

@@ -36,6 +36,12 @@ Result<std::filesystem::path> maildir_deliver(const std::filesystem::path& dir, 
 Result<std::filesystem::path> maildir_deliver_once(const std::filesystem::path& dir, std::string_view data,
                                                    const std::string& name);
 
+// Writes `data` into dir/tmp, synced, and links it into dir/new under `name` (a bare unique
+// name, no flags), whose cur/, new/ and tmp/ must be there. Never takes the place of a file:
+// Errc::duplicate when new/ holds `name` already. Returns the delivered file's path.
+Result<std::filesystem::path> maildir_deliver_as(const std::filesystem::path& dir, std::string_view data,
+                                                 const std::string& name);
+
 // The unique part of a Maildir file name (before ":2,").
 std::string maildir_unique_part(const std::string& file_name);
 
