@@ -188,7 +188,8 @@ TEST(SmtpTransport, RefusalsAreToldInTheServersOwnWords) {
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().code, c.code) << st.error().message;
     EXPECT_NE(st.error().message.find(c.says), std::string::npos) << st.error().message;
-    EXPECT_EQ(st.error().message.find("221"), std::string::npos) << st.error().message;
+    // Not the answer to QUIT ("221 2.0.0 Bye"); the subject's random digits may hold "221".
+    EXPECT_EQ(st.error().message.find("221 "), std::string::npos) << st.error().message;
     EXPECT_TRUE(vexra::testing::sink_messages_containing(*sink, tag).empty());
   }
 }
