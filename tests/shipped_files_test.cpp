@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -162,8 +163,10 @@ TEST(ShippedFiles, MksiteHelpIsAnAnswerAndAUsageErrorIsNot) {
   const std::string m = (dir / "mails").string();
   struct Case {
     std::string args;
-    const char* named;
+    std::string named;
   };
+  const std::string kControl = "a control character in it (such as a line break, a carriage return or a tab)";
+  const std::string kRoot = "\"/\" as FOLDER: an installation is never laid out in the root folder";
   for (const Case& c : {Case{"", "no FOLDER and no MANAGER_PASSWORD"},
                         Case{d + " pw --unknown", "\"--unknown\", which is not an option"},
                         Case{d + " pw --sample --pg", "\"--pg\" without its value"},
@@ -183,10 +186,20 @@ TEST(ShippedFiles, MksiteHelpIsAnAnswerAndAUsageErrorIsNot) {
                         Case{"'' pw", "an empty FOLDER"},
                         Case{"'' pw --sample --mails " + m + " 2", "an empty FOLDER"},
                         Case{d + " pw --mails '' 2", "\"--mails\" with an empty folder"},
-                        Case{"-- '' pw", "an empty FOLDER"}}) {
+                        Case{"-- '' pw", "an empty FOLDER"},
+                        // A line break would split the lines of RUDPATW.CFG that name the folder.
+                        Case{"'" + d + "\n' pw", "a FOLDER that has " + kControl},
+                        Case{"'" + d + "\r' pw --sample", "a FOLDER that has " + kControl},
+                        Case{"'" + dir.path().string() + "/a\tb' pw", "a FOLDER that has " + kControl},
+                        Case{d + " pw --mails '" + m + "\n' 2", "\"--mails\" with a folder that has " + kControl},
+                        // "$SITE"/ with SITE unset, or a path that comes to it.
+                        Case{"/ pw", kRoot},
+                        Case{"// pw --sample", kRoot},
+                        Case{"/tmp/.. pw", kRoot},
+                        Case{"-- /./ pw", kRoot}}) {
     const auto bad = run_shell("cd '" + dir.path().string() + "' && '" + kMksite.string() + "' " + c.args + " 2>&1");
     EXPECT_EQ(bad.status, 2) << c.args;
-    EXPECT_EQ(bad.out.rfind(std::string("vexra-mksite: the command line holds ") + c.named + "\nusage: ", 0), 0u)
+    EXPECT_EQ(bad.out.rfind("vexra-mksite: the command line holds " + c.named + "\nusage: ", 0), 0u)
         << c.args << ": " << bad.out;
     EXPECT_TRUE(fs::is_empty(dir.path())) << c.args << ": something was made";
   }
@@ -575,7 +588,7 @@ TEST(ShippedFiles, MksiteDeliversBesideTheMailsThere) {
   EXPECT_FALSE(fs::exists(dir / "mails/new" / seen)) << "a name the Maildir has in cur/";
 }
 
-// A run stopped by SIGTERM or SIGINT part way ends as a failed one does, status 1, and takes
+// A run stopped by SIGTERM, SIGINT or SIGHUP part way ends as a failed one does, status 1, and takes
 // away exactly what it made: what was there before, and what others made meanwhile (a file
 // in a folder the run made, a table in its database), stays, and so does a folder of the
 // run's that holds such a file.
@@ -595,6 +608,8 @@ TEST(ShippedFiles, MksiteStoppedTakesAwayOnlyWhatItMade) {
       {"a run with the sample", false, "", "{site} pw --sample --mails {mails} 3000", SIGTERM, nothing, ""},
       {"a run with the sample, on PostgreSQL, by SIGINT", true, "", "{site} pw --pg {pg} --sample --mails {mails} 3000",
        SIGINT, nothing, ""},
+      {"a run whose terminal was closed (SIGHUP)", false, "", "{site} pw --sample --mails {mails} 3000", SIGHUP,
+       nothing, ""},
       {"a second run into one Maildir", false, "{dir}/first pw --mails {mails} 2", "{site} pw --mails {mails} 3000",
        SIGTERM, nothing, ""},
       {"a file written in a folder the run made", false, "", "{site}/new/site pw --mails {mails} 3000", SIGTERM,
@@ -645,8 +660,8 @@ TEST(ShippedFiles, MksiteStoppedTakesAwayOnlyWhatItMade) {
     EXPECT_EQ(status, 1) << out;
     const std::string kept = c.kept.empty() ? "" : "; the folder " + fill(c.kept) +
                                                        " it made holds what others wrote and was kept, so nothing was lost";
-    EXPECT_EQ(out, std::string("vexra-mksite: stopped by ") + (c.sig == SIGINT ? "SIGINT" : "SIGTERM") +
-                       "; what this run wrote was removed" + kept + "\n");
+    EXPECT_EQ(out, std::string("vexra-mksite: stopped by SIG") + sigabbrev_np(c.sig) + "; what this run wrote was removed" +
+                       kept + "\n");
     auto after = snapshot(dir.path(), on_pg.pg_conninfo);
     for (const auto& [entry, start] : theirs) {
       EXPECT_EQ(after[entry].rfind(start, 0), 0u) << entry << " is not as they made it";
@@ -664,33 +679,40 @@ TEST(ShippedFiles, MksiteStoppedTakesAwayOnlyWhatItMade) {
   if (!all) GTEST_SKIP() << "the PostgreSQL cases need VEXRA_TEST_PG";
 }
 
-// Two runs on one database at once: the second waits for the first, then finds its tables
-// and is refused with nothing written; the database holds what one run makes.
+// The output of a run, without the line that says it waited for another (when it did).
+std::string after_waiting(const std::string& out) {
+  if (out.rfind("vexra-mksite: another run of vexra-mksite works ", 0) != 0) return out;
+  return out.substr(out.find('\n') + 1);
+}
+
+// Two runs on one database at once, each in a folder of its own: the second waits for the
+// first, then finds its tables and is refused with nothing written; the database holds what
+// one run makes.
 TEST(ShippedFiles, MksiteRunsOnOneDatabaseOneAtATime) {
   auto pg = testing::PgDatabase::create();
   auto single = testing::PgDatabase::create();
   if (!pg || !single) GTEST_SKIP() << "PostgreSQL not configured";
-  testing::TempDir dir, logs, empty;
+  testing::TempDir dir_a, dir_b, logs, empty;
   const auto args = [](const std::string& folder, const testing::PgDatabase& db) {
     return folder + " pw --pg '" + db.conninfo() + "' --sample";
   };
-  const pid_t a = start_mksite(dir.path(), args("a", *pg), logs / "a");
+  const pid_t a = start_mksite(dir_a.path(), args("site", *pg), logs / "a");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const pid_t b = start_mksite(dir.path(), args("b", *pg), logs / "b");
+  const pid_t b = start_mksite(dir_b.path(), args("site", *pg), logs / "b");
   const int status_a = finish_mksite(a), status_b = finish_mksite(b);
   const std::string out_a = testing::read_file(logs / "a"), out_b = testing::read_file(logs / "b");
   ASSERT_EQ(status_a + status_b, 1) << out_a << out_b;
   const bool a_made = status_a == 0;
-  EXPECT_EQ((a_made ? out_a : out_b), "installation made in " + (dir / (a_made ? "a" : "b")).string() + "\n");
-  const std::string refused = a_made ? out_b : out_a;
+  EXPECT_EQ((a_made ? out_a : out_b), "installation made in " + ((a_made ? dir_a : dir_b) / "site").string() + "\n");
+  const std::string refused = after_waiting(a_made ? out_b : out_a);
   EXPECT_EQ(refused.rfind("vexra-mksite: the database " + pg->name() + " already holds the tables of an installation (",
                           0),
             0u)
       << refused;
   EXPECT_NE(refused.find("; nothing was written\n"), std::string::npos) << refused;
-  EXPECT_FALSE(fs::exists(dir / (a_made ? "b" : "a")));
+  EXPECT_TRUE(fs::is_empty((a_made ? dir_b : dir_a).path()));
 
-  const auto one = run_shell("'" + kMksite.string() + "' " + args((dir / "one").string(), *single) + " 2>&1");
+  const auto one = run_shell("'" + kMksite.string() + "' " + args((dir_a / "one").string(), *single) + " 2>&1");
   ASSERT_EQ(one.status, 0) << one.out;
   // Tables with their number of rows, domains and extensions (the rows hold each run's own
   // folder and password hash).
@@ -700,6 +722,113 @@ TEST(ShippedFiles, MksiteRunsOnOneDatabaseOneAtATime) {
     return out;
   };
   EXPECT_EQ(shape(*pg), shape(*single));
+}
+
+// The relative path of every file and folder under `root`.
+std::set<std::string> entries_under(const fs::path& root) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) out.insert(e.path().lexically_relative(root).string());
+  return out;
+}
+
+// Two runs into one folder started together, again and again: one lays the installation out,
+// the other waits for it and is refused, and nothing of the second is in the folder, which
+// holds what one run makes.
+TEST(ShippedFiles, MksiteRunsIntoOneFolderOneAtATime) {
+  testing::TempDir dir, logs;
+  std::map<bool, std::set<std::string>> whole;  // with the sample or without
+  for (const bool sample : {false, true}) {
+    testing::TempDir alone;
+    const auto one = run_shell("'" + kMksite.string() + "' '" + (alone / "site").string() + "' pw" +
+                               (sample ? " --sample" : "") + " 2>&1");
+    ASSERT_EQ(one.status, 0) << one.out;
+    whole[sample] = entries_under(alone / "site");
+  }
+  for (int i = 0; i < 30; ++i) {
+    const bool sample = i % 3 == 2;
+    const fs::path site = dir / ("site" + std::to_string(i));
+    SCOPED_TRACE(site.string() + (sample ? " with the sample" : ""));
+    const std::string args = "'" + site.string() + "' pw" + (sample ? " --sample" : "");
+    const pid_t a = start_mksite(dir.path(), args, logs / "a");
+    const pid_t b = start_mksite(dir.path(), args, logs / "b");
+    const int status_a = finish_mksite(a), status_b = finish_mksite(b);
+    const std::string out_a = testing::read_file(logs / "a"), out_b = testing::read_file(logs / "b");
+    ASSERT_EQ(std::min(status_a, status_b), 0) << out_a << out_b;
+    ASSERT_EQ(std::max(status_a, status_b), 1) << out_a << out_b;
+    EXPECT_EQ(status_a == 0 ? out_a : out_b, "installation made in " + site.string() + "\n");
+    const std::string refused = after_waiting(status_a == 0 ? out_b : out_a);
+    EXPECT_EQ(refused.rfind("vexra-mksite: the folder " + site.string() + " already holds an installation (", 0), 0u)
+        << refused;
+    EXPECT_NE(refused.find("; nothing was written\n"), std::string::npos) << refused;
+    EXPECT_EQ(entries_under(site), whole[sample]);
+    EXPECT_EQ(testing::read_file(site / "RUDPATW.CFG").rfind((site / "local").string() + "\n", 0), 0u);
+  }
+}
+
+// A run that finds another at work in its folder (or in one above or below it), or on its
+// database, says on standard error that it waits, and waits: stopped while it waits, it has
+// written nothing; once the other has ended, it finds what that one made.
+TEST(ShippedFiles, MksiteSaysItWaitsForAnotherRun) {
+  struct Case {
+    const char* what;
+    bool on_pg;
+    std::string first;   // the run that is held while the second waits
+    std::string second;  // in a folder of its own, {other}
+    std::string waits;   // where the second says the first works
+    int status;          // the second's, once the first has ended
+    std::string ends;    // the start of what the second says then
+  };
+  const Case cases[] = {
+      {"one folder", false, "{dir}/site pw --mails {dir}/mails 300", "{dir}/site pw", "in {dir}", 1,
+       "vexra-mksite: the folder {dir}/site already holds an installation ("},
+      // Made by the first run after the second began to look: its installation goes beside
+      // the first one's.
+      {"a folder the first run made", false, "{dir}/new/site pw --mails {dir}/mails 300", "{dir}/new pw", "in {dir}",
+       0, "installation made in {dir}/new\n"},
+      {"one database", true, "{dir}/site pw --pg {pg} --mails {dir}/mails 300", "{other}/site pw --pg {pg}",
+       "on the database {db}", 1, "vexra-mksite: the database {db} already holds the tables of an installation ("},
+  };
+  testing::TempDir logs;
+  const bool all = each_case(cases, [&](const Case& c, const testing::TempDir& dir,
+                                        const std::optional<testing::PgDatabase>& pg) {
+    testing::TempDir other;
+    const auto fill = [&](std::string text) {
+      text = replace_all(replace_all(text, "{dir}", dir.path().string()), "{other}", other.path().string());
+      return pg ? replace_all(replace_all(text, "{pg}", "'" + pg->conninfo() + "'"), "{db}", pg->name()) : text;
+    };
+    const std::string waiting = "vexra-mksite: another run of vexra-mksite works " + fill(c.waits) +
+                                "; waiting until it has ended\n";
+    const auto says = [&](const fs::path& out, const std::string& text) {
+      for (int i = 0; i < 600; ++i) {
+        if (testing::read_file(out).rfind(text, 0) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      return false;
+    };
+    const pid_t first = start_mksite(dir.path(), fill(c.first), logs / "first");
+    ASSERT_TRUE(comes_to_hold(dir / "mails", 0) && comes_to_hold(dir / "mails/new", 2))
+        << testing::read_file(logs / "first");
+    ::kill(first, SIGSTOP);
+    const auto before = std::pair{snapshot(dir.path(), ""), snapshot(other.path(), "")};
+
+    const pid_t stopped = start_mksite(other.path(), fill(c.second), logs / "stopped");
+    EXPECT_TRUE(says(logs / "stopped", waiting)) << testing::read_file(logs / "stopped");
+    ::kill(stopped, SIGTERM);
+    EXPECT_EQ(finish_mksite(stopped), 1);
+    EXPECT_EQ(testing::read_file(logs / "stopped"), waiting + "vexra-mksite: stopped by SIGTERM; nothing was written\n");
+    EXPECT_TRUE(std::pair(snapshot(dir.path(), ""), snapshot(other.path(), "")) == before);
+
+    const pid_t second = start_mksite(other.path(), fill(c.second), logs / "second");
+    EXPECT_TRUE(says(logs / "second", waiting)) << testing::read_file(logs / "second");
+    ::kill(first, SIGCONT);
+    EXPECT_EQ(finish_mksite(first), 0) << testing::read_file(logs / "first");
+    const int status = finish_mksite(second);
+    const std::string out = testing::read_file(logs / "second");
+    EXPECT_EQ(out.rfind(waiting, 0), 0u) << out;
+    EXPECT_EQ(after_waiting(out).rfind(fill(c.ends), 0), 0u) << out;
+    EXPECT_EQ(status, c.status) << out;
+  });
+  if (!all) GTEST_SKIP() << "the PostgreSQL case needs VEXRA_TEST_PG";
 }
 
 // The README's installation, as written: vexra-mksite with its example accounts and the

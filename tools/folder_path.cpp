@@ -4,11 +4,7 @@ namespace fs = std::filesystem;
 
 namespace vexra::tools {
 
-namespace {
-
-// `path` or the nearest folder above it that exists (as an entry of any kind, a link not
-// followed); empty when none of them does, as for a relative path in a missing folder.
-fs::path first_existing(const fs::path& path) {
+fs::path nearest_existing(const fs::path& path) {
   for (fs::path p = path; !p.empty(); p = p.parent_path()) {
     std::error_code ec;
     if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) return p;
@@ -17,10 +13,8 @@ fs::path first_existing(const fs::path& path) {
   return {};
 }
 
-}  // namespace
-
 Status check_folder_path(const fs::path& path) {
-  const fs::path there = first_existing(path);
+  const fs::path there = nearest_existing(path);
   std::error_code ec;
   if (there.empty() || fs::is_directory(there, ec)) return ok_status();
   return Error{Errc::invalid_argument, there.string() + " is a file, not a folder"};

@@ -1,5 +1,6 @@
 #include "made_record.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "platform/files/atomic_file.h"
+#include "platform/write_error.h"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +17,8 @@ namespace vexra::tools {
 
 Status MadeRecord::go_on() const {
   if (!stop_ || !*stop_) return ok_status();
-  return Error{Errc::internal, std::string("stopped by ") + (*stop_ == SIGINT ? "SIGINT" : "SIGTERM")};
+  const char* name = *stop_ == SIGINT ? "SIGINT" : *stop_ == SIGHUP ? "SIGHUP" : "SIGTERM";
+  return Error{Errc::internal, std::string("stopped by ") + name};
 }
 
 Status MadeRecord::make_folders(const fs::path& dir) {
@@ -41,10 +43,25 @@ void MadeRecord::note_file(const fs::path& path) {
 
 void MadeRecord::made_file(const fs::path& path) { made_.push_back({path, false}); }
 
-Status MadeRecord::write_file(const fs::path& path, std::string_view content) {
-  note_file(path);
-  return platform::files::write_file_atomic(path, content);
+Status MadeRecord::write_file(const fs::path& path, std::string_view content, mode_t mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0 && errno == EEXIST)
+    return Error{Errc::duplicate, "cannot make " + path.string() + ": something else made it meanwhile"};
+  if (fd < 0) return write_error("cannot make " + path.string(), path.parent_path(), errno);
+  made_file(path);
+  int err = 0;
+  for (std::string_view left = content; !left.empty() && !err;) {
+    const ssize_t n = ::write(fd, left.data(), left.size());
+    if (n < 0 && errno != EINTR) err = errno;
+    if (n > 0) left.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (err) return write_error("cannot write " + path.string(), path.parent_path(), err);
+  return ok_status();
 }
+
+Status MadeRecord::create_file(const fs::path& path) { return write_file(path, {}); }
 
 MadeRecord::Undone MadeRecord::undo() {
   Undone undone;

@@ -3,6 +3,8 @@
 // another process made meanwhile.
 #pragma once
 
+#include <sys/types.h>
+
 #include <csignal>
 #include <filesystem>
 #include <string_view>
@@ -15,25 +17,29 @@ namespace vexra::tools {
 class MadeRecord {
  public:
   MadeRecord() = default;
-  // `stop` holds the number of a signal that asked the run to stop (SIGINT, SIGTERM), 0
-  // while none has come; a signal handler sets it.
+  // `stop` holds the number of a signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP),
+  // 0 while none has come; a signal handler sets it.
   explicit MadeRecord(const volatile std::sig_atomic_t* stop) : stop_(stop) {}
 
-  // Fails with "stopped by SIGTERM" (or SIGINT) once such a signal has come: the long steps
-  // ask between their units of work.
+  // Fails with "stopped by SIGTERM" (or SIGINT, SIGHUP) once such a signal has come: the long
+  // steps ask between their units of work.
   Status go_on() const;
 
   // Makes `dir` and the folders above it that are missing, recording each one it made itself.
   Status make_folders(const std::filesystem::path& dir);
 
-  // Called before a file is made at `path`: recorded as the run's own when nothing stands
-  // there yet.
+  // Called before a program the run starts makes a file at `path` (SQLite's journal beside
+  // its database): recorded as the run's own when nothing stands there yet.
   void note_file(const std::filesystem::path& path);
   // A file the run has made itself (created where nothing stood).
   void made_file(const std::filesystem::path& path);
 
-  // note_file, then `content` written whole (platform::files::write_file_atomic).
-  Status write_file(const std::filesystem::path& path, std::string_view content);
+  // Creates the file `path` where nothing stands, with `content` written whole and synced,
+  // and records it. Never writes over a file: Errc::duplicate, nothing recorded, when
+  // something stands there (another process made it since the run looked).
+  Status write_file(const std::filesystem::path& path, std::string_view content, mode_t mode = 0666);
+  // The same, empty: for a writer that fills it afterwards (SQLite, the workbook writer).
+  Status create_file(const std::filesystem::path& path);
 
   struct Undone {
     Status status;                             // the first removal that failed

@@ -3,8 +3,8 @@
 // Lays out an empty installation in FOLDER (use it as RUDDISK). --sample seeds it with the
 // sample settings; --mails drops N sample e-submissions with Planning Portal mails, a
 // tracking request and a junk mail into the Maildir folder MAILDIR. A run that fails part way,
-// or is stopped by SIGINT or SIGTERM, takes away what it made, and only that, so that it can
-// be run again.
+// or is stopped by SIGINT, SIGTERM or SIGHUP, takes away what it made, and only that, so that
+// it can be run again. Two runs never work in one folder, nor on one database, at once.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "folder_lock.h"
+#include "folder_path.h"
 #include "made_record.h"
 #include "platform/db/connection.h"
 #include "sample.h"
@@ -36,16 +38,16 @@ void on_stop_signal(int sig) {
   if (!stop_signal) stop_signal = sig;
 }
 
-// SIGINT and SIGTERM stop the run as a failure does: the steps ask between their units of
-// work, so nothing is cut off half written, and the clean-up never asks, so a second signal
-// cannot leave it half done. SA_RESTART keeps the files and the database from seeing EINTR.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) stop the run as a failure does: the steps
+// ask between their units of work, so nothing is cut off half written, and the clean-up never
+// asks, so a second signal cannot leave it half done. SA_RESTART keeps the files and the
+// database from seeing EINTR.
 void catch_stop_signals() {
   struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 constexpr const char* kUsage =
@@ -94,9 +96,23 @@ bool read_whole(const char* path, std::string& out) {
   return true;
 }
 
+constexpr const char* kControl = "a control character in it (such as a line break, a carriage return or a tab)";
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "vexra-mksite: %s\n", message.c_str());
   return 1;
+}
+
+// A line break in a folder's name would split the lines of RUDPATW.CFG that name it.
+bool has_control_character(const std::string& text) {
+  for (const unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+void say_waiting(const std::string& where) {
+  std::fprintf(stderr, "vexra-mksite: another run of vexra-mksite works %s; waiting until it has ended\n",
+               where.c_str());
 }
 
 // What the command line asks for.
@@ -175,6 +191,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(w, "--mails") && value(i + 1) && value(i + 2)) {
       mail_dir = argv[++i];
       if (mail_dir.empty()) return not_understood(argv[0], "\"--mails\" with an empty folder");
+      if (has_control_character(mail_dir))
+        return not_understood(argv[0], std::string("\"--mails\" with a folder that has ") + kControl);
       const char* count = argv[++i];
       char* end = nullptr;
       const long mails = std::strtol(count, &end, 10);
@@ -194,6 +212,7 @@ int main(int argc, char** argv) {
     return not_understood(argv[0], words.empty() ? "no FOLDER and no MANAGER_PASSWORD" : "no MANAGER_PASSWORD");
   if (words.size() > 2) return not_understood(argv[0], std::string("\"") + words[2] + "\" after MANAGER_PASSWORD");
   if (!*words[0]) return not_understood(argv[0], "an empty FOLDER");
+  if (has_control_character(words[0])) return not_understood(argv[0], std::string("a FOLDER that has ") + kControl);
   catch_stop_signals();
   MadeRecord made(&stop_signal);
   for (const auto& [given, path] : {std::pair{std::string(words[0]), &o.root}, std::pair{mail_dir, &a.mail_dir}}) {
@@ -202,9 +221,18 @@ int main(int argc, char** argv) {
     if (!normal) return fail("cannot make " + given + " an absolute path; nothing was written");
     *path = *normal;
   }
+  if (o.root == o.root.root_path())
+    return not_understood(argv[0], "\"/\" as FOLDER: an installation is never laid out in the root folder");
   o.manager_password = words[1];
   if (ini_file && !read_whole(ini_file, o.extra_ini)) return fail(std::string("cannot read ") + ini_file);
 
+  // One run in a folder at a time, whatever kind of database: a second run waits until this
+  // one is done, then finds the installation. A folder that cannot be one is refused first.
+  if (Status st = vexra::tools::check_folder_path(o.root); !st.ok())
+    return fail(st.error().message + "; nothing was written");
+  auto folder_lock = vexra::tools::FolderLock::take(
+      o.root, made, [](const fs::path& busy) { say_waiting("in " + busy.string()); });
+  if (!folder_lock.ok()) return fail(folder_lock.error().message + "; nothing was written");
   // SQL mode: one connection for the whole run. Its lock keeps a second run on the database
   // waiting until this one is done, which then finds the installation; its one transaction
   // takes every table and row, so a failed run leaves the database as it was.
@@ -213,8 +241,9 @@ int main(int argc, char** argv) {
     auto c = vexra::tools::open_site_db(o, "VEXRA");
     if (!c.ok()) return fail(c.error().message);
     pg = std::move(*c);
-    if (Status locked = vexra::tools::lock_site_database(*pg, made); !locked.ok())
-      return fail(locked.error().message + "; nothing was written");
+    Status locked = vexra::tools::lock_site_database(
+        *pg, made, [](const std::string& database) { say_waiting("on the database " + database); });
+    if (!locked.ok()) return fail(locked.error().message + "; nothing was written");
   }
   // An installation already there is left whole: its settings are the administrator's. What
   // can be checked is checked before anything is written.

@@ -96,7 +96,7 @@ Status write_templates(MadeRecord& made, const fs::path& dir) {
                 {"AppNo", "Form!$B$1", std::nullopt},
                 {"Attachments", "Form!$C$1", std::nullopt},
                 {"BCRef", "Form!$D$1", std::nullopt}};
-  made.note_file(dir / "SUBFORM.XLS");
+  VEXRA_TRY(made.create_file(dir / "SUBFORM.XLS"));
   VEXRA_TRY(platform::sheet::write_xlsx(dir / "SUBFORM.XLS", book));
   VEXRA_TRY(made.write_file(
       dir / "receipt.htm",

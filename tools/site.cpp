@@ -1,7 +1,5 @@
 #include "site.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -157,9 +155,12 @@ std::string listed(const std::vector<std::string>& names, size_t most) {
   return out;
 }
 
-// Recorded before SQLite makes the file `file`: the file and those SQLite keeps beside it.
-void note_sqlite_file(MadeRecord& made, const fs::path& file) {
-  for (const char* beside : {"", "-journal", "-wal", "-shm"}) made.note_file(file.string() + beside);
+// The file `file` made for SQLite, and those SQLite keeps beside it recorded before it makes
+// them: an empty file is an empty database.
+Status make_sqlite_file(MadeRecord& made, const fs::path& file) {
+  VEXRA_TRY(made.create_file(file));
+  for (const char* beside : {"-journal", "-wal", "-shm"}) made.note_file(file.string() + beside);
+  return ok_status();
 }
 
 }  // namespace
@@ -188,13 +189,15 @@ Status check_no_installation(const SiteOptions& o, const platform::db::SchemaReg
                                     "); nothing was written"};
 }
 
-Status lock_site_database(db::Connection& pg, const MadeRecord& made) {
+Status lock_site_database(db::Connection& pg, const MadeRecord& made,
+                          const std::function<void(const std::string&)>& waiting) {
   // A key of the installation maker's own ("VEXRA-MK"), apart from the server's.
   constexpr std::int64_t kKey = 6216471970958888267;
-  for (;;) {
-    auto got = pg.query_one("SELECT pg_try_advisory_lock(?) AS got", {kKey});
+  for (bool said = false;; said = true) {
+    auto got = pg.query_one("SELECT pg_try_advisory_lock(?) AS got, current_database()::text AS name", {kKey});
     VEXRA_TRY(got);
     if (*got && (**got).flag("got")) return ok_status();
+    if (!said && waiting && *got) waiting((**got).text("name"));
     VEXRA_TRY(made.go_on());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -218,8 +221,7 @@ Status create_site(const SiteOptions& o, const platform::db::SchemaRegistry& sch
   std::string ini = "[site]\nOrganisationName = Vexra Sample Borough\n\n[database]\nBusyTimeout = 10\n";
   if (sql) ini += "Password = " + o.pg_password + "\nLogin =\n";
   ini += "\n" + o.extra_ini;
-  VEXRA_TRY(made.write_file(o.root / "VEXRA.INI", ini));
-  ::chmod((o.root / "VEXRA.INI").c_str(), 0600);
+  VEXRA_TRY(made.write_file(o.root / "VEXRA.INI", ini, 0600));  // it holds passwords
 
   std::unique_ptr<db::Connection> own;
   db::Connection* pg = nullptr;
@@ -236,7 +238,7 @@ Status create_site(const SiteOptions& o, const platform::db::SchemaRegistry& sch
     fs::path file = (schema.key == "DESKTOP" ? local : data) / std::string(info->file_name);
     if (!sql || schema.key == "DESKTOP" || schema.key == "VEXRA") {
       // Vexra.mdb must exist in SQL mode too (start-up checks the file); it then stays empty.
-      note_sqlite_file(made, file);
+      VEXRA_TRY(make_sqlite_file(made, file));
       auto c = db::open_sqlite(file, {.create = true});
       VEXRA_TRY(c);
       if (!sql || schema.key == "DESKTOP") VEXRA_TRY(db::create_tables(**c, schema));

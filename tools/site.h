@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "made_record.h"
@@ -35,8 +36,10 @@ Status check_no_installation(const SiteOptions& options, const platform::db::Sch
 
 // SQL mode: waits until no other run of the installation maker works on the database of `pg`,
 // and keeps the others out for as long as `pg` is open (a session lock of the database).
-// Asks made.go_on() while it waits.
-Status lock_site_database(platform::db::Connection& pg, const MadeRecord& made);
+// Asks made.go_on() while it waits; `waiting(database)` is called once, with the database's
+// name, when the lock is not free at once.
+Status lock_site_database(platform::db::Connection& pg, const MadeRecord& made,
+                          const std::function<void(const std::string& database)>& waiting = {});
 
 // Folders under root: local/, central/, data/, temp/. Every table of the system's schema.
 Status create_site(const SiteOptions& options);
