@@ -709,6 +709,45 @@ test('templates: a second click on "…" while its dialog is open does nothing',
   await removeUserTemplate(key);
 });
 
+// "..." of two rows: the second click, before the first row's dialog shows or while it is
+// open, opens nothing; the first pick is saved when its dialog is answered.
+test('templates: while one row\'s file dialog is on its way or open, no "…" opens another', async () => {
+  const { typed } = typedFolders();
+  const key = await addUserTemplate();
+  const row = templateRow(key);
+  const others = () => vexraDb(`SELECT TEMPLATETYPE, FILENAME, Path FROM TEMPLATES WHERE TEMPLATETYPE <> '${key}'
+    ORDER BY TEMPLATETYPE`);
+  const before = others();
+  let browses = 0;
+  const count = (r) => { if (r.url().endsWith('/api/call/templates.browse')) browses++; };
+  page.on('request', count);
+  const click = (ids) => page.evaluate((all) => all.forEach((id) => document.getElementById(id).click()), ids);
+  try {
+    await click([`template-${key}-browse`, 'template-SUBRECTEMPLATE-browse']);
+    await page.waitForSelector('#dialog-backdrop', { state: 'visible' });
+    await click(['template-SUBTEMPLATE-browse', 'template-SUBRECTEMPLATE-browse']);
+    await typeInDialog({ typed, listed: typed });
+    await page.click('#dialog-files li.file:text-is("sheet.xls")');
+    await page.click('#dialog-ok');
+    await dialogGone();
+    await stored(row, [['sheet.xls', typed + '/']]);
+    await page.waitForTimeout(500);
+    assert.ok(await page.isHidden('#dialog-backdrop'), 'no second dialog');
+    assert.equal(browses, 1);
+    assert.deepEqual(others(), before);
+
+    // Answered, it lets another row's "..." open its own.
+    await page.click('#template-SUBRECTEMPLATE-browse');
+    await page.waitForSelector('#dialog-backdrop', { state: 'visible' });
+    await page.click('#dialog-cancel');
+    await dialogGone();
+    assert.equal(browses, 2);
+  } finally {
+    page.off('request', count);
+  }
+  await removeUserTemplate(key);
+});
+
 test('tasks: the selected task is marked and Remove Entry deletes that one', async () => {
   await openView('MANUALTASKS', 'Manual Task List');
   assert.equal(await text('#banner-title'), 'Manual Task List');

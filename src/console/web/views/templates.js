@@ -10,6 +10,14 @@ export async function render(root, ctx) {
   const view = await loadView(root, ctx, 'templates.load', {}, errors);
   if (!view) return;
   const { table, body } = gridTable('templates-grid', TITLES);
+  // One open-file dialog at a time in the whole view: while one is on its way or open, no
+  // row's "..." opens another.
+  const browseButtons = [];
+  let browsing = false;
+  const setBrowsing = (on) => {
+    browsing = on;
+    for (const b of browseButtons) b.disabled = on;
+  };
   let selected = null;
   const select = (tr) => {
     if (selected) selected.classList.remove('selected');
@@ -56,15 +64,16 @@ export async function render(root, ctx) {
     const fileCell = tr.appendChild(el('td'));
     cells.file_name = fileCell.appendChild(field('file_name'));
     const browse = fileCell.appendChild(el('button', { type: 'button', id: id('browse') }, '...'));
+    browse.disabled = browsing;
+    browseButtons.push(browse);
     const path = tr.appendChild(el('td', { id: id('path') }, row.path));
     const fileType = tr.appendChild(el('td', { id: id('file_type') }, row.file_type));
     cells.doc_map = tr.appendChild(el('td')).appendChild(field('doc_map'));
     tr.appendChild(el('td'));
 
-    // One dialog at a time: a second click while the row's dialog is open (or on its way)
-    // does nothing.
     browse.addEventListener('click', async () => {
-      browse.disabled = true;
+      if (browsing) return;
+      setBrowsing(true);
       errors.clear();
       try {
         const chosen = await ctx.call('templates.browse', { type: current.type, path: current.path });
@@ -72,7 +81,7 @@ export async function render(root, ctx) {
       } catch (err) {
         errors.show(err);
       } finally {
-        browse.disabled = false;
+        setBrowsing(false);
       }
       cells.file_name.focus();
     });
