@@ -1,11 +1,33 @@
 ATTACH DATABASE 'KRVDB.MDB' AS register;
+ATTACH DATABASE 'ARCHDB.MDB' AS archive;
+ATTACH DATABASE 'SCANDB.MDB' AS scan;
 UPDATE EMAILSETTINGS SET EMAILPASSWORD = 'TEST-SUBMISSIONS-PASSWORD' WHERE MAILTYPE = 'SUBMISSIONS';
 UPDATE EMAILSETTINGS SET EMAILPASSWORD = 'TEST-TRACKING-PASSWORD' WHERE MAILTYPE = 'TRACKING';
 UPDATE EMAILSETTINGS SET EMAILPASSWORD = 'TEST-INFORMATION-PASSWORD' WHERE MAILTYPE = 'INFORMATION';
 UPDATE GENERALSETTINGS SET REPORTERRORSTO = '', FORWARDRECEIPTSTO = '', NOTIFY = '', BADEMAILSTO = '',
        CONFIRMWEBSITEEMAIL = 'website-test@northshire.example', PROMPTENABLED = 0,
-       TEMPDIR = REPLACE(TEMPDIR, '/srv/vexra/', '/srv/vexra/test/');
+       TEMPDIR = REPLACE(TEMPDIR, '/srv/vexra/', '/srv/vexra/test/'),
+       SUBSROOTDIR = REPLACE(SUBSROOTDIR, '/srv/vexra/', '/srv/vexra/test/');
 UPDATE PROJECTBL SET PATH = REPLACE(PATH, '/srv/vexra/', '/srv/vexra/test/');
+UPDATE TEMPLATES SET PATH = REPLACE(PATH, '/srv/vexra/', '/srv/vexra/test/');
+UPDATE DVMAINDEFAULTS SET SEEDFILE = REPLACE(SEEDFILE, '/srv/vexra/', '/srv/vexra/test/');
+UPDATE SERVERSETTINGS SET TRANSMITTALDOC = REPLACE(TRANSMITTALDOC, '/srv/vexra/', '/srv/vexra/test/'),
+       CHANGEREQDOC = REPLACE(CHANGEREQDOC, '/srv/vexra/', '/srv/vexra/test/'),
+       ISSUENOTEDOC = REPLACE(ISSUENOTEDOC, '/srv/vexra/', '/srv/vexra/test/'),
+       REVNOTEDOC = REPLACE(REVNOTEDOC, '/srv/vexra/', '/srv/vexra/test/'),
+       CHANGEREQUESTWORKPATH = REPLACE(CHANGEREQUESTWORKPATH, '/srv/vexra/', '/srv/vexra/test/');
+UPDATE register.NEWMAIN SET FILEDESC = REPLACE(FILEDESC, '/srv/vexra/', '/srv/vexra/test/'),
+       SEEDFILE = REPLACE(SEEDFILE, '/srv/vexra/', '/srv/vexra/test/');
+UPDATE archive.NEWMAIN SET FILEDESC = REPLACE(FILEDESC, '/srv/vexra/', '/srv/vexra/test/'),
+       SEEDFILE = REPLACE(SEEDFILE, '/srv/vexra/', '/srv/vexra/test/');
+UPDATE scan.NEWMAIN SET FILEDESC = REPLACE(FILEDESC, '/srv/vexra/', '/srv/vexra/test/'),
+       SEEDFILE = REPLACE(SEEDFILE, '/srv/vexra/', '/srv/vexra/test/');
+UPDATE MAILTBL SET MESSAGE = REPLACE(MESSAGE, '/srv/vexra/', '/srv/vexra/test/'),
+       ATTACHMENT = REPLACE(ATTACHMENT, '/srv/vexra/', '/srv/vexra/test/');
+UPDATE ATTACHLOG SET ATTACHPATH = REPLACE(ATTACHPATH, '/srv/vexra/', '/srv/vexra/test/');
+UPDATE ERRORLOG SET ERRORDESCRIPTION = REPLACE(ERRORDESCRIPTION, '/srv/vexra/', '/srv/vexra/test/');
+UPDATE RECLOG SET SUBRECCOMMENT = REPLACE(SUBRECCOMMENT, '/srv/vexra/', '/srv/vexra/test/');
+UPDATE RESULTSLOG SET RESULTCOMMENT = REPLACE(RESULTCOMMENT, '/srv/vexra/', '/srv/vexra/test/');
 UPDATE SUBMISSIONLOG SET MAILFROM = '', MAILADDRESS = '';
 DELETE FROM TASKDOC;
 DELETE FROM TASKLIST;

@@ -1,8 +1,9 @@
 // A test installation made from a copy of a live one's databases, as the README says: its own
-// folder and accounts by vexra-mksite, the live databases copied over its own, then the
-// example file examples/copy-as-test*.sql, edited as an administrator edits it. Every job run
-// on the copy reaches nothing of the live installation, which then sends its own waiting
-// receipts once.
+// folder and accounts by vexra-mksite, the live databases and the folders they name copied
+// over its own, then the example file examples/copy-as-test*.sql, edited as an administrator
+// edits it. Every job run on the copy reaches nothing of the live installation, which then
+// sends its own waiting receipts once; the copy names no live file, and what it does to a
+// document it does to its own copy.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,19 +23,30 @@
 
 #include <gtest/gtest.h>
 
+#include "app/assembly.h"
+#include "app/server.h"
+#include "app/startup.h"
+#include "console/calls.h"
+#include "console/removal.h"
+#include "core/databases.h"
 #include "core/time_text.h"
+#include "fake_backoffice/fake_backoffice.h"
 #include "fixtures/esubmission_mail.h"
 #include "mail/mail_identity.h"
 #include "platform/db/sql.h"
+#include "platform/db/sqlite_connection.h"
 #include "platform/mailbox/outgoing.h"
 #include "platform/mailbox/store.h"
 #include "platform/proc/process.h"
 #include "site.h"
 #include "site_db.h"
+#include "support/fixture_rows.h"
 #include "support/mail_headers.h"
 #include "support/mail_logon.h"
 #include "support/run_vexra.h"
 #include "support/services.h"
+#include "support/sheet_cells.h"
+#include "testing/test_env.h"
 
 namespace vexra {
 namespace {
@@ -155,8 +168,152 @@ std::vector<std::string> mails_to(const testing::SmtpSink& sink, const std::stri
   return out;
 }
 
+// The accounts section of VEXRA.INI for three Maildirs made under `mail`, sending into a
+// fourth.
+std::string maildir_accounts(const fs::path& mail) {
+  std::string ini;
+  for (const char* box : {"Submissions", "Tracking", "Information", "outbox"}) {
+    for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(mail / box / sub);
+  }
+  for (const char* box : {"Submissions", "Tracking", "Information"}) {
+    const fs::path store = mail / box;
+    ini += std::string("[account ") + box + "]\nStoreUrl = maildir://" + store.string() +
+           "\nTransportUrl = maildir://" + (mail / "outbox").string() + "\nFromAddress = " + box + "@council.example\n" +
+           (ini.empty() ? "Default = yes\n" : "") + "\n";
+  }
+  return ini;
+}
+
+// The rows of a table of a site's database that a condition picks.
+db::Rows rows_of(const tools::SiteOptions& site, const std::string& key, const std::string& table,
+                 const std::string& where, const db::Params& params) {
+  auto c = tools::open_site_db(site, key);
+  if (!c) throw std::runtime_error(c.error().message);
+  auto rows = (*c)->query("SELECT * FROM " + db::quote_ident(tools::site_table_name(site, key, table)) + " WHERE " +
+                          where, params);
+  if (!rows) throw std::runtime_error(table + ": " + rows.error().message);
+  return *rows;
+}
+
+// The stored files of the register documents of a submission, as the register names them.
+std::vector<fs::path> stored_files(const tools::SiteOptions& site, const std::string& sub_id) {
+  std::vector<fs::path> out;
+  for (const auto& d : rows_of(site, "MAIN", "NEWMAIN", "\"DVUSER1\" = ?", {sub_id})) {
+    out.push_back(d.text("FILEDESC") + d.text("EXT"));
+  }
+  return out;
+}
+
+// A line "database table.column: value" for every value of every table of a site's
+// databases that holds `text`: each database file of its data folder, or its PostgreSQL
+// database.
+std::string values_holding(const tools::SiteOptions& site, const std::string& text) {
+  std::vector<std::pair<std::string, std::unique_ptr<db::Connection>>> databases;
+  std::string list_tables = "SELECT name FROM sqlite_master WHERE type = 'table'";
+  if (site.pg_conninfo.empty()) {
+    for (const auto& f : files_under(site.root / "data")) {
+      if (f.extension() != ".MDB" && f.extension() != ".mdb") continue;
+      auto c = db::open_sqlite(f);
+      if (!c) throw std::runtime_error(f.string() + ": " + c.error().message);
+      databases.emplace_back(f.filename().string(), std::move(*c));
+    }
+  } else {
+    auto c = tools::open_site_db(site, "MAIN");
+    if (!c) throw std::runtime_error(c.error().message);
+    databases.emplace_back("PostgreSQL", std::move(*c));
+    list_tables = "SELECT table_name AS name FROM information_schema.tables"
+                  " WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'";
+  }
+  std::string found;
+  for (const auto& [database, c] : databases) {
+    auto tables = c->query(list_tables);
+    if (!tables) throw std::runtime_error(tables.error().message);
+    for (const auto& t : *tables) {
+      auto rows = c->query("SELECT * FROM " + db::quote_ident(t.text("name")));
+      if (!rows) throw std::runtime_error(t.text("name") + ": " + rows.error().message);
+      for (const auto& r : *rows) {
+        for (std::size_t i = 0; i < r.size(); ++i) {
+          const std::string v = r.at(i).is_null() ? "" : r.at(i).as_text();
+          if (v.find(text) != std::string::npos) {
+            found += database + " " + t.text("name") + "." + r.names()[i] + ": " + v + "\n";
+          }
+        }
+      }
+    }
+  }
+  return found;
+}
+
+// What every file under a folder holds, by path.
+std::map<fs::path, std::string> contents_under(const fs::path& folder) {
+  std::map<fs::path, std::string> out;
+  for (const auto& f : files_under(folder)) {
+    if (fs::is_regular_file(f)) out[f] = testing::read_file(f);
+  }
+  return out;
+}
+
+// The files added, changed or gone between two readings of a folder.
+std::vector<std::string> changes(const std::map<fs::path, std::string>& before,
+                                 const std::map<fs::path, std::string>& after) {
+  std::vector<std::string> out;
+  for (const auto& [path, text] : before) {
+    auto now = after.find(path);
+    if (now == after.end()) out.push_back("gone: " + path.string());
+    else if (now->second != text) out.push_back("changed: " + path.string());
+  }
+  for (const auto& [path, text] : after) {
+    if (!before.count(path)) out.push_back("added: " + path.string());
+  }
+  return out;
+}
+
+// A call of the console on the installation in `root`, made as the console makes it once the
+// operator has signed in: the installation loaded by the start-up of a run of its task list
+// (a command-line start, so that no one has to sign in), the operator answering yes.
+Result<console::Json> console_call(const fs::path& root, const std::string& name, const console::Json& args) {
+  testing::TestEnv env;
+  env.time = std::chrono::system_clock::now();
+  env.scripted_host.answers = {platform::ui::Answer::yes};
+  app::Server server(env);
+  server.environment = {{"RUDDISK", root.string()}, {"USERNAME", "operator"}};
+  server.program_file = VEXRA_BIN;
+  app::connect_subsystems(server);
+  server.run.command_line = "[START=CHECKTASK] [END=AUTO]";
+  server.run.strStartMode = "CHECKTASK";
+  server.run.strEndMode = "AUTO";
+  const int loaded = app::FormLoad(server);
+  Result<console::Json> out = Error(Errc::internal, "the start-up ended with " + std::to_string(loaded));
+  console::ApiTable calls;
+  console::register_all_calls(calls);
+  if (loaded == app::kExitOk && calls.find(name)) out = console::run_page_call(server, name, *calls.find(name), args);
+  app::stop_gateway(server);
+  core::CloseVexraDB(server);
+  core::CloseAllDatabases(server);
+  return out;
+}
+
+// The arguments of "removal.run" with every task of the mode ticked.
+console::Json removal_of(const std::string& sub_id, const std::string& mode) {
+  console::Json codes = console::Json::array();
+  for (const auto& t : console::removal_tasks(mode)) codes.push_back(t.code);
+  return {{"subId", sub_id}, {"mode", mode}, {"codes", codes}};
+}
+
 class CopiedInstallation : public ::testing::TestWithParam<bool> {
  protected:
+  void SetUp() override {
+    live_.root = dir_ / "srv" / "site";
+    test_.root = dir_ / "srv" / "test" / "site";
+    if (!on_pg()) return;
+    auto live = testing::PgDatabase::create(), test = testing::PgDatabase::create();
+    if (!live || !test) GTEST_SKIP() << "PostgreSQL not configured";
+    live_db_.emplace(std::move(*live));
+    test_db_.emplace(std::move(*test));
+    live_.pg_conninfo = live_db_->conninfo();
+    test_.pg_conninfo = test_db_->conninfo();
+  }
+
   bool on_pg() const { return GetParam(); }
 
   // Runs a program as an administrator runs it from a shell; what it wrote on failure.
@@ -178,16 +335,73 @@ class CopiedInstallation : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(done.ok()) << table << ": " << done.error().message;
   }
 
+  // An INSERT of one row, its columns and their values, into a table of the site's databases.
+  void insert(const tools::SiteOptions& site, const std::string& key, const std::string& table,
+              const testing::RowFields& row) {
+    auto c = tools::open_site_db(site, key);
+    ASSERT_TRUE(c.ok()) << c.error().message;
+    auto [sql, values] = testing::insert_statement(db::quote_ident(tools::site_table_name(site, key, table)), row);
+    auto done = (*c)->execute(sql, values);
+    ASSERT_TRUE(done.ok()) << table << ": " << done.error().message;
+  }
+
+  // The live installation: vexra-mksite with the sample settings, the accounts of `ini` and
+  // the further options given.
+  void make_live(const std::string& ini, const std::vector<std::string>& options = {}) {
+    testing::write_file(dir_ / "live.ini", ini);
+    std::vector<std::string> argv{kMksite.string(), live_.root.string(), "LIVE-PASSWORD", "--sample", "--ini",
+                                  (dir_ / "live.ini").string()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    if (on_pg()) argv.insert(argv.end(), {"--pg", live_db_->conninfo(), "--pg-password", "DB-PASSWORD"});
+    run(argv);
+  }
+
+  // The README's steps: the test installation with the accounts of `ini`, the live databases
+  // and the folders they name copied over its own, and the example file, edited: the
+  // placeholders of `edits` (the test mailboxes' passwords), this run's folders.
+  void copy_as_test(const std::string& ini, const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+    testing::write_file(dir_ / "test.ini", ini);
+    std::vector<std::string> make_test{kMksite.string(), test_.root.string(), "TEST-PASSWORD", "--ini",
+                                       (dir_ / "test.ini").string()};
+    if (on_pg()) make_test.insert(make_test.end(), {"--pg", test_db_->conninfo(), "--pg-password", "DB-PASSWORD"});
+    ASSERT_NO_FATAL_FAILURE(run(make_test));
+    if (on_pg()) {
+      const std::string admin = std::getenv("VEXRA_TEST_PG");
+      run({"dropdb", "--maintenance-db=" + admin, test_db_->name()});
+      run({"createdb", "--maintenance-db=" + admin, "-T", live_db_->name(), test_db_->name()});
+    } else {
+      for (const auto& e : fs::directory_iterator(live_.root / "data")) {
+        const std::string name = e.path().filename().string();
+        if (!name.ends_with(".MDB") && name != "Vexra.mdb") continue;
+        run({"sqlite3", name, ".backup " + (test_.root / "data" / name).string()}, live_.root / "data");
+      }
+    }
+    std::vector<std::string> folders{"cp", "-a", "--parents", "store", "templates"};
+    if (fs::exists(live_.root / "central" / "OLDIDG")) folders.push_back("central/OLDIDG");
+    folders.push_back(test_.root.string() + "/");
+    run(folders, live_.root);
+
+    std::string sql = testing::read_file(kSource / (on_pg() ? "examples/copy-as-test.sql" : "examples/copy-as-test-sqlite.sql"));
+    for (const auto& [placeholder, value] : edits) mail::ReplaceText(sql, "'" + placeholder + "'", "'" + value + "'");
+    mail::ReplaceText(sql, "'/srv/vexra/test/'", "'" + (dir_ / "srv" / "test").string() + "/'");
+    mail::ReplaceText(sql, "'/srv/vexra/'", "'" + (dir_ / "srv").string() + "/'");
+    testing::write_file(dir_ / "copy-as-test.sql", sql);
+    if (on_pg()) {
+      run({"psql", test_db_->conninfo(), "-v", "ON_ERROR_STOP=1", "-f", (dir_ / "copy-as-test.sql").string()});
+    } else {
+      run({"sqlite3", "-bail", "Vexra.mdb", ".read " + (dir_ / "copy-as-test.sql").string()}, test_.root / "data");
+    }
+  }
+
   testing::TempDir dir_;
+  std::optional<testing::PgDatabase> live_db_, test_db_;
+  tools::SiteOptions live_, test_;
 };
 
 TEST_P(CopiedInstallation, EveryJobOfTheCopyLeavesTheLiveOnesPeopleMailboxesAndBackOfficeAlone) {
   auto sink = testing::smtp_sink();
   auto live_boxes = make_mailboxes(), test_boxes = make_mailboxes();
   if (!sink || !live_boxes || !test_boxes) GTEST_SKIP() << "IMAP or the SMTP sink not configured";
-  std::optional<testing::PgDatabase> live_db = on_pg() ? testing::PgDatabase::create() : std::nullopt;
-  std::optional<testing::PgDatabase> test_db = on_pg() ? testing::PgDatabase::create() : std::nullopt;
-  if (on_pg() && (!live_db || !test_db)) GTEST_SKIP() << "PostgreSQL not configured";
   // Every address the live installation serves is at this run's own domain.
   std::string run_name = live_boxes->submissions.user;
   std::replace(run_name.begin(), run_name.end(), '_', '-');
@@ -195,26 +409,17 @@ TEST_P(CopiedInstallation, EveryJobOfTheCopyLeavesTheLiveOnesPeopleMailboxesAndB
   SilentPort back_office;
 
   // The live installation, its mail and back office configured, addresses in every setting.
-  tools::SiteOptions live_site;
-  live_site.root = dir_ / "srv" / "site";
-  testing::write_file(dir_ / "live.ini", live_boxes->ini(*sink, live) + "\n[gateway]\nUrl = http://127.0.0.1:" +
-                                            std::to_string(back_office.port()) + "\nToken = live-token\nTimeout = 1\n");
-  std::vector<std::string> make_live{kMksite.string(), live_site.root.string(), "LIVE-PASSWORD", "--sample", "--ini",
-                                     (dir_ / "live.ini").string()};
-  if (on_pg()) {
-    live_site.pg_conninfo = live_db->conninfo();
-    make_live.insert(make_live.end(), {"--pg", live_db->conninfo(), "--pg-password", "DB-PASSWORD"});
-  }
-  ASSERT_NO_FATAL_FAILURE(run(make_live));
+  ASSERT_NO_FATAL_FAILURE(make_live(live_boxes->ini(*sink, live) + "\n[gateway]\nUrl = http://127.0.0.1:" +
+                                    std::to_string(back_office.port()) + "\nToken = live-token\nTimeout = 1\n"));
   for (const auto& [type, box] : {std::pair{"SUBMISSIONS", &live_boxes->submissions},
                                   {"TRACKING", &live_boxes->tracking}, {"INFORMATION", &live_boxes->information}}) {
-    execute(live_site, "VEXRA", "EMAILSETTINGS", "SET \"EMAILPASSWORD\" = ? WHERE \"MAILTYPE\" = ?", {box->password, type});
+    execute(live_, "VEXRA", "EMAILSETTINGS", "SET \"EMAILPASSWORD\" = ? WHERE \"MAILTYPE\" = ?", {box->password, type});
   }
-  execute(live_site, "VEXRA", "GENERALSETTINGS",
+  execute(live_, "VEXRA", "GENERALSETTINGS",
           "SET \"REPORTERRORSTO\" = ?, \"FORWARDRECEIPTSTO\" = ?, \"CONFIRMWEBSITEEMAIL\" = ?, "
           "\"SENDWEBSITERECEIPTS\" = -1, \"SENDWEBSITERESULTS\" = -1",
           {"it@" + live, "receipts@" + live, "website@" + live});
-  execute(live_site, "MAIN", "NAMESTBL", "SET \"EMAILADDRESS\" = LOWER(\"NAME\") || ? WHERE \"MAILTYPE\" = 'EMAIL'",
+  execute(live_, "MAIN", "NAMESTBL", "SET \"EMAILADDRESS\" = LOWER(\"NAME\") || ? WHERE \"MAILTYPE\" = 'EMAIL'",
           {"@" + live});
 
   // Three receipts the mail server refuses for now: they wait in RECLOG for the next check.
@@ -225,25 +430,25 @@ TEST_P(CopiedInstallation, EveryJobOfTheCopyLeavesTheLiveOnesPeopleMailboxesAndB
     deliver(live_boxes->submissions, submission("LIVE000" + std::to_string(i), applicants.back()));
   }
   deliver(live_boxes->submissions, kJunk);
-  ASSERT_EQ(testing::run_vexra_captured(live_site.root, {"[START=CHECKSUBS]", "[END=AUTO]"}).status, 0);
+  ASSERT_EQ(testing::run_vexra_captured(live_.root, {"[START=CHECKSUBS]", "[END=AUTO]"}).status, 0);
   {
-    auto server_db = tools::open_site_db(live_site, "VEXRA");
+    auto server_db = tools::open_site_db(live_, "VEXRA");
     ASSERT_TRUE(server_db.ok());
     auto waiting = (*server_db)->query("SELECT \"SUBRECID\" FROM " +
-                                       db::quote_ident(tools::site_table_name(live_site, "VEXRA", "RECLOG")) +
+                                       db::quote_ident(tools::site_table_name(live_, "VEXRA", "RECLOG")) +
                                        " WHERE \"SUBRECCOMMENT\" LIKE '%it will be tried again%'");
     ASSERT_TRUE(waiting.ok());
     ASSERT_EQ(waiting->size(), static_cast<std::size_t>(kWaiting));
   }
   // Its pending work: a result, a payment request and a registration; reminders due, one
   // to the group that signs (its member with an address), one overdue to the supervisor.
-  execute(live_site, "VEXRA", "GENERALSETTINGS", "SET \"NOTIFY\" = ?, \"BADEMAILSTO\" = ?",
+  execute(live_, "VEXRA", "GENERALSETTINGS", "SET \"NOTIFY\" = ?, \"BADEMAILSTO\" = ?",
           {"notify@" + live, "bad@" + live});
   {
-    auto server_db = tools::open_site_db(live_site, "VEXRA");
+    auto server_db = tools::open_site_db(live_, "VEXRA");
     ASSERT_TRUE(server_db.ok());
     const auto table = [&](const char* name) {
-      return db::quote_ident(tools::site_table_name(live_site, "VEXRA", name));
+      return db::quote_ident(tools::site_table_name(live_, "VEXRA", name));
     };
     const db::DateTime now = core::local_datetime(std::chrono::system_clock::now());
     for (const auto& [id, sub, type] : {std::tuple{"T1", "SUB1", "RESULT"}, {"T2", "SUB2", "PAYMENT"},
@@ -263,7 +468,7 @@ TEST_P(CopiedInstallation, EveryJobOfTheCopyLeavesTheLiveOnesPeopleMailboxesAndB
   }
   for (const auto& [doc, days] : {std::pair{"SUB1-2", 4}, {"SUB2-3", 10}}) {
     const db::DateTime submitted = core::local_datetime(std::chrono::system_clock::now() - std::chrono::days(days));
-    execute(live_site, "MAIN", "WORKFLOWDOCS", "SET \"DATESUBMIT\" = ? WHERE \"DOCID\" = ?", {submitted, doc});
+    execute(live_, "MAIN", "WORKFLOWDOCS", "SET \"DATESUBMIT\" = ? WHERE \"DOCID\" = ?", {submitted, doc});
   }
   // Mail the live installation has not taken in yet.
   deliver(live_boxes->submissions, submission("LIVE0009", "applicant9@" + live));
@@ -271,43 +476,15 @@ TEST_P(CopiedInstallation, EveryJobOfTheCopyLeavesTheLiveOnesPeopleMailboxesAndB
   const std::vector<mb::MessageId> live_inboxes[] = {inbox(live_boxes->submissions), inbox(live_boxes->tracking),
                                                      inbox(live_boxes->information)};
   const std::size_t mails_to_live = mails_to(*sink, live).size();
-  const auto live_store = files_under(live_site.root / "store");
+  const auto live_store = files_under(live_.root / "store");
   ASSERT_GT(mails_to_live, 0u) << "the live installation's own reports and confirmations";
   back_office.calls();  // the live installation's greetings
 
-  // The README's steps: the test installation with accounts of its own and no gateway...
-  tools::SiteOptions test_site;
-  test_site.root = dir_ / "srv" / "test" / "site";
-  testing::write_file(dir_ / "test.ini", test_boxes->ini(*sink, test));
-  std::vector<std::string> make_test{kMksite.string(), test_site.root.string(), "TEST-PASSWORD", "--ini",
-                                     (dir_ / "test.ini").string()};
-  if (on_pg()) make_test.insert(make_test.end(), {"--pg", test_db->conninfo(), "--pg-password", "DB-PASSWORD"});
-  ASSERT_NO_FATAL_FAILURE(run(make_test));
-  // ...the live databases copied over its own...
-  if (on_pg()) {
-    const std::string admin = std::getenv("VEXRA_TEST_PG");
-    run({"dropdb", "--maintenance-db=" + admin, test_db->name()});
-    run({"createdb", "--maintenance-db=" + admin, "-T", live_db->name(), test_db->name()});
-  } else {
-    for (const auto& e : fs::directory_iterator(live_site.root / "data")) {
-      const std::string name = e.path().filename().string();
-      if (!name.ends_with(".MDB") && name != "Vexra.mdb") continue;
-      run({"sqlite3", name, ".backup " + (test_site.root / "data" / name).string()}, live_site.root / "data");
-    }
-  }
-  // ...and the example file, edited: the test mailboxes' passwords, this run's folders.
-  std::string sql = testing::read_file(kSource / (on_pg() ? "examples/copy-as-test.sql" : "examples/copy-as-test-sqlite.sql"));
-  mail::ReplaceText(sql, "'TEST-SUBMISSIONS-PASSWORD'", "'" + test_boxes->submissions.password + "'");
-  mail::ReplaceText(sql, "'TEST-TRACKING-PASSWORD'", "'" + test_boxes->tracking.password + "'");
-  mail::ReplaceText(sql, "'TEST-INFORMATION-PASSWORD'", "'" + test_boxes->information.password + "'");
-  mail::ReplaceText(sql, "'/srv/vexra/test/'", "'" + (dir_ / "srv" / "test").string() + "/'");
-  mail::ReplaceText(sql, "'/srv/vexra/'", "'" + (dir_ / "srv").string() + "/'");
-  testing::write_file(dir_ / "copy-as-test.sql", sql);
-  if (on_pg()) {
-    run({"psql", test_db->conninfo(), "-v", "ON_ERROR_STOP=1", "-f", (dir_ / "copy-as-test.sql").string()});
-  } else {
-    run({"sqlite3", "-bail", "Vexra.mdb", ".read " + (dir_ / "copy-as-test.sql").string()}, test_site.root / "data");
-  }
+  // The README's steps: the test installation with accounts of its own and no gateway.
+  ASSERT_NO_FATAL_FAILURE(copy_as_test(test_boxes->ini(*sink, test),
+                                       {{"TEST-SUBMISSIONS-PASSWORD", test_boxes->submissions.password},
+                                        {"TEST-TRACKING-PASSWORD", test_boxes->tracking.password},
+                                        {"TEST-INFORMATION-PASSWORD", test_boxes->information.password}}));
 
   // The copy's own test mail: a submission, a tracking request for a live submission, junk.
   const std::string tester = "tester@" + test;
@@ -315,7 +492,7 @@ TEST_P(CopiedInstallation, EveryJobOfTheCopyLeavesTheLiveOnesPeopleMailboxesAndB
   deliver(test_boxes->submissions, kJunk);
   deliver(test_boxes->tracking, tracking_request("LIVE0001", "Tester <" + tester + ">"));
   for (const char* job : {"CHECKSUBS", "CHECKALL", "CHECKTRACKING", "CHECKCHASE", "CHECKTASK"}) {
-    const auto ran = testing::run_vexra_captured(test_site.root, {std::string("[START=") + job + "]", "[END=AUTO]"});
+    const auto ran = testing::run_vexra_captured(test_.root, {std::string("[START=") + job + "]", "[END=AUTO]"});
     EXPECT_EQ(ran.status, 0) << job << ":\n" << ran.err;
   }
 
@@ -327,22 +504,22 @@ TEST_P(CopiedInstallation, EveryJobOfTheCopyLeavesTheLiveOnesPeopleMailboxesAndB
   EXPECT_EQ(inbox(live_boxes->tracking), live_inboxes[1]);
   EXPECT_EQ(inbox(live_boxes->information), live_inboxes[2]);
   EXPECT_EQ(back_office.calls(), 0) << "the copy called the live back office";
-  EXPECT_EQ(files_under(live_site.root / "store"), live_store) << "the copy filed into the live storage";
+  EXPECT_EQ(files_under(live_.root / "store"), live_store) << "the copy filed into the live storage";
 
   // The live installation sends its waiting receipts once, under the Message-IDs its own key
   // gives them.
-  ASSERT_EQ(testing::run_vexra_captured(live_site.root, {"[START=CHECKSUBS]", "[END=AUTO]"}).status, 0);
+  ASSERT_EQ(testing::run_vexra_captured(live_.root, {"[START=CHECKSUBS]", "[END=AUTO]"}).status, 0);
   std::map<std::string, std::pair<std::string, std::string>> receipt_of;  // address -> receipt ID, Sub ID
   std::string key;
   {
-    auto server_db = tools::open_site_db(live_site, "VEXRA");
+    auto server_db = tools::open_site_db(live_, "VEXRA");
     ASSERT_TRUE(server_db.ok());
     auto rows = (*server_db)->query("SELECT \"SUBRECID\", \"SUBID\", \"RECEMAIL\" FROM " +
-                                    db::quote_ident(tools::site_table_name(live_site, "VEXRA", "RECLOG")));
+                                    db::quote_ident(tools::site_table_name(live_, "VEXRA", "RECLOG")));
     ASSERT_TRUE(rows.ok());
     for (const auto& r : *rows) receipt_of[r.text("RECEMAIL").substr(5)] = {r.text("SUBRECID"), r.text("SUBID")};
     auto counters = (*server_db)->query_one("SELECT \"MAILIDKEY\" FROM " +
-                                            db::quote_ident(tools::site_table_name(live_site, "VEXRA", "COUNTERS")));
+                                            db::quote_ident(tools::site_table_name(live_, "VEXRA", "COUNTERS")));
     ASSERT_TRUE(counters.ok() && *counters);
     key = (**counters).text("MAILIDKEY");
   }
@@ -367,6 +544,91 @@ TEST_P(CopiedInstallation, EveryJobOfTheCopyLeavesTheLiveOnesPeopleMailboxesAndB
     return id.substr(0, id.find('@'));
   };
   EXPECT_NE(local_part(live_next[0]), local_part(to_tester[0]));
+}
+
+TEST_P(CopiedInstallation, TheCopyNamesNoLiveFileAndWhatItDoesToDocumentsItDoesToItsOwn) {
+  // The live installation has filed the sample's mails (two e-submissions with their
+  // workbooks, a Planning Portal submission) and archived the portal submission.
+  ASSERT_NO_FATAL_FAILURE(
+      make_live(maildir_accounts(dir_ / "live-mail"), {"--mails", (dir_ / "live-mail" / "Submissions").string(), "2"}));
+  ASSERT_EQ(testing::run_vexra_captured(live_.root, {"[START=CHECKSUBS]", "[END=AUTO]"}).status, 0);
+  std::map<std::string, std::string> sub_of;
+  for (const char* tag : {"{DEMO0001}", "{DEMO0002}", "{PP0001}"}) {
+    const auto logged = rows_of(live_, "VEXRA", "SUBMISSIONLOG", "\"LGPREF\" = ?", {tag});
+    ASSERT_EQ(logged.size(), 1u) << tag;
+    sub_of[tag] = logged[0].text("SUBID");
+  }
+  auto archived = console_call(live_.root, "removal.run", removal_of(sub_of["{PP0001}"], "ARCHIVE"));
+  ASSERT_TRUE(archived.ok()) << archived.error().message;
+  ASSERT_TRUE((*archived)["complete"].get<bool>()) << archived->dump();
+  // The settings and logs the sample leaves without a path name live files and folders too.
+  const std::string template_file = files_under(live_.root / "templates").at(0).string();
+  const std::string work_folder = (live_.root / "temp").string(), work_file = work_folder + "/VEXRA/work.pdf";
+  execute(live_, "MAIN", "SERVERSETTINGS",
+          "SET \"TRANSMITTALDOC\" = ?, \"CHANGEREQDOC\" = ?, \"ISSUENOTEDOC\" = ?, \"REVNOTEDOC\" = ?, "
+          "\"CHANGEREQUESTWORKPATH\" = ?",
+          {template_file, template_file, template_file, template_file, work_folder});
+  execute(live_, "VEXRA", "DVMAINDEFAULTS", "SET \"SEEDFILE\" = ?", {work_file});
+  insert(live_, "SCAN", "NEWMAIN", {{"DWGNO", "SCAN1"}, {"SHEETNO", "01"}, {"SEEDFILE", work_file},
+                                    {"FILEDESC", (live_.root / "store" / "P1" / "SCAN1_01").string()}});
+  insert(live_, "MAIN", "MAILTBL", {{"ID", "M-COPY"}, {"MESSAGE", "Filed from " + work_file},
+                                    {"ATTACHMENT", ";" + work_file + ";"}});
+  insert(live_, "VEXRA", "ERRORLOG", {{"ERRORID", "E-COPY"}, {"ERRORDESCRIPTION", work_file + " could not be read"}});
+  insert(live_, "VEXRA", "RECLOG", {{"SUBRECID", "R-COPY"}, {"SUBRECCOMMENT", "the template " + template_file}});
+  insert(live_, "VEXRA", "RESULTSLOG", {{"RESULTID", "RS-COPY"}, {"RESULTCOMMENT", "the template " + template_file}});
+  const auto live_files = contents_under(live_.root);
+
+  // The copy, its back office a test adapter.
+  testing::FakeBackOffice::Options adapter;
+  adapter.token = "test-token";
+  adapter.schemas = dir_ / "adapter-schemas";
+  fs::copy(live_.root / "schemas", adapter.schemas);
+  auto office = testing::FakeBackOffice::start(adapter);
+  ASSERT_TRUE(office.ok()) << office.error().message;
+  ASSERT_NO_FATAL_FAILURE(copy_as_test(maildir_accounts(dir_ / "test-mail") + "[gateway]\nUrl = " + (*office)->url() +
+                                       "\nToken = test-token\nTimeout = 5\n"));
+  const std::string live_paths = values_holding(test_, live_.root.string());
+  EXPECT_TRUE(live_paths.empty()) << live_paths;
+  // The documents it names, live and archived, are the test folder's copies.
+  for (const char* key : {"MAIN", "ARCH"}) {
+    for (const auto& d : rows_of(test_, key, "NEWMAIN", "1 = 1", {})) {
+      const fs::path stored = d.text("FILEDESC") + d.text("EXT");
+      EXPECT_TRUE(fs::is_regular_file(stored)) << key << " " << stored;
+    }
+  }
+
+  // A building-control registration writes its reference into the copy's workbook.
+  const std::string registered = sub_of["{DEMO0001}"];
+  insert(test_, "VEXRA", "TASKLIST",
+         {{"TASKID", "T1"}, {"SUBID", registered}, {"TASKTYPE", "BC-SYNC"}, {"TASKSUBTYPE", "MANAGER"}});
+  const auto ran = testing::run_vexra_captured(test_.root, {"[START=CHECKTASK]", "[END=AUTO]"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ((*office)->requests().size(), 1u);
+  const auto logged = rows_of(test_, "VEXRA", "SUBMISSIONLOG", "\"SUBID\" = ?", {registered});
+  ASSERT_EQ(logged.size(), 1u);
+  const std::string bc_ref = logged[0].text("BCREF");
+  EXPECT_FALSE(bc_ref.empty());
+  const auto workbook = rows_of(test_, "MAIN", "NEWMAIN", "\"DWGNO\" = ?", {registered + "/A"});
+  ASSERT_EQ(workbook.size(), 1u);
+  const fs::path workbook_file = workbook[0].text("FILEDESC") + workbook[0].text("EXT");
+  EXPECT_EQ(testing::saved_cell(workbook_file, 1, "D1"), bc_ref) << workbook_file;
+
+  // A DELETE in the copy's console deletes the copy's stored files.
+  const std::string deleted = sub_of["{DEMO0002}"];
+  const auto deleted_files = stored_files(test_, deleted);
+  ASSERT_FALSE(deleted_files.empty());
+  auto removal = console_call(test_.root, "removal.run", removal_of(deleted, "DELETE"));
+  ASSERT_TRUE(removal.ok()) << removal.error().message;
+  for (const auto& o : (*removal)["outcomes"]) {
+    // The result mail finds no one to go to: the copy holds no applicant's address.
+    if (o["code"] != "TELLLGP") {
+      EXPECT_TRUE(o["ok"].get<bool>()) << o.dump();
+    }
+  }
+  EXPECT_TRUE(stored_files(test_, deleted).empty());
+  for (const auto& f : deleted_files) EXPECT_FALSE(fs::exists(f)) << f;
+
+  EXPECT_EQ(changes(live_files, contents_under(live_.root)), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CopiedInstallation, ::testing::Values(false, true),
