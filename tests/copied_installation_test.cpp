@@ -376,10 +376,11 @@ class CopiedInstallation : public ::testing::TestWithParam<bool> {
         run({"sqlite3", name, ".backup " + (test_.root / "data" / name).string()}, live_.root / "data");
       }
     }
-    std::vector<std::string> folders{"cp", "-a", "--parents", "store", "templates"};
-    if (fs::exists(live_.root / "central" / "OLDIDG")) folders.push_back("central/OLDIDG");
-    folders.push_back(test_.root.string() + "/");
-    run(folders, live_.root);
+    // The README's line, as the live installation's user (sudo -u left out).
+    run({"sh", "-c",
+         "for d in store templates central/OLDIDG; do [ ! -e \"$d\" ] || cp -a --parents \"$d\" '" +
+             test_.root.string() + "/'; done"},
+        live_.root);
 
     std::string sql = testing::read_file(kSource / (on_pg() ? "examples/copy-as-test.sql" : "examples/copy-as-test-sqlite.sql"));
     for (const auto& [placeholder, value] : edits) mail::ReplaceText(sql, "'" + placeholder + "'", "'" + value + "'");
