@@ -1,35 +1,45 @@
+-- The live folder and the test one. For documents or templates kept outside the live folder,
+-- the file is run once more with that folder and its copy here.
+.parameter set @live '/srv/vexra/'
+.parameter set @test '/srv/vexra/test/'
+-- Whole or not at all: the first error ends the file, and none of it is kept.
+.bail on
 ATTACH DATABASE 'KRVDB.MDB' AS register;
 ATTACH DATABASE 'ARCHDB.MDB' AS archive;
 ATTACH DATABASE 'SCANDB.MDB' AS scan;
+BEGIN;
 UPDATE EMAILSETTINGS SET EMAILPASSWORD = 'TEST-SUBMISSIONS-PASSWORD' WHERE MAILTYPE = 'SUBMISSIONS';
 UPDATE EMAILSETTINGS SET EMAILPASSWORD = 'TEST-TRACKING-PASSWORD' WHERE MAILTYPE = 'TRACKING';
 UPDATE EMAILSETTINGS SET EMAILPASSWORD = 'TEST-INFORMATION-PASSWORD' WHERE MAILTYPE = 'INFORMATION';
 UPDATE GENERALSETTINGS SET REPORTERRORSTO = '', FORWARDRECEIPTSTO = '', NOTIFY = '', BADEMAILSTO = '',
        CONFIRMWEBSITEEMAIL = 'website-test@northshire.example', PROMPTENABLED = 0,
-       TEMPDIR = REPLACE(TEMPDIR, '/srv/vexra/', '/srv/vexra/test/'),
-       SUBSROOTDIR = REPLACE(SUBSROOTDIR, '/srv/vexra/', '/srv/vexra/test/');
-UPDATE PROJECTBL SET PATH = REPLACE(PATH, '/srv/vexra/', '/srv/vexra/test/');
-UPDATE TEMPLATES SET PATH = REPLACE(PATH, '/srv/vexra/', '/srv/vexra/test/');
-UPDATE DVMAINDEFAULTS SET SEEDFILE = REPLACE(SEEDFILE, '/srv/vexra/', '/srv/vexra/test/');
-UPDATE SERVERSETTINGS SET TRANSMITTALDOC = REPLACE(TRANSMITTALDOC, '/srv/vexra/', '/srv/vexra/test/'),
-       CHANGEREQDOC = REPLACE(CHANGEREQDOC, '/srv/vexra/', '/srv/vexra/test/'),
-       ISSUENOTEDOC = REPLACE(ISSUENOTEDOC, '/srv/vexra/', '/srv/vexra/test/'),
-       REVNOTEDOC = REPLACE(REVNOTEDOC, '/srv/vexra/', '/srv/vexra/test/'),
-       CHANGEREQUESTWORKPATH = REPLACE(CHANGEREQUESTWORKPATH, '/srv/vexra/', '/srv/vexra/test/');
-UPDATE register.NEWMAIN SET FILEDESC = REPLACE(FILEDESC, '/srv/vexra/', '/srv/vexra/test/'),
-       SEEDFILE = REPLACE(SEEDFILE, '/srv/vexra/', '/srv/vexra/test/');
-UPDATE archive.NEWMAIN SET FILEDESC = REPLACE(FILEDESC, '/srv/vexra/', '/srv/vexra/test/'),
-       SEEDFILE = REPLACE(SEEDFILE, '/srv/vexra/', '/srv/vexra/test/');
-UPDATE scan.NEWMAIN SET FILEDESC = REPLACE(FILEDESC, '/srv/vexra/', '/srv/vexra/test/'),
-       SEEDFILE = REPLACE(SEEDFILE, '/srv/vexra/', '/srv/vexra/test/');
-UPDATE MAILTBL SET MESSAGE = REPLACE(MESSAGE, '/srv/vexra/', '/srv/vexra/test/'),
-       ATTACHMENT = REPLACE(ATTACHMENT, '/srv/vexra/', '/srv/vexra/test/');
-UPDATE ATTACHLOG SET ATTACHPATH = REPLACE(ATTACHPATH, '/srv/vexra/', '/srv/vexra/test/');
-UPDATE ERRORLOG SET ERRORDESCRIPTION = REPLACE(ERRORDESCRIPTION, '/srv/vexra/', '/srv/vexra/test/');
-UPDATE RECLOG SET SUBRECCOMMENT = REPLACE(SUBRECCOMMENT, '/srv/vexra/', '/srv/vexra/test/');
-UPDATE RESULTSLOG SET RESULTCOMMENT = REPLACE(RESULTCOMMENT, '/srv/vexra/', '/srv/vexra/test/');
+       TEMPDIR = REPLACE(TEMPDIR, @live, @test),
+       SUBSROOTDIR = REPLACE(SUBSROOTDIR, @live, @test);
+UPDATE PROJECTBL SET PATH = REPLACE(PATH, @live, @test);
+UPDATE TEMPLATES SET PATH = REPLACE(PATH, @live, @test);
+UPDATE DVMAINDEFAULTS SET SEEDFILE = REPLACE(SEEDFILE, @live, @test);
+UPDATE SERVERSETTINGS SET TRANSMITTALDOC = REPLACE(TRANSMITTALDOC, @live, @test),
+       CHANGEREQDOC = REPLACE(CHANGEREQDOC, @live, @test),
+       ISSUENOTEDOC = REPLACE(ISSUENOTEDOC, @live, @test),
+       REVNOTEDOC = REPLACE(REVNOTEDOC, @live, @test),
+       CHANGEREQUESTWORKPATH = REPLACE(CHANGEREQUESTWORKPATH, @live, @test);
+UPDATE register.NEWMAIN SET FILEDESC = REPLACE(FILEDESC, @live, @test),
+       SEEDFILE = REPLACE(SEEDFILE, @live, @test);
+UPDATE archive.NEWMAIN SET FILEDESC = REPLACE(FILEDESC, @live, @test),
+       SEEDFILE = REPLACE(SEEDFILE, @live, @test);
+UPDATE scan.NEWMAIN SET FILEDESC = REPLACE(FILEDESC, @live, @test),
+       SEEDFILE = REPLACE(SEEDFILE, @live, @test);
+UPDATE MAILTBL SET MESSAGE = REPLACE(MESSAGE, @live, @test),
+       ATTACHMENT = REPLACE(ATTACHMENT, @live, @test);
+UPDATE ATTACHLOG SET ATTACHPATH = REPLACE(ATTACHPATH, @live, @test);
+UPDATE ERRORLOG SET ERRORDESCRIPTION = REPLACE(ERRORDESCRIPTION, @live, @test);
+UPDATE RECLOG SET SUBRECCOMMENT = REPLACE(SUBRECCOMMENT, @live, @test);
+UPDATE RESULTSLOG SET RESULTCOMMENT = REPLACE(RESULTCOMMENT, @live, @test);
 UPDATE SUBMISSIONLOG SET MAILFROM = '', MAILADDRESS = '';
 DELETE FROM TASKDOC;
 DELETE FROM TASKLIST;
 DELETE FROM PAYREQUESTLOG;
-UPDATE COUNTERS SET MAILIDKEY = NULL;
+-- A database that never sent a receipt has no key to clear, nor a column for it: the
+-- statement that clears it is written only where the column is there.
+.read "|sqlite3 Vexra.mdb \"SELECT 'UPDATE COUNTERS SET MAILIDKEY = NULL;' FROM pragma_table_info('COUNTERS') WHERE name = 'MAILIDKEY'\""
+COMMIT;

@@ -29,6 +29,7 @@
 #include "console/calls.h"
 #include "console/removal.h"
 #include "core/databases.h"
+#include "core/tables.h"
 #include "core/time_text.h"
 #include "fake_backoffice/fake_backoffice.h"
 #include "fixtures/esubmission_mail.h"
@@ -360,6 +361,14 @@ class CopiedInstallation : public ::testing::TestWithParam<bool> {
   // and the folders they name copied over its own, and the example file, edited: the
   // placeholders of `edits` (the test mailboxes' passwords), this run's folders.
   void copy_as_test(const std::string& ini, const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+    ASSERT_NO_FATAL_FAILURE(copy_databases_and_folders(ini));
+    const auto applied = apply_copy_file(dir_ / "srv", dir_ / "srv" / "test", edits);
+    EXPECT_EQ(applied.status, 0) << applied.out;
+  }
+
+  // Steps 1 and 2: the test installation with the accounts of `ini`, the live databases and
+  // the folders they name copied over its own.
+  void copy_databases_and_folders(const std::string& ini) {
     testing::write_file(dir_ / "test.ini", ini);
     std::vector<std::string> make_test{kMksite.string(), test_.root.string(), "TEST-PASSWORD", "--ini",
                                        (dir_ / "test.ini").string()};
@@ -381,17 +390,99 @@ class CopiedInstallation : public ::testing::TestWithParam<bool> {
          "for d in store templates central/OLDIDG; do [ ! -e \"$d\" ] || cp -a --parents \"$d\" '" +
              test_.root.string() + "/'; done"},
         live_.root);
+  }
 
+  struct Ran {
+    int status = -1;
+    std::string out;  // standard output and error
+  };
+
+  // A shell line run as an administrator runs it, in `in`; the files' names are $1, $2, ...
+  Ran shell(const std::string& line, const fs::path& in, const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv{"sh", "-c", line, "sh"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    platform::proc::Command cmd(argv);
+    cmd.working_dir = in;
+    cmd.stdout_file = cmd.stderr_file = dir_ / "shell.out";
+    auto ran = platform::proc::PosixRunner().run(cmd);
+    if (!ran.ok()) return {-1, ran.error().message};
+    return {ran->signal ? 128 + ran->signal : ran->code, testing::read_file(dir_ / "shell.out")};
+  }
+
+  // Step 3: the example file, its two folders at its top and the placeholders of `edits`
+  // edited, run on the copy as the README runs it.
+  Ran apply_copy_file(const fs::path& live_folder, const fs::path& test_folder,
+                      const std::vector<std::pair<std::string, std::string>>& edits = {}) {
     std::string sql = testing::read_file(kSource / (on_pg() ? "examples/copy-as-test.sql" : "examples/copy-as-test-sqlite.sql"));
     for (const auto& [placeholder, value] : edits) mail::ReplaceText(sql, "'" + placeholder + "'", "'" + value + "'");
-    mail::ReplaceText(sql, "'/srv/vexra/test/'", "'" + (dir_ / "srv" / "test").string() + "/'");
-    mail::ReplaceText(sql, "'/srv/vexra/'", "'" + (dir_ / "srv").string() + "/'");
-    testing::write_file(dir_ / "copy-as-test.sql", sql);
+    const std::string set = on_pg() ? "\\set " : ".parameter set @";
+    mail::ReplaceText(sql, set + "live '/srv/vexra/'\n", set + "live '" + live_folder.string() + "/'\n");
+    mail::ReplaceText(sql, set + "test '/srv/vexra/test/'\n", set + "test '" + test_folder.string() + "/'\n");
+    const fs::path file = dir_ / "copy-as-test.sql";
+    testing::write_file(file, sql);
+    if (on_pg()) return shell("psql \"$1\" -f \"$2\"", dir_.path(), {test_db_->conninfo(), file.string()});
+    return shell("sqlite3 Vexra.mdb < \"$1\"", test_.root / "data", {file.string()});
+  }
+
+  // Step 4: the check, for one live folder; what it printed.
+  Ran check_copy(const fs::path& live_folder) {
     if (on_pg()) {
-      run({"psql", test_db_->conninfo(), "-v", "ON_ERROR_STOP=1", "-f", (dir_ / "copy-as-test.sql").string()});
-    } else {
-      run({"sqlite3", "-bail", "Vexra.mdb", ".read " + (dir_ / "copy-as-test.sql").string()}, test_.root / "data");
+      return shell("psql \"$1\" -v live=\"$2\" -f \"$3\"", dir_.path(),
+                   {test_db_->conninfo(), live_folder.string() + "/", (kSource / "examples/check-copy.sql").string()});
     }
+    return shell("for f in *.MDB Vexra.mdb; do sqlite3 -cmd \".parameter set @live $1\" \"$f\" < \"$2\" | "
+                 "sqlite3 \"$f\"; done",
+                 test_.root / "data", {live_folder.string() + "/", (kSource / "examples/check-copy-sqlite.sql").string()});
+  }
+
+  // The live installation has filed the sample's mails (two e-submissions with their
+  // workbooks, a Planning Portal submission) into the sample project's folder, `project`
+  // when given, and archived the portal submission. The settings and logs the sample leaves
+  // without a path name live files and folders too. The Sub ID of each of the sample's tags.
+  std::map<std::string, std::string> file_the_sample_live(const fs::path& project = {}) {
+    std::map<std::string, std::string> sub_of;
+    make_live(maildir_accounts(dir_ / "live-mail"), {"--mails", (dir_ / "live-mail" / "Submissions").string(), "2"});
+    if (!project.empty()) execute(live_, "MAIN", "PROJECTBL", "SET \"PATH\" = ?", {project.string()});
+    EXPECT_EQ(testing::run_vexra_captured(live_.root, {"[START=CHECKSUBS]", "[END=AUTO]"}).status, 0);
+    for (const char* tag : {"{DEMO0001}", "{DEMO0002}", "{PP0001}"}) {
+      const auto logged = rows_of(live_, "VEXRA", "SUBMISSIONLOG", "\"LGPREF\" = ?", {tag});
+      EXPECT_EQ(logged.size(), 1u) << tag;
+      if (logged.size() == 1) sub_of[tag] = logged[0].text("SUBID");
+    }
+    auto archived = console_call(live_.root, "removal.run", removal_of(sub_of["{PP0001}"], "ARCHIVE"));
+    EXPECT_TRUE(archived.ok() && (*archived)["complete"].get<bool>()) << (archived.ok() ? archived->dump() : "");
+    const std::string template_file = files_under(live_.root / "templates").at(0).string();
+    const std::string work_folder = (live_.root / "temp").string(), work_file = work_folder + "/VEXRA/work.pdf";
+    execute(live_, "MAIN", "SERVERSETTINGS",
+            "SET \"TRANSMITTALDOC\" = ?, \"CHANGEREQDOC\" = ?, \"ISSUENOTEDOC\" = ?, \"REVNOTEDOC\" = ?, "
+            "\"CHANGEREQUESTWORKPATH\" = ?",
+            {template_file, template_file, template_file, template_file, work_folder});
+    execute(live_, "VEXRA", "DVMAINDEFAULTS", "SET \"SEEDFILE\" = ?", {work_file});
+    insert(live_, "SCAN", "NEWMAIN", {{"DWGNO", "SCAN1"}, {"SHEETNO", "01"}, {"SEEDFILE", work_file},
+                                      {"FILEDESC", (live_.root / "store" / "P1" / "SCAN1_01").string()}});
+    insert(live_, "MAIN", "MAILTBL", {{"ID", "M-COPY"}, {"MESSAGE", "Filed from " + work_file},
+                                      {"ATTACHMENT", ";" + work_file + ";"}});
+    insert(live_, "VEXRA", "ERRORLOG", {{"ERRORID", "E-COPY"}, {"ERRORDESCRIPTION", work_file + " could not be read"}});
+    insert(live_, "VEXRA", "RECLOG", {{"SUBRECID", "R-COPY"}, {"SUBRECCOMMENT", "the template " + template_file}});
+    insert(live_, "VEXRA", "RESULTSLOG", {{"RESULTID", "RS-COPY"}, {"RESULTCOMMENT", "the template " + template_file}});
+    return sub_of;
+  }
+
+  // A DELETE of a submission in the copy's console: every task done (but the result mail,
+  // which finds no one to go to: the copy holds no applicant's address), and the stored
+  // files the copy named gone.
+  void delete_in_the_copy(const std::string& sub_id) {
+    const auto deleted_files = stored_files(test_, sub_id);
+    ASSERT_FALSE(deleted_files.empty());
+    auto removal = console_call(test_.root, "removal.run", removal_of(sub_id, "DELETE"));
+    ASSERT_TRUE(removal.ok()) << removal.error().message;
+    for (const auto& o : (*removal)["outcomes"]) {
+      if (o["code"] != "TELLLGP") {
+        EXPECT_TRUE(o["ok"].get<bool>()) << o.dump();
+      }
+    }
+    EXPECT_TRUE(stored_files(test_, sub_id).empty());
+    for (const auto& f : deleted_files) EXPECT_FALSE(fs::exists(f)) << f;
   }
 
   testing::TempDir dir_;
@@ -548,35 +639,8 @@ TEST_P(CopiedInstallation, EveryJobOfTheCopyLeavesTheLiveOnesPeopleMailboxesAndB
 }
 
 TEST_P(CopiedInstallation, TheCopyNamesNoLiveFileAndWhatItDoesToDocumentsItDoesToItsOwn) {
-  // The live installation has filed the sample's mails (two e-submissions with their
-  // workbooks, a Planning Portal submission) and archived the portal submission.
-  ASSERT_NO_FATAL_FAILURE(
-      make_live(maildir_accounts(dir_ / "live-mail"), {"--mails", (dir_ / "live-mail" / "Submissions").string(), "2"}));
-  ASSERT_EQ(testing::run_vexra_captured(live_.root, {"[START=CHECKSUBS]", "[END=AUTO]"}).status, 0);
-  std::map<std::string, std::string> sub_of;
-  for (const char* tag : {"{DEMO0001}", "{DEMO0002}", "{PP0001}"}) {
-    const auto logged = rows_of(live_, "VEXRA", "SUBMISSIONLOG", "\"LGPREF\" = ?", {tag});
-    ASSERT_EQ(logged.size(), 1u) << tag;
-    sub_of[tag] = logged[0].text("SUBID");
-  }
-  auto archived = console_call(live_.root, "removal.run", removal_of(sub_of["{PP0001}"], "ARCHIVE"));
-  ASSERT_TRUE(archived.ok()) << archived.error().message;
-  ASSERT_TRUE((*archived)["complete"].get<bool>()) << archived->dump();
-  // The settings and logs the sample leaves without a path name live files and folders too.
-  const std::string template_file = files_under(live_.root / "templates").at(0).string();
-  const std::string work_folder = (live_.root / "temp").string(), work_file = work_folder + "/VEXRA/work.pdf";
-  execute(live_, "MAIN", "SERVERSETTINGS",
-          "SET \"TRANSMITTALDOC\" = ?, \"CHANGEREQDOC\" = ?, \"ISSUENOTEDOC\" = ?, \"REVNOTEDOC\" = ?, "
-          "\"CHANGEREQUESTWORKPATH\" = ?",
-          {template_file, template_file, template_file, template_file, work_folder});
-  execute(live_, "VEXRA", "DVMAINDEFAULTS", "SET \"SEEDFILE\" = ?", {work_file});
-  insert(live_, "SCAN", "NEWMAIN", {{"DWGNO", "SCAN1"}, {"SHEETNO", "01"}, {"SEEDFILE", work_file},
-                                    {"FILEDESC", (live_.root / "store" / "P1" / "SCAN1_01").string()}});
-  insert(live_, "MAIN", "MAILTBL", {{"ID", "M-COPY"}, {"MESSAGE", "Filed from " + work_file},
-                                    {"ATTACHMENT", ";" + work_file + ";"}});
-  insert(live_, "VEXRA", "ERRORLOG", {{"ERRORID", "E-COPY"}, {"ERRORDESCRIPTION", work_file + " could not be read"}});
-  insert(live_, "VEXRA", "RECLOG", {{"SUBRECID", "R-COPY"}, {"SUBRECCOMMENT", "the template " + template_file}});
-  insert(live_, "VEXRA", "RESULTSLOG", {{"RESULTID", "RS-COPY"}, {"RESULTCOMMENT", "the template " + template_file}});
+  const auto sub_of = file_the_sample_live();
+  ASSERT_EQ(sub_of.size(), 3u);
   const auto live_files = contents_under(live_.root);
 
   // The copy, its back office a test adapter.
@@ -590,6 +654,9 @@ TEST_P(CopiedInstallation, TheCopyNamesNoLiveFileAndWhatItDoesToDocumentsItDoesT
                                        "\nToken = test-token\nTimeout = 5\n"));
   const std::string live_paths = values_holding(test_, live_.root.string());
   EXPECT_TRUE(live_paths.empty()) << live_paths;
+  const auto checked = check_copy(live_.root);
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  EXPECT_EQ(checked.out, "");
   // The documents it names, live and archived, are the test folder's copies.
   for (const char* key : {"MAIN", "ARCH"}) {
     for (const auto& d : rows_of(test_, key, "NEWMAIN", "1 = 1", {})) {
@@ -599,7 +666,7 @@ TEST_P(CopiedInstallation, TheCopyNamesNoLiveFileAndWhatItDoesToDocumentsItDoesT
   }
 
   // A building-control registration writes its reference into the copy's workbook.
-  const std::string registered = sub_of["{DEMO0001}"];
+  const std::string registered = sub_of.at("{DEMO0001}");
   insert(test_, "VEXRA", "TASKLIST",
          {{"TASKID", "T1"}, {"SUBID", registered}, {"TASKTYPE", "BC-SYNC"}, {"TASKSUBTYPE", "MANAGER"}});
   const auto ran = testing::run_vexra_captured(test_.root, {"[START=CHECKTASK]", "[END=AUTO]"});
@@ -615,21 +682,74 @@ TEST_P(CopiedInstallation, TheCopyNamesNoLiveFileAndWhatItDoesToDocumentsItDoesT
   EXPECT_EQ(testing::saved_cell(workbook_file, 1, "D1"), bc_ref) << workbook_file;
 
   // A DELETE in the copy's console deletes the copy's stored files.
-  const std::string deleted = sub_of["{DEMO0002}"];
-  const auto deleted_files = stored_files(test_, deleted);
-  ASSERT_FALSE(deleted_files.empty());
-  auto removal = console_call(test_.root, "removal.run", removal_of(deleted, "DELETE"));
-  ASSERT_TRUE(removal.ok()) << removal.error().message;
-  for (const auto& o : (*removal)["outcomes"]) {
-    // The result mail finds no one to go to: the copy holds no applicant's address.
-    if (o["code"] != "TELLLGP") {
-      EXPECT_TRUE(o["ok"].get<bool>()) << o.dump();
-    }
-  }
-  EXPECT_TRUE(stored_files(test_, deleted).empty());
-  for (const auto& f : deleted_files) EXPECT_FALSE(fs::exists(f)) << f;
+  delete_in_the_copy(sub_of.at("{DEMO0002}"));
 
   EXPECT_EQ(changes(live_files, contents_under(live_.root)), std::vector<std::string>{});
+}
+
+// Documents kept outside the live folder: copied to a folder of the test's own, and the file
+// run once more with that pair of folders. The copy names neither live folder, the check says
+// so, and what the copy deletes is its own.
+TEST_P(CopiedInstallation, TheStepForAFolderOutsideTheLiveOneLeavesNoLivePath) {
+  const fs::path plans = dir_ / "data" / "plans", plans_test = dir_ / "data" / "plans-test";
+  const auto sub_of = file_the_sample_live(plans / "P1");
+  ASSERT_EQ(sub_of.size(), 3u);
+  ASSERT_FALSE(stored_files(live_, sub_of.at("{DEMO0002}")).empty());
+  for (const auto& f : stored_files(live_, sub_of.at("{DEMO0002}"))) {
+    ASSERT_EQ(f.string().rfind(plans.string() + "/", 0), 0u) << f;
+  }
+  const auto live_files = contents_under(live_.root), plans_files = contents_under(plans);
+
+  ASSERT_NO_FATAL_FAILURE(copy_databases_and_folders(maildir_accounts(dir_ / "test-mail")));
+  // The outside folder is copied too, and the file run for each pair.
+  const auto copied = shell("cp -a \"$1\" \"$2\"", dir_.path(), {plans.string(), plans_test.string()});
+  ASSERT_EQ(copied.status, 0) << copied.out;
+  for (const auto& [live, test] : {std::pair{dir_ / "srv", dir_ / "srv" / "test"}, {plans, plans_test}}) {
+    const auto applied = apply_copy_file(live, test);
+    ASSERT_EQ(applied.status, 0) << live << ":\n" << applied.out;
+  }
+  for (const fs::path& live : {live_.root, plans}) {
+    const auto checked = check_copy(live);
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(checked.out, "") << live;
+    const std::string left = values_holding(test_, live.string() + "/");
+    EXPECT_TRUE(left.empty()) << left;
+  }
+
+  delete_in_the_copy(sub_of.at("{DEMO0002}"));
+  EXPECT_EQ(changes(live_files, contents_under(live_.root)), std::vector<std::string>{});
+  EXPECT_EQ(changes(plans_files, contents_under(plans)), std::vector<std::string>{});
+}
+
+// A path that grows past its column: the file ends non-zero with the database's error and
+// changes nothing; the check prints the value left naming the live folder.
+TEST_P(CopiedInstallation, AFileThatCannotBeAppliedWholeChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(make_live(maildir_accounts(dir_ / "live-mail")));
+  ASSERT_EQ(testing::run_vexra_captured(live_.root, {"[START=CHECKSUBS]", "[END=AUTO]"}).status, 0);
+  std::string long_path = (live_.root / "store" / "P1").string() + "/";
+  long_path += std::string(core::table_widths::kNameWidth - 2 - long_path.size(), 'x');
+  insert(live_, "MAIN", "NEWMAIN", {{"DWGNO", "LONG1"}, {"SHEETNO", "01"}, {"FILEDESC", long_path}});
+  ASSERT_NO_FATAL_FAILURE(copy_databases_and_folders(maildir_accounts(dir_ / "test-mail")));
+  const std::string before = values_holding(test_, "");
+  ASSERT_NE(before.find(".TEMPDIR: " + live_.root.string()), std::string::npos) << before;
+
+  const auto applied = apply_copy_file(dir_ / "srv", dir_ / "srv" / "test");
+  EXPECT_NE(applied.status, 0) << applied.out;
+  EXPECT_NE(applied.out.find("VX_LEN_FILEDESC"), std::string::npos) << applied.out;
+  EXPECT_EQ(values_holding(test_, ""), before);
+
+  const auto checked = check_copy(live_.root);
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  EXPECT_NE(checked.out.find("NEWMAIN.FILEDESC: " + long_path + "\n"), std::string::npos) << checked.out;
+
+  // Mended, the file applies whole, in a database that never made a receipt's key too.
+  execute(test_, "MAIN", "NEWMAIN", "SET \"FILEDESC\" = ? WHERE \"DWGNO\" = 'LONG1'",
+          {(live_.root / "store" / "P1" / "LONG1").string()});
+  const auto again = apply_copy_file(dir_ / "srv", dir_ / "srv" / "test");
+  EXPECT_EQ(again.status, 0) << again.out;
+  const auto clean = check_copy(live_.root);
+  EXPECT_EQ(clean.status, 0) << clean.out;
+  EXPECT_EQ(clean.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CopiedInstallation, ::testing::Values(false, true),
