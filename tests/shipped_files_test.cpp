@@ -167,41 +167,52 @@ TEST(ShippedFiles, MksiteHelpIsAnAnswerAndAUsageErrorIsNot) {
   };
   const std::string kControl = "a control character in it (such as a line break, a carriage return or a tab)";
   const std::string kRoot = "\"/\" as FOLDER: an installation is never laid out in the root folder";
-  for (const Case& c : {Case{"", "no FOLDER and no MANAGER_PASSWORD"},
-                        Case{d + " pw --unknown", "\"--unknown\", which is not an option"},
-                        Case{d + " pw --sample --pg", "\"--pg\" without its value"},
-                        Case{d + " pw --mails /tmp/m", "\"--mails\" without its folder and count"},
-                        // An option word is never taken for the value before it.
-                        Case{d + " pw --pg --sample", "\"--pg\" without its value"},
-                        Case{d + " pw --ini --sample", "\"--ini\" without its value"},
-                        Case{d + " pw --mails --sample 2", "\"--mails\" without its folder and count"},
-                        Case{d + " pw --mails " + m + " abc", "\"abc\", which is not a mail count"},
-                        Case{d + " pw --mails " + m + " -1", "\"-1\", which is not a mail count"},
-                        Case{d + " --sample", "no MANAGER_PASSWORD"},
-                        Case{"--sampel secret", "\"--sampel\", which is not an option"},
-                        Case{"--bogus " + d + " pw", "\"--bogus\", which is not an option"},
-                        Case{"--sample", "no FOLDER and no MANAGER_PASSWORD"},
-                        Case{d, "no MANAGER_PASSWORD"},
-                        Case{d + " pw extra", "\"extra\" after MANAGER_PASSWORD"},
-                        Case{"'' pw", "an empty FOLDER"},
-                        Case{"'' pw --sample --mails " + m + " 2", "an empty FOLDER"},
-                        Case{d + " pw --mails '' 2", "\"--mails\" with an empty folder"},
-                        Case{"-- '' pw", "an empty FOLDER"},
-                        // A line break would split the lines of RUDPATW.CFG that name the folder.
-                        Case{"'" + d + "\n' pw", "a FOLDER that has " + kControl},
-                        Case{"'" + d + "\r' pw --sample", "a FOLDER that has " + kControl},
-                        Case{"'" + dir.path().string() + "/a\tb' pw", "a FOLDER that has " + kControl},
-                        Case{d + " pw --mails '" + m + "\n' 2", "\"--mails\" with a folder that has " + kControl},
-                        // "$SITE"/ with SITE unset, or a path that comes to it.
-                        Case{"/ pw", kRoot},
-                        Case{"// pw --sample", kRoot},
-                        Case{"/tmp/.. pw", kRoot},
-                        Case{"-- /./ pw", kRoot}}) {
+  std::vector<Case> cases = {
+      Case{"", "no FOLDER and no MANAGER_PASSWORD"},
+      Case{d + " pw --unknown", "\"--unknown\", which is not an option"},
+      Case{d + " pw --sample --pg", "\"--pg\" without its value"},
+      Case{d + " pw --mails /tmp/m", "\"--mails\" without its folder and count"},
+      // An option word is never taken for the value before it.
+      Case{d + " pw --pg --sample", "\"--pg\" without its value"},
+      Case{d + " pw --ini --sample", "\"--ini\" without its value"},
+      Case{d + " pw --mails --sample 2", "\"--mails\" without its folder and count"},
+      Case{d + " pw --mails " + m + " abc", "\"abc\", which is not a mail count"},
+      Case{d + " pw --mails " + m + " -1", "\"-1\", which is not a mail count"},
+      Case{d + " --sample", "no MANAGER_PASSWORD"},
+      Case{"--sampel secret", "\"--sampel\", which is not an option"},
+      Case{"--bogus " + d + " pw", "\"--bogus\", which is not an option"},
+      Case{"--sample", "no FOLDER and no MANAGER_PASSWORD"},
+      Case{d, "no MANAGER_PASSWORD"},
+      Case{d + " pw extra", "\"extra\" after MANAGER_PASSWORD"},
+      Case{"'' pw", "an empty FOLDER"},
+      Case{"'' pw --sample --mails " + m + " 2", "an empty FOLDER"},
+      Case{d + " pw --mails '' 2", "\"--mails\" with an empty folder"},
+      Case{"-- '' pw", "an empty FOLDER"},
+      // A line break would split the lines of RUDPATW.CFG that name the folder.
+      Case{"'" + d + "\n' pw", "a FOLDER that has " + kControl},
+      Case{"'" + d + "\r' pw --sample", "a FOLDER that has " + kControl},
+      Case{"'" + dir.path().string() + "/a\tb' pw", "a FOLDER that has " + kControl},
+      Case{d + " pw --mails '" + m + "\n' 2", "\"--mails\" with a folder that has " + kControl},
+      // "$SITE"/ with SITE unset, or a path that comes to it.
+      Case{"/ pw", kRoot},
+      Case{"// pw --sample", kRoot},
+      Case{"/tmp/.. pw", kRoot},
+      Case{"-- /./ pw", kRoot}};
+  // Each is written a line of its own (Provider.Cfg, VEXRA.INI); the password is never echoed.
+  for (const char* control : {"\n", "\r", "\t"}) {
+    const std::string pg = std::string("'dbname=vexra") + control + "'";
+    const std::string password = std::string("'s3cr") + control + "t'";
+    cases.push_back({d + " pw --pg " + pg + " --pg-password s3crt", "\"--pg\" with a value that has " + kControl});
+    cases.push_back({d + " pw --pg dbname=vexra --pg-password " + password,
+                     "\"--pg-password\" with a value that has " + kControl});
+  }
+  for (const Case& c : cases) {
     const auto bad = run_shell("cd '" + dir.path().string() + "' && '" + kMksite.string() + "' " + c.args + " 2>&1");
     EXPECT_EQ(bad.status, 2) << c.args;
     EXPECT_EQ(bad.out.rfind("vexra-mksite: the command line holds " + c.named + "\nusage: ", 0), 0u)
         << c.args << ": " << bad.out;
     EXPECT_TRUE(fs::is_empty(dir.path())) << c.args << ": something was made";
+    EXPECT_EQ(bad.out.find("s3cr"), std::string::npos) << c.args << ": " << bad.out;
   }
   // After a bare "--" a word that begins with "--" is the password.
   const auto dashed = run_shell("'" + kMksite.string() + "' " + d + " -- --sample 2>&1");
