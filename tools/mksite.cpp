@@ -169,6 +169,9 @@ std::string cleaned_up(MadeRecord& made) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Output to a reader that has gone (an SSH session dropped, `| head -0`) is lost; it must
+  // not end the run, between its steps or in its clean-up, nor change its status.
+  std::signal(SIGPIPE, SIG_IGN);
   Asked a;
   vexra::tools::SiteOptions& o = a.site;
   std::string mail_dir;
