@@ -499,7 +499,9 @@ pid_t start_mksite_on(const fs::path& cwd, const std::string& args, int out_fd) 
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (out_fd >= 0 && (::dup2(out_fd, 1) < 0 || ::dup2(out_fd, 2) < 0)) ::_exit(127);
-    ::signal(SIGPIPE, SIG_DFL);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &dfl, nullptr);
     ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
