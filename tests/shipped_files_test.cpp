@@ -167,41 +167,52 @@ TEST(ShippedFiles, MksiteHelpIsAnAnswerAndAUsageErrorIsNot) {
   };
   const std::string kControl = "a control character in it (such as a line break, a carriage return or a tab)";
   const std::string kRoot = "\"/\" as FOLDER: an installation is never laid out in the root folder";
-  for (const Case& c : {Case{"", "no FOLDER and no MANAGER_PASSWORD"},
-                        Case{d + " pw --unknown", "\"--unknown\", which is not an option"},
-                        Case{d + " pw --sample --pg", "\"--pg\" without its value"},
-                        Case{d + " pw --mails /tmp/m", "\"--mails\" without its folder and count"},
-                        // An option word is never taken for the value before it.
-                        Case{d + " pw --pg --sample", "\"--pg\" without its value"},
-                        Case{d + " pw --ini --sample", "\"--ini\" without its value"},
-                        Case{d + " pw --mails --sample 2", "\"--mails\" without its folder and count"},
-                        Case{d + " pw --mails " + m + " abc", "\"abc\", which is not a mail count"},
-                        Case{d + " pw --mails " + m + " -1", "\"-1\", which is not a mail count"},
-                        Case{d + " --sample", "no MANAGER_PASSWORD"},
-                        Case{"--sampel secret", "\"--sampel\", which is not an option"},
-                        Case{"--bogus " + d + " pw", "\"--bogus\", which is not an option"},
-                        Case{"--sample", "no FOLDER and no MANAGER_PASSWORD"},
-                        Case{d, "no MANAGER_PASSWORD"},
-                        Case{d + " pw extra", "\"extra\" after MANAGER_PASSWORD"},
-                        Case{"'' pw", "an empty FOLDER"},
-                        Case{"'' pw --sample --mails " + m + " 2", "an empty FOLDER"},
-                        Case{d + " pw --mails '' 2", "\"--mails\" with an empty folder"},
-                        Case{"-- '' pw", "an empty FOLDER"},
-                        // A line break would split the lines of RUDPATW.CFG that name the folder.
-                        Case{"'" + d + "\n' pw", "a FOLDER that has " + kControl},
-                        Case{"'" + d + "\r' pw --sample", "a FOLDER that has " + kControl},
-                        Case{"'" + dir.path().string() + "/a\tb' pw", "a FOLDER that has " + kControl},
-                        Case{d + " pw --mails '" + m + "\n' 2", "\"--mails\" with a folder that has " + kControl},
-                        // "$SITE"/ with SITE unset, or a path that comes to it.
-                        Case{"/ pw", kRoot},
-                        Case{"// pw --sample", kRoot},
-                        Case{"/tmp/.. pw", kRoot},
-                        Case{"-- /./ pw", kRoot}}) {
+  std::vector<Case> cases = {
+      Case{"", "no FOLDER and no MANAGER_PASSWORD"},
+      Case{d + " pw --unknown", "\"--unknown\", which is not an option"},
+      Case{d + " pw --sample --pg", "\"--pg\" without its value"},
+      Case{d + " pw --mails /tmp/m", "\"--mails\" without its folder and count"},
+      // An option word is never taken for the value before it.
+      Case{d + " pw --pg --sample", "\"--pg\" without its value"},
+      Case{d + " pw --ini --sample", "\"--ini\" without its value"},
+      Case{d + " pw --mails --sample 2", "\"--mails\" without its folder and count"},
+      Case{d + " pw --mails " + m + " abc", "\"abc\", which is not a mail count"},
+      Case{d + " pw --mails " + m + " -1", "\"-1\", which is not a mail count"},
+      Case{d + " --sample", "no MANAGER_PASSWORD"},
+      Case{"--sampel secret", "\"--sampel\", which is not an option"},
+      Case{"--bogus " + d + " pw", "\"--bogus\", which is not an option"},
+      Case{"--sample", "no FOLDER and no MANAGER_PASSWORD"},
+      Case{d, "no MANAGER_PASSWORD"},
+      Case{d + " pw extra", "\"extra\" after MANAGER_PASSWORD"},
+      Case{"'' pw", "an empty FOLDER"},
+      Case{"'' pw --sample --mails " + m + " 2", "an empty FOLDER"},
+      Case{d + " pw --mails '' 2", "\"--mails\" with an empty folder"},
+      Case{"-- '' pw", "an empty FOLDER"},
+      // A line break would split the lines of RUDPATW.CFG that name the folder.
+      Case{"'" + d + "\n' pw", "a FOLDER that has " + kControl},
+      Case{"'" + d + "\r' pw --sample", "a FOLDER that has " + kControl},
+      Case{"'" + dir.path().string() + "/a\tb' pw", "a FOLDER that has " + kControl},
+      Case{d + " pw --mails '" + m + "\n' 2", "\"--mails\" with a folder that has " + kControl},
+      // "$SITE"/ with SITE unset, or a path that comes to it.
+      Case{"/ pw", kRoot},
+      Case{"// pw --sample", kRoot},
+      Case{"/tmp/.. pw", kRoot},
+      Case{"-- /./ pw", kRoot}};
+  // Each is written a line of its own (Provider.Cfg, VEXRA.INI); the password is never echoed.
+  for (const char* control : {"\n", "\r", "\t"}) {
+    const std::string pg = std::string("'dbname=vexra") + control + "'";
+    const std::string password = std::string("'s3cr") + control + "t'";
+    cases.push_back({d + " pw --pg " + pg + " --pg-password s3crt", "\"--pg\" with a value that has " + kControl});
+    cases.push_back({d + " pw --pg dbname=vexra --pg-password " + password,
+                     "\"--pg-password\" with a value that has " + kControl});
+  }
+  for (const Case& c : cases) {
     const auto bad = run_shell("cd '" + dir.path().string() + "' && '" + kMksite.string() + "' " + c.args + " 2>&1");
     EXPECT_EQ(bad.status, 2) << c.args;
     EXPECT_EQ(bad.out.rfind("vexra-mksite: the command line holds " + c.named + "\nusage: ", 0), 0u)
         << c.args << ": " << bad.out;
     EXPECT_TRUE(fs::is_empty(dir.path())) << c.args << ": something was made";
+    EXPECT_EQ(bad.out.find("s3cr"), std::string::npos) << c.args << ": " << bad.out;
   }
   // After a bare "--" a word that begins with "--" is the password.
   const auto dashed = run_shell("'" + kMksite.string() + "' " + d + " -- --sample 2>&1");
@@ -479,16 +490,37 @@ TEST(ShippedFiles, MksiteLeavesNothingHalfMade) {
   if (!all) GTEST_SKIP() << "the PostgreSQL cases need VEXRA_TEST_PG";
 }
 
-// vexra-mksite started in the background in `cwd` with `args` (shell words), its standard
-// output and error into the file `out`: the process's id.
-pid_t start_mksite(const fs::path& cwd, const std::string& args, const fs::path& out) {
-  const std::string command = "cd '" + cwd.string() + "' && exec '" + kMksite.string() + "' " + args + " >'" +
-                              out.string() + "' 2>&1";
+// vexra-mksite started in the background in `cwd` with `args` (shell words, redirections
+// too), its standard output and error into `out_fd` unless that is -1: the process's id. It
+// starts with SIGPIPE's default action, as a terminal's shell starts it, whatever this
+// process does with SIGPIPE.
+pid_t start_mksite_on(const fs::path& cwd, const std::string& args, int out_fd) {
+  const std::string command = "cd '" + cwd.string() + "' && exec '" + kMksite.string() + "' " + args;
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (out_fd >= 0 && (::dup2(out_fd, 1) < 0 || ::dup2(out_fd, 2) < 0)) ::_exit(127);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &dfl, nullptr);
     ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  return pid;
+}
+
+// As start_mksite_on, its standard output and error into the file `out`.
+pid_t start_mksite(const fs::path& cwd, const std::string& args, const fs::path& out) {
+  return start_mksite_on(cwd, args + " >'" + out.string() + "' 2>&1", -1);
+}
+
+// As start_mksite_on, its standard output and error into a pipe nobody reads any more (an
+// SSH session dropped, `| head -0`).
+pid_t start_mksite_unread(const fs::path& cwd, const std::string& args) {
+  int ends[2];
+  if (::pipe(ends) != 0) return -1;
+  ::close(ends[0]);
+  const pid_t pid = start_mksite_on(cwd, args, ends[1]);
+  ::close(ends[1]);
   return pid;
 }
 
@@ -677,6 +709,47 @@ TEST(ShippedFiles, MksiteStoppedTakesAwayOnlyWhatItMade) {
     EXPECT_EQ(again.status, 0) << again.out;
   });
   if (!all) GTEST_SKIP() << "the PostgreSQL cases need VEXRA_TEST_PG";
+}
+
+// Output that nobody reads any more changes no outcome: a run that lays its installation out
+// ends 0, one that fails or is stopped (SIGHUP, as when the session dropped) ends 1 and takes
+// away what it made, a usage error ends 2.
+TEST(ShippedFiles, MksiteEndsAsItWouldWhenNobodyReadsItsOutput) {
+  struct Case {
+    const char* what;
+    std::string args;  // {site}, {mails} filled in
+    bool installed;    // the folder holds an installation's VEXRA.INI before
+    int sig;           // sent once its mails begin to arrive; 0: none
+    int status;
+  };
+  const Case cases[] = {
+      {"a run that lays its installation out", "{site} pw --sample", false, 0, 0},
+      {"a run stopped by SIGHUP", "{site} pw --sample --mails {mails} 3000", false, SIGHUP, 1},
+      {"a run refused for an installation there", "{site} pw", true, 0, 1},
+      {"a usage error", "{site} pw --bogus", false, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    const fs::path site = dir / "site";
+    if (c.installed) testing::write_file(site / "VEXRA.INI", "[site]\n");
+    const auto before = snapshot(dir.path(), "");
+    const std::string args = replace_all(replace_all(c.args, "{site}", site.string()), "{mails}",
+                                         (dir / "mails").string());
+    const pid_t run = start_mksite_unread(dir.path(), args);
+    ASSERT_GT(run, 0);
+    if (c.sig) {
+      const bool going = comes_to_hold(dir / "mails/new", 2);
+      ::kill(run, c.sig);
+      ASSERT_TRUE(going);
+    }
+    EXPECT_EQ(finish_mksite(run), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(testing::read_file(site / "RUDPATW.CFG").rfind((site / "local").string() + "\n", 0), 0u);
+    } else {
+      EXPECT_TRUE(snapshot(dir.path(), "") == before) << "something of the run was left";
+    }
+  }
 }
 
 // The output of a run, without the line that says it waited for another (when it did).

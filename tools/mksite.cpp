@@ -103,11 +103,16 @@ int fail(const std::string& message) {
   return 1;
 }
 
-// A line break in a folder's name would split the lines of RUDPATW.CFG that name it.
+// A line break in a folder's name would split the lines of RUDPATW.CFG that name it, one in
+// a connection string or password the lines of Provider.Cfg or VEXRA.INI.
 bool has_control_character(const std::string& text) {
   for (const unsigned char c : text)
     if (c < 0x20 || c == 0x7f) return true;
   return false;
+}
+
+std::string with_control(const char* option, const char* what) {
+  return std::string("\"") + option + "\" with " + what + " that has " + kControl;
 }
 
 void say_waiting(const std::string& where) {
@@ -164,6 +169,9 @@ std::string cleaned_up(MadeRecord& made) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Output to a reader that has gone (an SSH session dropped, `| head -0`) is lost; it must
+  // not end the run, between its steps or in its clean-up, nor change its status.
+  std::signal(SIGPIPE, SIG_IGN);
   Asked a;
   vexra::tools::SiteOptions& o = a.site;
   std::string mail_dir;
@@ -191,8 +199,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(w, "--mails") && value(i + 1) && value(i + 2)) {
       mail_dir = argv[++i];
       if (mail_dir.empty()) return not_understood(argv[0], "\"--mails\" with an empty folder");
-      if (has_control_character(mail_dir))
-        return not_understood(argv[0], std::string("\"--mails\" with a folder that has ") + kControl);
+      if (has_control_character(mail_dir)) return not_understood(argv[0], with_control("--mails", "a folder"));
       const char* count = argv[++i];
       char* end = nullptr;
       const long mails = std::strtol(count, &end, 10);
@@ -213,6 +220,9 @@ int main(int argc, char** argv) {
   if (words.size() > 2) return not_understood(argv[0], std::string("\"") + words[2] + "\" after MANAGER_PASSWORD");
   if (!*words[0]) return not_understood(argv[0], "an empty FOLDER");
   if (has_control_character(words[0])) return not_understood(argv[0], std::string("a FOLDER that has ") + kControl);
+  // Both go into the installation's files a line each; the password is never echoed.
+  for (const auto& [option, given] : {std::pair{"--pg", &o.pg_conninfo}, std::pair{"--pg-password", &o.pg_password}})
+    if (has_control_character(*given)) return not_understood(argv[0], with_control(option, "a value"));
   catch_stop_signals();
   MadeRecord made(&stop_signal);
   for (const auto& [given, path] : {std::pair{std::string(words[0]), &o.root}, std::pair{mail_dir, &a.mail_dir}}) {

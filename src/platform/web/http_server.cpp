@@ -360,6 +360,8 @@ HttpServer::~HttpServer() { stop(); }
 
 int HttpServer::port() const { return impl_->port; }
 
+std::size_t HttpServer::connections() const { return impl_->table.size(); }
+
 void HttpServer::stop() {
   if (!impl_->thread.joinable()) return;
   // Connections waiting for a request end now; those being answered finish first.

@@ -103,6 +103,9 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   int port() const;
+  // The connections taken in and not yet ended (one cut off counts until its thread ends it).
+  // A connection is taken in on a thread of its own, some time after its client connected.
+  std::size_t connections() const;
   // Stops taking requests and waits for those being served. Also done on destruction.
   void stop();
 

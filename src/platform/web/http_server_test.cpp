@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -70,6 +71,16 @@ struct Served {
     if (!started) throw std::runtime_error(started.error().message);
     http = std::move(*started);
     port = http->port();
+  }
+  // Whether the listener comes to hold `n` connections (within the limit that guards
+  // against a hang).
+  bool holds(std::size_t n) const {
+    const auto limit = std::chrono::steady_clock::now() + RawConnection::kHangLimit;
+    while (http->connections() != n) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
   }
   RawConnection::Answer get(const std::string& path = "/", const std::string& headers = "") {
     RawConnection c(port);
@@ -162,11 +173,14 @@ TEST(HttpServer, IdleAndSlowConnectionsAreEnded) {
   options.limits.idle = 30s;
   options.limits.request_read = 200ms;
   Served s(options);
+  // Connections are taken in on threads of their own, in any order: `oldest` is in before the
+  // others connect, and they are all in before the newcomer comes.
   RawConnection oldest(s.port);
   ASSERT_TRUE(oldest.connected());
-  std::this_thread::sleep_for(20ms);  // admitted first
+  ASSERT_TRUE(s.holds(1));
   std::vector<std::unique_ptr<RawConnection>> idle;
   for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawConnection>(s.port));
+  ASSERT_TRUE(s.holds(4));
   EXPECT_EQ(s.get().status, 200);
   EXPECT_TRUE(oldest.closed_by_peer());
 
