@@ -748,6 +748,36 @@ test('templates: while one row\'s file dialog is on its way or open, no "…" op
   await removeUserTemplate(key);
 });
 
+// F5 while the dialog is open: the page comes back signed in and the server, still waiting,
+// shows the same dialog again; its answer is stored in its row, which the view then shows, and
+// the row's "..." opens a new dialog as before.
+test('templates: a file dialog shown again after a reload stores its answer in its row', async () => {
+  const { typed, inner } = typedFolders();
+  const key = await addUserTemplate();
+  const row = templateRow(key);
+  const central = path.join(site, 'central');
+  await browseFrom(key, central);
+  await page.reload();
+  await page.waitForSelector('#shell:not([hidden])');
+  await page.waitForFunction((f) => !document.getElementById('dialog-backdrop').hidden &&
+    document.getElementById('dialog-answer').value === f + '/', central);
+  await typeInDialog({ typed, listed: typed });
+  await page.click('#dialog-files li.file:text-is("sheet.xls")');
+  await page.click('#dialog-ok');
+  await dialogGone();
+  await stored(row, [['sheet.xls', typed + '/']]);
+
+  await settle(page);
+  await openView('SUBTEMPLATE', 'Submission Document Template');
+  const field = `#template-${key}-file_name`;
+  await page.waitForFunction((f) => document.querySelector(f)?.value === 'sheet.xls', field);
+  assert.equal(await text(`#template-${key}-path`), typed + '/');
+  await browseFrom(key, typed);
+  await typeInDialog({ typed: 'inner/deep.xls', stored: ['deep.xls', inner + '/'] }, row);
+  await page.waitForFunction((f) => document.querySelector(f).value === 'deep.xls', field);
+  await removeUserTemplate(key);
+});
+
 test('tasks: the selected task is marked and Remove Entry deletes that one', async () => {
   await openView('MANUALTASKS', 'Manual Task List');
   assert.equal(await text('#banner-title'), 'Manual Task List');
