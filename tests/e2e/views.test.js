@@ -778,6 +778,39 @@ test('templates: a file dialog shown again after a reload stores its answer in i
   await removeUserTemplate(key);
 });
 
+// "..." clicked while edits of its row are still being stored: they go first, and the file
+// then chosen is what the row keeps and shows.
+test('templates: a file chosen while edits of its row are being stored is what the row keeps', async () => {
+  const { typed } = typedFolders();
+  const key = await addUserTemplate();
+  const row = templateRow(key);
+  const calls = /\/api\/call\/templates\.(save|browse)$/;
+  let answered = 0;
+  const count = (r) => { if (calls.test(r.url())) answered++; };
+  page.on('response', count);
+  const release = await slowAnswers('templates.save', 500);
+  try {
+    for (const [part, value] of [['description', 'E2E Slow'], ['file_name', 'typed.xls']]) {
+      await page.fill(`#template-${key}-${part}`, value);
+      await page.press(`#template-${key}-${part}`, 'Enter');
+    }
+    await page.click(`#template-${key}-browse`);
+    await page.waitForSelector('#dialog-backdrop', { state: 'visible' });
+    await typeInDialog({ typed, listed: typed });
+    await page.click('#dialog-files li.file:text-is("sheet.xls")');
+    await page.click('#dialog-ok');
+    await dialogGone();
+    await waitFor(() => answered === 3);
+  } finally {
+    await release();
+    page.off('response', count);
+  }
+  assert.deepEqual(row(), [['sheet.xls', typed + '/']]);
+  assert.equal(await page.inputValue(`#template-${key}-file_name`), 'sheet.xls');
+  assert.equal(await page.inputValue(`#template-${key}-description`), 'E2E Slow');
+  await removeUserTemplate(key);
+});
+
 test('tasks: the selected task is marked and Remove Entry deletes that one', async () => {
   await openView('MANUALTASKS', 'Manual Task List');
   assert.equal(await text('#banner-title'), 'Manual Task List');
