@@ -477,13 +477,53 @@ TEST_P(TemplatesView, SaveStoresTheNamesTrimmedAndTakesTheFileTypeFromIt) {
 }
 
 TEST_P(TemplatesView, BrowseOffersTheKindOfTheTemplate) {
+  add_template("PAYMENTTEMPLATE");
   f.host.dialog_answers = {std::string(" /srv/Templates/Receipt.htm "), std::nullopt};
   Json chosen = ok("templates.browse", {{"type", "PAYMENTTEMPLATE"}, {"path", "/srv"}});
   EXPECT_TRUE(chosen["chosen"]);
-  EXPECT_EQ(chosen["path"], "/srv/Templates/");
-  EXPECT_EQ(chosen["file_name"], "Receipt.htm");
+  EXPECT_EQ(chosen["row"]["path"], "/srv/Templates/");
+  EXPECT_EQ(chosen["row"]["file_name"], "Receipt.htm");
   EXPECT_FALSE(ok("templates.browse", {{"type", "SUBTEMPLATE"}, {"path", ""}})["chosen"]);
   EXPECT_EQ(f.host.dialogs, (std::vector<std::string>{"Open|HTML Files |*.HTM*|/srv", "Open|Excel Spreadsheets|*.XLS|"}));
+}
+
+// The file chosen is stored by the call itself, not by the page that asked: a page reloaded
+// while the dialog is open shows it again, and its answer must still reach the row.
+TEST_P(TemplatesView, BrowseStoresTheFileChosenInItsRow) {
+  add_template("PAYMENTTEMPLATE", "old.htm");
+  const std::string dir = f.dir.path().string();
+  struct Case {
+    std::optional<std::string> answer;  // nullopt: Cancel
+    const char* file;
+    const char* type;
+  } cases[] = {
+      {dir + "/Receipt.HTML", "Receipt.HTML", ".HTML"},
+      {dir + "/noext", "noext", ".HTML"},  // no extension: the type stays
+      {std::nullopt, "noext", ".HTML"},
+  };
+  for (const Case& c : cases) {
+    f.host.dialog_answers = {c.answer};
+    Json chosen = ok("templates.browse", {{"type", "PAYMENTTEMPLATE"}, {"path", "/t/"}});
+    EXPECT_EQ(chosen["chosen"], c.answer.has_value()) << c.file;
+    if (c.answer) {
+      EXPECT_EQ(chosen["row"]["file_name"], c.file);
+      EXPECT_EQ(chosen["row"]["file_type"], c.type);
+      EXPECT_EQ(chosen["row"]["description"], "d");
+    }
+    auto r = stored("PAYMENTTEMPLATE");
+    EXPECT_EQ(r.text("FILENAME"), c.file);
+    EXPECT_EQ(r.text("Path"), dir + "/") << c.file;
+    EXPECT_EQ(r.text("TEMPLATEFORMAT"), c.type) << c.file;
+    EXPECT_EQ(r.text("DESCRIPTION"), "d") << c.file;
+    EXPECT_EQ(r.text("DOCMAP"), "PAYMENTTEMPLATE") << c.file;
+  }
+  // A row removed meanwhile is not made again by the file chosen for it.
+  f.host.dialog_answers = {dir + "/gone.htm"};
+  auto refused = call("templates.browse", {{"type", "TEMPLATE-9"}, {"path", dir}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "The template TEMPLATE-9 is no longer stored, so the file chosen was not stored "
+                                     "either: open the view again.");
+  EXPECT_FALSE(has("TEMPLATE-9"));
 }
 
 TEST_P(TemplatesView, OkWithOnlyAFolderPicksNoFile) {
@@ -498,6 +538,7 @@ TEST_P(TemplatesView, OkWithOnlyAFolderPicksNoFile) {
 // windows-1252, and a file picked by it is the one on disk, which the database cannot hold
 // under its own name: refused, never stored under another.
 TEST_P(TemplatesView, BrowseMapsTheShownNameBackToTheFileOnDisk) {
+  add_template("PAYMENTTEMPLATE");
   const std::string dir = f.dir.path().string();
   std::filesystem::create_directories(f.dir / "Fa\xE7" "ades");
   for (const char* name : {"fa\xE7" "ade.htm", "Fa\xE7" "ades/receipt.htm", "\xC3\x9C" "bersicht.htm", "caf\xE9.htm",
@@ -521,8 +562,8 @@ TEST_P(TemplatesView, BrowseMapsTheShownNameBackToTheFileOnDisk) {
       EXPECT_NE(chosen.error().message.find(c.says), std::string::npos) << chosen.error().message;
     } else {
       ASSERT_TRUE(chosen.ok()) << chosen.error().message;
-      EXPECT_EQ((*chosen)["path"], dir + "/");
-      EXPECT_EQ((*chosen)["file_name"], "\xC3\x9C" "bersicht.htm");
+      EXPECT_EQ((*chosen)["row"]["path"], dir + "/");
+      EXPECT_EQ((*chosen)["row"]["file_name"], "\xC3\x9C" "bersicht.htm");
     }
   }
   // Folders show as their names read, also the one the dialog opens in.
@@ -533,6 +574,7 @@ TEST_P(TemplatesView, BrowseMapsTheShownNameBackToTheFileOnDisk) {
 // The row's file name is stored trimmed and the page's fields drop line breaks: a file whose
 // own name has white space at an end or a line break would be stored as another name.
 TEST_P(TemplatesView, BrowseRefusesANameThatWouldBeStoredAsAnother) {
+  add_template("PAYMENTTEMPLATE");
   const std::string dir = f.dir.path().string();
   for (const char* name : {" lead.htm", "trail.htm ", "trail.htm", "tab.htm\t", "line\nbreak.htm", "cr\r.htm"}) {
     std::ofstream(f.dir / name) << "<html/>";
@@ -561,8 +603,8 @@ TEST_P(TemplatesView, BrowseRefusesANameThatWouldBeStoredAsAnother) {
                                             "be stored as it is: rename the file, then choose it again.");
     } else {
       ASSERT_TRUE(chosen.ok()) << chosen.error().message;
-      EXPECT_EQ((*chosen)["path"], dir + "/");
-      EXPECT_EQ((*chosen)["file_name"], "trail.htm");
+      EXPECT_EQ((*chosen)["row"]["path"], dir + "/");
+      EXPECT_EQ((*chosen)["row"]["file_name"], "trail.htm");
     }
   }
 }

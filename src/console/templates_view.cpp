@@ -86,6 +86,21 @@ Result<Json> load(const core::DbContext& dbs, const Json&) {
   return Json{{"caption", "Templates"}, {"rows", rows}};
 }
 
+const store::TemplateRecord* find_template(const std::vector<store::TemplateRecord>& list, const std::string& type) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& t) { return t.TemplateType == type; });
+  return it == list.end() ? nullptr : &*it;
+}
+
+// Stores the row and answers it as stored. A file name without an extension leaves the type
+// of the row stored before (`stored`, if any) as it was.
+Result<Json> store_row(const core::DbContext& dbs, store::TemplateRecord r, const store::TemplateRecord* stored) {
+  r.TemplateFormat = core::fnGetFileExtension(r.FileName);
+  if (r.TemplateFormat.empty() && stored) r.TemplateFormat = stored->TemplateFormat;
+  VEXRA_TRY(write_template(dbs, r));
+  if (r.DocMap.empty()) r.DocMap = r.TemplateType;
+  return Json{{"row", row_json(r)}};
+}
+
 Result<Json> save(Server& server, const Json& args) {
   store::TemplateRecord r;
   const std::pair<const char*, std::string*> fields[] = {
@@ -103,21 +118,15 @@ Result<Json> save(Server& server, const Json& args) {
   r.DocMap = std::string(platform::text::trim_white(r.DocMap));
   auto list = read_templates(server);
   if (!list.ok()) return list.error();
-  auto stored =
-      std::find_if(list->begin(), list->end(), [&](const auto& t) { return t.TemplateType == r.TemplateType; });
-  if (stored != list->end()) {
+  const store::TemplateRecord* stored = find_template(*list, r.TemplateType);
+  if (stored) {
     // A name stored by another program that is not UTF-8 comes back as it was shown: it
     // keeps its bytes, which name the file on disk.
     for (auto [given, kept] : {std::pair{&r.FileName, &stored->FileName}, std::pair{&r.Path, &stored->Path}}) {
       if (*given == platform::text::utf8_or_legacy(*kept)) *given = *kept;
     }
   }
-  // A file name without an extension leaves the stored type as it was.
-  r.TemplateFormat = core::fnGetFileExtension(r.FileName);
-  if (r.TemplateFormat.empty() && stored != list->end()) r.TemplateFormat = stored->TemplateFormat;
-  VEXRA_TRY(write_template(server, r));
-  if (r.DocMap.empty()) r.DocMap = r.TemplateType;
-  return Json{{"row", row_json(r)}};
+  return store_row(server, r, stored);
 }
 
 Result<Json> browse(Server& server, const Json& args) {
@@ -153,7 +162,22 @@ Result<Json> browse(Server& server, const Json& args) {
                                     "as it is: rename the file, then choose it again.");
   }
   dvCmdlg_FileBrowse(server, file, nullptr);
-  return Json{{"chosen", true}, {"path", folder}, {"file_name", file_name}};
+  // The file chosen is stored here rather than by the page that asked: a page reloaded while
+  // the dialog is open shows it again, and its answer must still reach the row.
+  auto list = read_templates(server);
+  if (!list.ok()) return list.error();
+  const store::TemplateRecord* stored = find_template(*list, *type);
+  if (!stored) {
+    return Error(Errc::not_found, "The template " + *type + " is no longer stored, so the file chosen was not "
+                                      "stored either: open the view again.");
+  }
+  store::TemplateRecord r = *stored;
+  r.FileName = file_name;
+  r.Path = folder;
+  auto row = store_row(server, r, stored);
+  if (!row.ok()) return row.error();
+  (*row)["chosen"] = true;
+  return row;
 }
 
 Result<Json> add(const core::DbContext& dbs, const Json&) {

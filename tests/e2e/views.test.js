@@ -748,6 +748,69 @@ test('templates: while one row\'s file dialog is on its way or open, no "…" op
   await removeUserTemplate(key);
 });
 
+// F5 while the dialog is open: the page comes back signed in and the server, still waiting,
+// shows the same dialog again; its answer is stored in its row, which the view then shows, and
+// the row's "..." opens a new dialog as before.
+test('templates: a file dialog shown again after a reload stores its answer in its row', async () => {
+  const { typed, inner } = typedFolders();
+  const key = await addUserTemplate();
+  const row = templateRow(key);
+  const central = path.join(site, 'central');
+  await browseFrom(key, central);
+  await page.reload();
+  await page.waitForSelector('#shell:not([hidden])');
+  await page.waitForFunction((f) => !document.getElementById('dialog-backdrop').hidden &&
+    document.getElementById('dialog-answer').value === f + '/', central);
+  await typeInDialog({ typed, listed: typed });
+  await page.click('#dialog-files li.file:text-is("sheet.xls")');
+  await page.click('#dialog-ok');
+  await dialogGone();
+  await stored(row, [['sheet.xls', typed + '/']]);
+
+  await settle(page);
+  await openView('SUBTEMPLATE', 'Submission Document Template');
+  const field = `#template-${key}-file_name`;
+  await page.waitForFunction((f) => document.querySelector(f)?.value === 'sheet.xls', field);
+  assert.equal(await text(`#template-${key}-path`), typed + '/');
+  await browseFrom(key, typed);
+  await typeInDialog({ typed: 'inner/deep.xls', stored: ['deep.xls', inner + '/'] }, row);
+  await page.waitForFunction((f) => document.querySelector(f).value === 'deep.xls', field);
+  await removeUserTemplate(key);
+});
+
+// "..." clicked while edits of its row are still being stored: they go first, and the file
+// then chosen is what the row keeps and shows.
+test('templates: a file chosen while edits of its row are being stored is what the row keeps', async () => {
+  const { typed } = typedFolders();
+  const key = await addUserTemplate();
+  const row = templateRow(key);
+  const calls = /\/api\/call\/templates\.(save|browse)$/;
+  let answered = 0;
+  const count = (r) => { if (calls.test(r.url())) answered++; };
+  page.on('response', count);
+  const release = await slowAnswers('templates.save', 500);
+  try {
+    for (const [part, value] of [['description', 'E2E Slow'], ['file_name', 'typed.xls']]) {
+      await page.fill(`#template-${key}-${part}`, value);
+      await page.press(`#template-${key}-${part}`, 'Enter');
+    }
+    await page.click(`#template-${key}-browse`);
+    await page.waitForSelector('#dialog-backdrop', { state: 'visible' });
+    await typeInDialog({ typed, listed: typed });
+    await page.click('#dialog-files li.file:text-is("sheet.xls")');
+    await page.click('#dialog-ok');
+    await dialogGone();
+    await waitFor(() => answered === 3);
+  } finally {
+    await release();
+    page.off('response', count);
+  }
+  assert.deepEqual(row(), [['sheet.xls', typed + '/']]);
+  assert.equal(await page.inputValue(`#template-${key}-file_name`), 'sheet.xls');
+  assert.equal(await page.inputValue(`#template-${key}-description`), 'E2E Slow');
+  await removeUserTemplate(key);
+});
+
 test('tasks: the selected task is marked and Remove Entry deletes that one', async () => {
   await openView('MANUALTASKS', 'Manual Task List');
   assert.equal(await text('#banner-title'), 'Manual Task List');

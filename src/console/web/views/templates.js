@@ -1,6 +1,7 @@
 // The templates: each finished edit saves its row at once; the file is chosen through the
-// server's open-file dialog; Add Entry adds a user template, Remove Entry deletes the selected
-// one (the server refuses the fixed templates and asks before deleting).
+// server's open-file dialog, which stores it in the row; Add Entry adds a user template,
+// Remove Entry deletes the selected one (the server refuses the fixed templates and asks
+// before deleting).
 import { el, gridTable, errorLine, loadView, textInput, oneAtATime } from './grid_parts.js';
 
 const TITLES = ['Name', 'Description', 'File Name', 'Path', 'File Type', 'Select Map', ''];
@@ -76,8 +77,12 @@ export async function render(root, ctx) {
       setBrowsing(true);
       errors.clear();
       try {
-        const chosen = await ctx.call('templates.browse', { type: current.type, path: current.path });
-        if (chosen.chosen) await save({ path: chosen.path, file_name: chosen.file_name });
+        // The server stores the file chosen in the row itself (the page may be reloaded while
+        // the dialog is open); it goes in the row's turn, after an edit still being stored.
+        await inTurn(async () => {
+          const chosen = await ctx.call('templates.browse', { type: current.type, path: current.path });
+          if (chosen.chosen) refresh(chosen.row);
+        });
       } catch (err) {
         errors.show(err);
       } finally {
